@@ -1,0 +1,80 @@
+#ifndef QOR3DManipulator_h
+#define QOR3DManipulator_h
+
+// A 3D manipulator turns the mouse on its representation into interaction events sent to its father's
+// subscriptions (QORBeginManipulate ... QOREndContext, each carrying the mouse event). During a drag its position
+// follows the constraint of its first style from the grabbed point:
+//   0 click only, 1 translation along the translation direction, 4 rotation about the rotation line,
+//   5 rotation about the rotation point.
+// Positions, lines and points are in world space (the viewer's), as the manipulator is placed.
+
+#include "commands/QORCommand.h"
+#include "commands/QORInteractionNotifications.h"
+#include "math/QORMath.h"
+
+class QOR3DRep;
+class QORDlgContextualMenu;
+
+class QOR_PLATFORM_EXPORT QOR3DManipulator : public QORCommand
+{
+  QOR_DECLARE_METACLASS(QOR3DManipulator)
+public:
+  enum Style { ClickOnly = 0, TranslationAlongDirection = 1, RotationAboutLine = 4, RotationAboutPoint = 5 };
+
+  // rep is not owned: it belongs to the father's representation tree.
+  QOR3DManipulator(QORCommand* father, const QORString& name, QOR3DRep* rep, int style, int secondStyle);
+  virtual ~QOR3DManipulator();
+
+  QOR3DRep* GetRep() const { return _Rep; }
+  int GetStyle() const { return _Style; }
+  int GetSecondStyle() const { return _SecondStyle; }
+
+  QORMathAxis GetPosition() const { return _Position; }
+  void SetPosition(const QORMathAxis& position) { _Position = position; }
+  void SetRotationLine(const QORMathLine& line) { _RotationLine = line; }
+  void SetRotationPoint(const QORMathPoint& point) { _RotationPoint = point; }
+  void SetTranslationDirection(const QORMathDirection& direction) { _TranslationDirection = direction; }
+  const QORMathLine& GetRotationLine() const { return _RotationLine; }
+  const QORMathPoint& GetRotationPoint() const { return _RotationPoint; }
+  const QORMathDirection& GetTranslationDirection() const { return _TranslationDirection; }
+
+  // The mouse event of an interaction notification this manipulator sent (one reference for the caller).
+  QORBaseUnknown* SendCommandSpecificObject(const char* className, QORNotification* notification) override;
+  // Stops the manipulator from receiving the mouse at once (a drag under way ends), then queues it.
+  void RequestDelayedDestruction() override;
+
+  // Host side: the drag. Begin freezes the constraint (the surface the drag works on) at the grabbed point;
+  // Move projects the mouse ray onto it and moves the position's origin, then sends QORManipulate. A ray that
+  // cannot be projected keeps the last position and still sends the event. End always sends QOREndManipulate.
+  void BeginDrag(const QORMathPoint& grabbed, const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event);
+  void MoveDrag(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event);
+  void EndDrag(QORMouseEvent* event);
+  unsigned char IsDragging() const { return _Dragging; }
+
+  // Host side: the other events, sent as they are.
+  void SendPreactivate(QORMouseEvent* event);
+  void SendEndPreactivate(QORMouseEvent* event);
+  void SendEdit(QORMouseEvent* event);
+  void SendContext(QORDlgContextualMenu* menu, QORMouseEvent* event);
+  void SendEndContext(QORMouseEvent* event);
+  // Sends any notification (taken over) to the father's subscriptions on this manipulator.
+  void SendInteraction(QORNotification* notification);
+
+  // All live manipulators, for picking: the one drawn by rep, or null.
+  static QOR3DManipulator* FindByRep(const QOR3DRep* rep);
+
+private:
+  QOR3DRep* _Rep;
+  int _Style, _SecondStyle;
+  QORMathAxis _Position;
+  QORMathLine _RotationLine;
+  QORMathPoint _RotationPoint;
+  QORMathDirection _TranslationDirection;
+  unsigned char _Dragging;
+  unsigned char _Registered;
+  // The drag frozen at the press.
+  QORMathPoint _GrabbedPoint;
+  QORMathPoint _LastPoint;
+};
+
+#endif

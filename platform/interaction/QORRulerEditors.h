@@ -1,0 +1,104 @@
+#ifndef QORRulerEditors_h
+#define QORRulerEditors_h
+
+// Ruler editors drawn by the host beside a manipulator during a drag: an angle ruler (an arc with ticks in a
+// plane) and a length ruler (a straight ruler along a direction), each showing the current value. Snapping to
+// the ruler's ticks is a host setting, off by default; while it is on, _SnappingValue is the tick spacing
+// (positive) and GetValue answers the value rounded to the nearest tick.
+
+#include "commands/QORCommand.h"
+#include "math/QORMath.h"
+#include "visu/QORViewer.h"
+
+class QOR_PLATFORM_EXPORT QORRulerSettings
+{
+public:
+  static void SetSnapToTicks(unsigned char snap);
+  static unsigned char GetSnapToTicks();
+  static void SetAngleTick(double degrees);   // default 5
+  static double GetAngleTick();
+  static void SetLengthTick(double units);    // default 1 display unit
+  static double GetLengthTick();
+};
+
+class QOR_PLATFORM_EXPORT QORRulerDecoratedEditor : public QORCommand, public QORViewerDecoration
+{
+  QOR_DECLARE_METACLASS(QORRulerDecoratedEditor)
+public:
+  // viewer null: the current viewer at Build.
+  QORRulerDecoratedEditor(QORCommand* father, const char* name, QORViewer* viewer);
+  virtual ~QORRulerDecoratedEditor();
+
+  void SetGlobalVisibility(const unsigned char& visible) { _Visible = visible; }
+  unsigned char GetGlobalVisibility() const { return _Visible; }
+  // Attaches the editor to its viewer; before Build nothing is drawn.
+  long Build();
+  long Refresh();
+  void RequestDelayedDestruction() override;
+
+  void SetValue(const double& value);
+  // The value shown; while snapping holds, the value rounded to the nearest tick.
+  long GetValue(double& value) const;
+  unsigned char IsBuilt() const { return _Built; }
+  int GetRefreshCount() const { return _RefreshCount; }
+
+  // Set by the manipulators right after construction: the ruler follows the manipulator it decorates.
+  unsigned char _FollowManipulator;
+  // Above 0 while snapping holds: the tick spacing; GetValue then replaces the dragged value.
+  double _SnappingValue;
+
+protected:
+  virtual double GetTick() const = 0;
+  QORViewer* _Viewer; // not owned
+  unsigned char _Visible, _Built;
+  double _Value;
+  int _RefreshCount;
+};
+
+class QOR_PLATFORM_EXPORT QORRulerDecoratedAngleEditor : public QORRulerDecoratedEditor
+{
+  QOR_DECLARE_METACLASS(QORRulerDecoratedAngleEditor)
+public:
+  QORRulerDecoratedAngleEditor(QORCommand* father, const char* name, QORViewer* viewer);
+  // The ruler's plane: origin at the centre, first direction towards the zero mark.
+  void SetDecoratorData(const QORMathPlane& plane);
+  const QORMathPlane& GetPlane() const { return _Plane; }
+  void DrawDecoration(QORRender& render) override;
+
+protected:
+  double GetTick() const override;
+
+private:
+  QORMathPlane _Plane;
+};
+
+class QOR_PLATFORM_EXPORT QORRulerDecoratedLengthEditor : public QORRulerDecoratedEditor
+{
+  QOR_DECLARE_METACLASS(QORRulerDecoratedLengthEditor)
+public:
+  QORRulerDecoratedLengthEditor(QORCommand* father, const char* name, QORViewer* viewer);
+  // anchor: the ruler's zero; direction: where it grows; length: the value in display units.
+  void SetDecoratorData(const QORMathPoint& anchor, const QORMathDirection& direction, double length);
+  // Offset of the ruler beside the manipulated line, in screen units (millimetres).
+  void SetRulerOffset(float offset) { _RulerOffset = offset; }
+  // Display units per model unit.
+  void ForceModelToUnitConversionRatio(double ratio) { if (std::isfinite(ratio) && ratio > 0.0) _UnitRatio = ratio; }
+  double GetUnitRatio() const { return _UnitRatio; }
+  float GetRulerOffset() const { return _RulerOffset; }
+  const QORMathPoint& GetAnchor() const { return _Anchor; }
+  const QORMathDirection& GetDirection() const { return _Direction; }
+  double GetLength() const { return _Length; }
+  void DrawDecoration(QORRender& render) override;
+
+protected:
+  double GetTick() const override;
+
+private:
+  QORMathPoint _Anchor;
+  QORMathDirection _Direction;
+  double _Length;
+  float _RulerOffset;
+  double _UnitRatio;
+};
+
+#endif

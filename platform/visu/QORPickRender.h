@@ -1,0 +1,45 @@
+#ifndef QORPickRender_h
+#define QORPickRender_h
+
+// A render that hit-tests one cursor position against what the primitives draw in picking mode: faces by
+// point-in-triangle, lines by distance, markers and texts by their extent, each within an aperture of a few
+// pixels. Each candidate is tested once, as it is drawn.
+
+#include "visu/QORRender.h"
+#include <vector>
+
+class QOR3DRep;
+
+class QOR_PLATFORM_EXPORT QORPickRender : public QORRender
+{
+public:
+  struct Hit
+  {
+    QOR3DRep* Rep;
+    unsigned int Priority; // selection priority of the attribute set (bits 8 to 11)
+    double Depth;          // along the sight, smaller is nearer
+  };
+
+  QORPickRender(QOR3DViewpoint* viewpoint, int width, int height, float x, float y, float aperture = 4.f);
+  virtual ~QORPickRender();
+  unsigned char IsPicking() const override { return 1; }
+
+  void DrawFace(QOR3DFaceGP& face) override;
+  void DrawPlanarFace(QOR3DPlanarFaceGP& face) override;
+  void DrawMarkers(const float* points, int count, int symbol) override;
+  void DrawPolyline(const float* points, int count, int option) override;
+  void DrawLines(const float* points, int count, int option, int reserved) override;
+  void DrawAnnotationText(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height,
+                          int option) override;
+
+  const std::vector<Hit>& GetHits() const { return _Hits; }
+  // Highest priority first, then nearest; null when nothing was hit.
+  const Hit* GetBest() const;
+
+private:
+  void AddHit(double depth);
+  float _X, _Y, _Aperture;
+  std::vector<Hit> _Hits;
+};
+
+#endif

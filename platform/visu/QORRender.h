@@ -1,0 +1,110 @@
+#ifndef QORRender_h
+#define QORRender_h
+
+// The render that primitives draw with. Geometry arrives in the coordinates of the representation being drawn;
+// the render applies the current model matrix (the bags' matrices on the way down) and the viewpoint. Three
+// renders derive from it: recording (tests), raster (pixels, PNG) and pick (hit tests).
+
+#include "objectmodel/QORBaseUnknown.h"
+#include "base/QORString.h"
+#include "math/QORMath.h"
+#include "visu/QORGraphics.h"
+#include "visu/QORViewpoint.h"
+#include <vector>
+
+class QOR3DRep;
+class QORPixelImage;
+
+class QOR_PLATFORM_EXPORT QORCharacterFont
+{
+public:
+  explicit QORCharacterFont(float pixelHeight = 13.f) : _PixelHeight(pixelHeight) {}
+  virtual ~QORCharacterFont() = default;
+  // Size of text in pixels as the raster render draws it; third is the baseline offset.
+  virtual void GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third, int reserved = 0) const;
+  float GetPixelHeight() const { return _PixelHeight; }
+
+private:
+  float _PixelHeight;
+};
+
+class QOR_PLATFORM_EXPORT QORFontSource
+{
+public:
+  virtual ~QORFontSource() = default;
+  virtual QORCharacterFont* GetFont() = 0;
+};
+
+class QOR_PLATFORM_EXPORT QORColorMap
+{
+public:
+  QORColorMap();
+  // RGB (0-255) of a palette entry; entries outside the palette answer E_FAIL and black.
+  long GetColor(unsigned int index, int& red, int& green, int& blue) const;
+  static const int Size = 256;
+};
+
+class QOR_PLATFORM_EXPORT QORRender
+{
+public:
+  QORRender(QOR3DViewpoint* viewpoint, int width, int height);
+  virtual ~QORRender();
+
+  virtual unsigned char IsDrawingSuspended() const { return _Suspended; }
+  virtual unsigned char IsPicking() const { return 0; }
+  void SetDrawingSuspended(unsigned char s) { _Suspended = s; }
+
+  QORGraphicAttributeSet& GetCurrentAttribute() { return _Current; }
+  const QORGraphicAttributeSet& GetCurrentAttribute() const { return _Current; }
+  virtual void SetCurrentAttribute(const QORGraphicAttributeSet& set) { _Current = set; }
+
+  virtual void DrawFace(QOR3DFaceGP& face) = 0;
+  virtual void DrawPlanarFace(QOR3DPlanarFaceGP& face) = 0;
+  virtual void DrawMarkers(const float* points, int count, int symbol) = 0;
+  virtual void DrawPolyline(const float* points, int count, int option) = 0;
+  virtual void DrawLines(const float* points, int count, int option, int reserved) = 0;
+  virtual void DrawAnnotationText(const QORMathPointf& position, const QORUnicodeString& text, int anchor,
+                                  float height, int option) = 0;
+
+  // Overlays in screen pixels (y downwards), drawn over the scene: draw views, rulers' value tags, menus.
+  virtual void DrawScreenImage(float x, float y, const QORPixelImage& image, float scale) { (void)x; (void)y; (void)image; (void)scale; }
+  virtual void DrawScreenRectangle(float x, float y, float width, float height, unsigned int rgba, unsigned char filled)
+  { (void)x; (void)y; (void)width; (void)height; (void)rgba; (void)filled; }
+  virtual void DrawScreenText(float x, float y, const QORUnicodeString& text, unsigned int rgba) { (void)x; (void)y; (void)text; (void)rgba; }
+
+  QOR3DViewpoint* GetViewpoint() const { return _Viewpoint; }
+  // Model length of one millimetre / one pixel on screen at a point (in the coordinates being drawn).
+  float GetMMFromModelRatio(const QORMathPointf& p) const;
+  float GetPixelFromModelRatio(const QORMathPointf& p) const;
+  QORFontSource* GetFontSource() const { return _FontSource; }
+  void SetFontSource(QORFontSource* source) { _FontSource = source; }
+
+  int GetWidth() const { return _Width; }
+  int GetHeight() const { return _Height; }
+  void SetMillimetresPerPixel(double mm) { if (mm > 0.0) _MMPerPixel = mm; }
+  double GetMillimetresPerPixel() const { return _MMPerPixel; }
+
+  // Model matrix stack, pushed by the viewer for each bag with a matrix.
+  void PushMatrix(const QOR4x4Matrix& m);
+  void PopMatrix();
+  const QOR4x4Matrix& GetModelMatrix() const { return _Matrices.back(); }
+  // The representation whose primitives are being drawn (what a pick reports).
+  void SetCurrentRep(QOR3DRep* rep) { _CurrentRep = rep; }
+  QOR3DRep* GetCurrentRep() const { return _CurrentRep; }
+
+  // From drawn coordinates to screen pixels (and depth along the sight); E_FAIL behind the eye or non-finite.
+  long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const;
+  QORMathPoint ToWorld(const QORMathPointf& p) const;
+
+protected:
+  QOR3DViewpoint* _Viewpoint; // not owned
+  int _Width, _Height;
+  double _MMPerPixel;
+  unsigned char _Suspended;
+  QORGraphicAttributeSet _Current;
+  QORFontSource* _FontSource; // not owned
+  std::vector<QOR4x4Matrix> _Matrices;
+  QOR3DRep* _CurrentRep;
+};
+
+#endif

@@ -1,0 +1,115 @@
+#ifndef QORViewer_h
+#define QORViewer_h
+
+// The 3D viewer: a support (pixels, dots per inch, display scale), a main viewpoint, the interactive set it
+// shows, the host decorations drawn over it (rulers, draw views, the open context menu), and a callback manager
+// that publishes VIEWER_END_VIEWPOINT_MANIPULATION when a pan, zoom or orbit ends. Its visualisation viewer
+// runs the animations and holds the draw views.
+
+#include "commands/QORCommand.h"
+#include "visu/QORViewpoint.h"
+#include <vector>
+
+class QORISO;
+class QORRender;
+class QORVizViewer;
+class QORVisuAnimation;
+class QORVisuAnimationWeakRef;
+class QORDrawView;
+class QOR3DRep;
+
+// Something the host draws in the viewer besides the interactive set (a ruler editor, a part of the model).
+class QOR_PLATFORM_EXPORT QORViewerDecoration
+{
+public:
+  virtual ~QORViewerDecoration() = default;
+  virtual void DrawDecoration(QORRender& render) = 0;
+};
+
+class QOR_PLATFORM_EXPORT QORViewer : public QORCommand
+{
+  QOR_DECLARE_METACLASS(QORViewer)
+public:
+  QORViewer(QORCommand* father, const QORString& name, int width = 800, int height = 600);
+  virtual ~QORViewer();
+
+  // The current viewer of the session, or null; independent of the current window so that tests can separate
+  // the two.
+  static QORViewer* GetCurrentViewer();
+  static void SetCurrentViewer(QORViewer* viewer);
+  static const char* VIEWER_END_VIEWPOINT_MANIPULATION();
+
+  QOR3DViewpoint* GetMain3DViewpoint() const { return _Viewpoint; }
+  QORSupport& GetSupport() { return _Support; }
+  const QORSupport& GetSupport() const { return _Support; }
+  // Millimetres per support unit (pixel), from the support's dots per inch.
+  float GetMMInSupportUnit() const;
+  QORCallbackManager* GetCallbackManager() const { return _CallbackManager; }
+  // May be null (a test can remove it).
+  QORVizViewer* GetVizViewer() const { return _VizViewer; }
+  void SetVizViewer(QORVizViewer* viz);
+
+  void SetISO(QORISO* iso) { _ISO = iso; }
+  QORISO* GetISO() const { return _ISO; }
+
+  void AddDecoration(QORViewerDecoration* d);
+  void RemoveDecoration(QORViewerDecoration* d);
+  const std::vector<QORViewerDecoration*>& GetDecorations() const { return _Decorations; }
+
+  // Draws the interactive set, then the host decorations, then the visualisation viewer's draw views, with
+  // render (a raster, recording or pick render).
+  void Draw(QORRender& render);
+
+  // The pickable representation under a support pixel: among the hits within the aperture (pixels), the highest
+  // selection priority wins, then the nearest. Hidden and unpickable representations are skipped; null when
+  // nothing is hit. depth, when given, receives the hit's depth.
+  QOR3DRep* Pick(float x, float y, float aperture = 4.f, double* depth = nullptr);
+
+  // Viewpoint operations of the apps; each publishes the end-of-manipulation event once done.
+  long Zoom(double factor);
+  long Pan(double dxPixels, double dyPixels);
+  long Orbit(double yawRadians, double pitchRadians);
+  void EndViewpointManipulation();
+
+private:
+  QOR3DViewpoint* _Viewpoint;          // owned
+  QORSupport _Support;
+  QORCallbackManager* _CallbackManager; // owned
+  QORVizViewer* _VizViewer;             // owned while set
+  QORISO* _ISO;                         // not owned
+  std::vector<QORViewerDecoration*> _Decorations; // not owned
+};
+
+// Runs animations on a clock and holds the draw views shown over the viewer.
+class QOR_PLATFORM_EXPORT QORVizViewer : public QORCommand
+{
+  QOR_DECLARE_METACLASS(QORVizViewer)
+public:
+  QORVizViewer(QORCommand* father, const QORString& name);
+  // Deletes the animations it still holds.
+  virtual ~QORVizViewer();
+
+  // Takes the animation behind the weak reference over (the caller keeps its reference); it runs until it ends.
+  long AddAnimation(QORVisuAnimationWeakRef* animation);
+  int GetAnimationCount() const { return static_cast<int>(_Animations.size()); }
+
+  // One clock tick at time seconds: wakes each running animation, then deletes those that ended.
+  void WakeAnimations(double timeSeconds);
+
+  // Draw views register themselves here while they live.
+  void AddDrawView(QORDrawView* view);
+  void RemoveDrawView(QORDrawView* view);
+  const std::vector<QORDrawView*>& GetDrawViews() const { return _DrawViews; }
+  // Paints the visible draw views with render, over the scene.
+  void DrawViews(QORRender& render);
+
+  void SetMousePosition(float x, float y) { _MouseX = x; _MouseY = y; }
+  void GetMousePosition(float& x, float& y) const { x = _MouseX; y = _MouseY; }
+
+private:
+  std::vector<QORVisuAnimation*> _Animations; // owned
+  std::vector<QORDrawView*> _DrawViews;       // not owned
+  float _MouseX, _MouseY;
+};
+
+#endif

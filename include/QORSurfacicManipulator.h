@@ -8,6 +8,8 @@
 #include "base/QORCollections.h"
 #include "math/QORMath.h"
 
+#include <vector>
+
 class QOR3DManipulator;
 class QOR3DRep;
 class QORISO;
@@ -164,6 +166,10 @@ private:
   void WindowCloseCB(QORCommand* sender, QORNotification* notification, void* clientData);
   // Ends the open menu built by this manipulator's slot: items, separator, client end, statics.
   void EndOwnedContextMenu(int slot, unsigned char callCore);
+
+  // Manipulator representations replaced while their 3D manipulator still draws them; ended with the
+  // manipulators.
+  std::vector<QOR3DRep*> _RetiredReps;
 
   static QOR3DManipulator* _NullManip;
 };

@@ -109,6 +109,7 @@ public:
   void Paint(QORRender& render);
 
 private:
+  friend class QORVizViewer;
   QORCommand* _Viz; // the visualisation viewer it joined, or null
   int _Visibility;
   QORRender* _PaintRender; // set during Paint

@@ -13,6 +13,8 @@ class QOR_PLATFORM_EXPORT QORInteractionNotification : public QORNotification
   QOR_DECLARE_METACLASS(QORInteractionNotification)
 public:
   explicit QORInteractionNotification(QORMouseEvent* event = nullptr, int lifetime = -1);
+  QORInteractionNotification(const QORInteractionNotification&) = delete;
+  QORInteractionNotification& operator=(const QORInteractionNotification&) = delete;
   virtual ~QORInteractionNotification();
   QORMouseEvent* GetMouseEvent() const { return _Event; }
 

@@ -4,6 +4,10 @@
 // Dialog objects: menus and their items, and message catalogs. A dialog's children (GetChildCount,
 // GetChildFromChildNumber, from 0) are the dialog objects created in it; they stay its children even when their
 // command father is changed with SetFather, so that an item can route its notifications elsewhere.
+// A child whose destruction was requested stays counted until it is deleted, so that a caller that walks the
+// children by number while ending them meets each one; a menu shows and finds only the children not ending.
+// A dialog deleted while it still holds children requests their destruction: an item never outlives its menu's
+// deletion by more than one idle point.
 
 #include "commands/QORCommand.h"
 #include "base/QORString.h"
@@ -31,8 +35,8 @@ public:
   void SetVisibility(int visibility) { _Visibility = visibility; }
   int GetVisibility() const { return _Visibility; }
   int GetStyle() const { return _Style; }
-  // Leaves the parent's children at once, then queues the destruction.
-  void RequestDelayedDestruction() override;
+  // The visible, sensitive children that are not ending, in order: what a shown menu offers.
+  std::vector<QORDialog*> GetShownChildren() const;
 
 private:
   QORDialog* _DialogParent;

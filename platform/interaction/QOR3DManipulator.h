@@ -46,24 +46,42 @@ public:
   // Host side: the drag. Begin freezes the constraint (the surface the drag works on) at the grabbed point;
   // Move projects the mouse ray onto it and moves the position's origin, then sends QORManipulate. A ray that
   // cannot be projected keeps the last position and still sends the event. End always sends QOREndManipulate.
+  // A click-only manipulator (style 0) sends its begin and end but no moves. A begin while a drag is under way
+  // ends that drag first; a manipulator whose destruction was requested starts nothing.
   void BeginDrag(const QORMathPoint& grabbed, const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event);
   void MoveDrag(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event);
   void EndDrag(QORMouseEvent* event);
   unsigned char IsDragging() const { return _Dragging; }
+  // The point of the constraint through the current position that lies under the ray: what a press grabs, so that
+  // the handle stays under the cursor from the first move. The position's origin when the ray cannot be projected.
+  QORMathPoint GrabPoint(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection) const;
+  // The constraint frozen at the press: its style and, for styles 1 and 4, its line (for 5 the line's origin is the
+  // centre). Meaningful while dragging.
+  int GetDragStyle() const { return _DragStyle; }
+  const QORMathLine& GetDragLine() const { return _DragLine; }
+  const QORMathPoint& GetGrabbedPoint() const { return _GrabbedPoint; }
 
-  // Host side: the other events, sent as they are.
+  // Host side: the other events, sent as they are. Preactivation and context are remembered so that a
+  // manipulator that goes away ends what it began.
   void SendPreactivate(QORMouseEvent* event);
   void SendEndPreactivate(QORMouseEvent* event);
   void SendEdit(QORMouseEvent* event);
   void SendContext(QORDlgContextualMenu* menu, QORMouseEvent* event);
   void SendEndContext(QORMouseEvent* event);
+  unsigned char IsPreactivated() const { return _Preactivated; }
+  unsigned char IsContextOpen() const { return _ContextOpen; }
   // Sends any notification (taken over) to the father's subscriptions on this manipulator.
   void SendInteraction(QORNotification* notification);
 
-  // All live manipulators, for picking: the one drawn by rep, or null.
+  // All live manipulators, for picking: the one drawn by rep, or null. A manipulator leaves the list when its
+  // destruction is requested.
   static QOR3DManipulator* FindByRep(const QOR3DRep* rep);
 
 private:
+  void Remember(QORMouseEvent* event);
+  // A new event at the last known mouse state: every interaction event carries one, also those sent without.
+  QORMouseEvent* LastEvent() const;
+
   QOR3DRep* _Rep;
   int _Style, _SecondStyle;
   QORMathAxis _Position;
@@ -72,9 +90,17 @@ private:
   QORMathDirection _TranslationDirection;
   unsigned char _Dragging;
   unsigned char _Registered;
+  unsigned char _Preactivated;
+  unsigned char _ContextOpen;
   // The drag frozen at the press.
+  int _DragStyle;
+  QORMathLine _DragLine;
+  unsigned char _FarSide;
   QORMathPoint _GrabbedPoint;
   QORMathPoint _LastPoint;
+  // The mouse as last reported, for the ends sent on the host's own initiative.
+  float _LastX, _LastY;
+  int _LastModifiers;
 };
 
 #endif

@@ -25,7 +25,7 @@ class QOR_PLATFORM_EXPORT QORRulerDecoratedEditor : public QORCommand, public QO
 {
   QOR_DECLARE_METACLASS(QORRulerDecoratedEditor)
 public:
-  // viewer null: the current viewer at Build.
+  // viewer null: the current viewer at Build. name may be null.
   QORRulerDecoratedEditor(QORCommand* father, const char* name, QORViewer* viewer);
   virtual ~QORRulerDecoratedEditor();
 
@@ -48,8 +48,13 @@ public:
   double _SnappingValue;
 
 protected:
+  // The tick spacing in the unit of the value.
   virtual double GetTick() const = 0;
-  QORViewer* _Viewer; // not owned
+  // Built, visible and not ending: what is drawn.
+  unsigned char IsShown() const;
+  // Follows the host setting and the tick: the snapping value as the manipulators read it.
+  void UpdateSnapping();
+  QORViewer* _Viewer; // one reference held from construction or Build until the editor goes
   unsigned char _Visible, _Built;
   double _Value;
   int _RefreshCount;

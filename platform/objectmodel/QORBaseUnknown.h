@@ -61,6 +61,10 @@ public:                                                                     \
   virtual const QORMetaClass* GetMetaObject() const override;               \
   virtual const char* IsA() const override;                                 \
   virtual unsigned char IsAKindOf(const char* className) const override;    \
+  unsigned char IsAKindOf(const QORMetaClass* meta) const                   \
+  {                                                                         \
+    return GetMetaObject()->IsAKindOf(meta);                                \
+  }                                                                         \
                                                                             \
 private:                                                                    \
   static const QORMetaClass* meta_object;                                   \

@@ -38,6 +38,8 @@ public:
 
 private:
   void AddHit(double depth);
+  // Segments of points taken with step (1: a polyline, 2: independent segments).
+  void TestSegments(const float* points, int count, int step);
   float _X, _Y, _Aperture;
   std::vector<Hit> _Hits;
 };

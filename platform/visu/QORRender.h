@@ -91,12 +91,28 @@ public:
   // The representation whose primitives are being drawn (what a pick reports).
   void SetCurrentRep(QOR3DRep* rep) { _CurrentRep = rep; }
   QOR3DRep* GetCurrentRep() const { return _CurrentRep; }
+  // A selection priority that the representation being drawn gives all its primitives (-1: each primitive's
+  // own attribute set decides).
+  void SetRepSelectionPriority(int priority) { _RepPriority = priority; }
+  int GetRepSelectionPriority() const { return _RepPriority; }
+  // The priority a pick credits to what is drawn now.
+  unsigned int GetEffectiveSelectionPriority() const
+  { return _RepPriority >= 0 ? static_cast<unsigned int>(_RepPriority) : _Current.GetSelectionPriority(); }
+
+  // Screen box (pixels, y downwards) of a text drawn at position with anchor and height (model units; 0: the
+  // font's own height), as the raster render lays it out. E_FAIL when the position does not project.
+  long GetTextBox(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height,
+                  double& left, double& top, double& right, double& bottom, double& pixelHeight) const;
 
   // From drawn coordinates to screen pixels (and depth along the sight); E_FAIL behind the eye or non-finite.
   long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const;
   QORMathPoint ToWorld(const QORMathPointf& p) const;
 
 protected:
+  // The face's triangles as vertex numbers three by three, into a buffer the render keeps from draw to draw.
+  // Offsets that are not a vertex of the face are dropped with their triangle.
+  const std::vector<int>& TriangulateFace(const QOR3DFaceGP& face);
+
   QOR3DViewpoint* _Viewpoint; // not owned
   int _Width, _Height;
   double _MMPerPixel;
@@ -105,6 +121,8 @@ protected:
   QORFontSource* _FontSource; // not owned
   std::vector<QOR4x4Matrix> _Matrices;
   QOR3DRep* _CurrentRep;
+  int _RepPriority;
+  std::vector<int> _TriangleScratch;
 };
 
 #endif

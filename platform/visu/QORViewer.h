@@ -52,6 +52,10 @@ public:
   void SetISO(QORISO* iso) { _ISO = iso; }
   QORISO* GetISO() const { return _ISO; }
 
+  // A part of the editor's model drawn behind the interactive set (not owned; null for none).
+  void SetPartModel(QORViewerDecoration* part) { _PartModel = part; }
+  QORViewerDecoration* GetPartModel() const { return _PartModel; }
+
   void AddDecoration(QORViewerDecoration* d);
   void RemoveDecoration(QORViewerDecoration* d);
   const std::vector<QORViewerDecoration*>& GetDecorations() const { return _Decorations; }
@@ -78,6 +82,11 @@ private:
   QORVizViewer* _VizViewer;             // owned while set
   QORISO* _ISO;                         // not owned
   std::vector<QORViewerDecoration*> _Decorations; // not owned
+  QORViewerDecoration* _PartModel;                // not owned
+
+  void PrepareRender(QORRender& render) const;
+  void DrawISO(QORRender& render);
+  void DrawRep(QORRender& render, QOR3DRep* rep);
 };
 
 // Runs animations on a clock and holds the draw views shown over the viewer.
@@ -95,6 +104,9 @@ public:
 
   // One clock tick at time seconds: wakes each running animation, then deletes those that ended.
   void WakeAnimations(double timeSeconds);
+  // The hand-driven clock: moves it on by seconds (>= 0) and wakes the animations at the new time.
+  void AdvanceClock(double seconds);
+  double GetClock() const { return _Clock; }
 
   // Draw views register themselves here while they live.
   void AddDrawView(QORDrawView* view);
@@ -103,13 +115,20 @@ public:
   // Paints the visible draw views with render, over the scene.
   void DrawViews(QORRender& render);
 
-  void SetMousePosition(float x, float y) { _MouseX = x; _MouseY = y; }
-  void GetMousePosition(float& x, float& y) const { x = _MouseX; y = _MouseY; }
+  void SetMousePosition(float x, float y) { _MouseX = x; _MouseY = y; _MouseKnown = 1; }
+  // False (and both 0) while the cursor is not over the viewer.
+  unsigned char GetMousePosition(float& x, float& y) const
+  { x = _MouseKnown ? _MouseX : 0.f; y = _MouseKnown ? _MouseY : 0.f; return _MouseKnown; }
+  // The cursor left the viewer: the draw views are told (OnLeave).
+  void MouseLeft();
 
 private:
   std::vector<QORVisuAnimation*> _Animations; // owned
   std::vector<QORDrawView*> _DrawViews;       // not owned
+  std::vector<QORDrawView*> _PaintList;       // kept from frame to frame
   float _MouseX, _MouseY;
+  unsigned char _MouseKnown;
+  double _Clock;
 };
 
 #endif

@@ -1,0 +1,384 @@
+#include "commands/QORCommand.h"
+#include "commands/QORInteractionNotifications.h"
+#include "knowledge/QORKnowledge.h"
+#include "visu/QORViewer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+QOR_DEFINE_METACLASS(QORNotification, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY)
+QOR_DEFINE_METACLASS(QORMouseEvent, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY)
+QOR_DEFINE_METACLASS(QORCommand, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY)
+QOR_DEFINE_METACLASS(QORCallbackManager, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY)
+
+namespace
+{
+struct QORNotificationSubscription
+{
+  QORCommand* Subscriber;
+  QORCommand* From;
+  const QORMetaClass* Pattern; // null when matched by ClassName
+  std::string ClassName;
+  QORNotificationMethod Method;
+  void* ClientData;
+};
+
+struct QOREventSubscription
+{
+  QORCommand* Subscriber;
+  QORCallbackManager* Publisher;
+  std::string EventName;
+  QOREventMethod Method;
+  void* ClientData;
+};
+
+// Every subscription of the process, indexed by what dispatch and teardown look them up by. Dispatch works on a
+// copy of the identifiers it will call and looks each one up again just before calling it, which is what makes
+// subscribing, unsubscribing and destroying from inside a callback safe.
+struct QORDispatchRegistry
+{
+  int NextId = 1;
+  std::unordered_map<int, QORNotificationSubscription> Notifications;
+  std::unordered_map<int, QOREventSubscription> Events;
+  std::unordered_map<const QORCommand*, std::vector<int>> BySender;
+  std::unordered_map<const QORCallbackManager*, std::vector<int>> ByPublisher;
+  std::unordered_map<const QORCommand*, std::vector<int>> BySubscriber;
+  std::deque<QORCommand*> Pending;
+  int Dispatching = 0;
+  unsigned char Processing = 0;
+};
+
+// Never destroyed, so that objects released during process teardown still find it.
+QORDispatchRegistry& Registry()
+{
+  static QORDispatchRegistry* registry = new QORDispatchRegistry();
+  return *registry;
+}
+
+template <class Key>
+void RemoveFromIndex(std::unordered_map<Key, std::vector<int>>& index, Key key, int id)
+{
+  auto found = index.find(key);
+  if (found == index.end()) return;
+  std::vector<int>& ids = found->second;
+  ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+  if (ids.empty()) index.erase(found);
+}
+
+void RemoveSubscription(int id)
+{
+  QORDispatchRegistry& r = Registry();
+  auto n = r.Notifications.find(id);
+  if (n != r.Notifications.end())
+  {
+    const QORCommand* from = n->second.From;
+    const QORCommand* subscriber = n->second.Subscriber;
+    r.Notifications.erase(n);
+    RemoveFromIndex(r.BySender, from, id);
+    RemoveFromIndex(r.BySubscriber, subscriber, id);
+    return;
+  }
+  auto e = r.Events.find(id);
+  if (e != r.Events.end())
+  {
+    const QORCallbackManager* publisher = e->second.Publisher;
+    const QORCommand* subscriber = e->second.Subscriber;
+    r.Events.erase(e);
+    RemoveFromIndex(r.ByPublisher, publisher, id);
+    RemoveFromIndex(r.BySubscriber, subscriber, id);
+  }
+}
+
+void RemoveAllOf(std::unordered_map<const QORCommand*, std::vector<int>>& index, const QORCommand* key)
+{
+  auto found = index.find(key);
+  if (found == index.end()) return;
+  std::vector<int> ids = found->second;
+  for (int id : ids) RemoveSubscription(id);
+}
+
+// Keeps an object alive across a call into foreign code. An object already in its destructor (count 0) is not
+// counted again, or its release would delete it a second time.
+class QORKeepAlive
+{
+public:
+  explicit QORKeepAlive(QORBaseUnknown* object) : _Object(object && object->GetRefCount() > 0 ? object : nullptr)
+  {
+    if (_Object) _Object->AddRef();
+  }
+  ~QORKeepAlive() { if (_Object) _Object->Release(); }
+  QORKeepAlive(const QORKeepAlive&) = delete;
+  QORKeepAlive& operator=(const QORKeepAlive&) = delete;
+
+private:
+  QORBaseUnknown* _Object;
+};
+
+class QORDispatchScope
+{
+public:
+  QORDispatchScope() { Registry().Dispatching++; }
+  ~QORDispatchScope() { Registry().Dispatching--; }
+  QORDispatchScope(const QORDispatchScope&) = delete;
+  QORDispatchScope& operator=(const QORDispatchScope&) = delete;
+};
+
+unsigned char Matches(const QORNotificationSubscription& s, QORNotification* notification)
+{
+  if (s.Pattern) return notification->IsAKindOf(s.Pattern);
+  return notification->IsAKindOf(s.ClassName.c_str());
+}
+}
+
+// --- QORNotification, QORMouseEvent ---
+
+QORNotification::QORNotification(int lifetime) : _Lifetime(lifetime) {}
+QORNotification::QORNotification(const QORNotification& other) : QORBaseUnknown(other), _Lifetime(other._Lifetime) {}
+QORNotification& QORNotification::operator=(const QORNotification& other)
+{
+  _Lifetime = other._Lifetime;
+  return *this;
+}
+QORNotification::~QORNotification() = default;
+
+// --- QORCommand ---
+
+QORCommand::QORCommand(QORCommand* father, const QORString& name)
+  : _Father(nullptr), _Name(name), _Children(), _DestructionRequested(0)
+{
+  SetFather(father);
+}
+
+QORCommand::~QORCommand()
+{
+  QORDispatchRegistry& r = Registry();
+  RemoveAllOf(r.BySubscriber, this);
+  RemoveAllOf(r.BySender, this);
+  // Destroyed by another road than the queue (a stack object, a last Release): the queue must forget it.
+  r.Pending.erase(std::remove(r.Pending.begin(), r.Pending.end(), this), r.Pending.end());
+  if (_Father) _Father->_Children.RemoveValue(this);
+  _Father = nullptr;
+  for (int i = 1; i <= _Children.Size(); i++)
+    if (QORCommand* child = _Children[i]) child->_Father = nullptr;
+  _Children.RemoveAll();
+}
+
+void QORCommand::SetFather(QORCommand* father)
+{
+  if (father == _Father) return;
+  // A command may not become its own ancestor: dispatch up the father chain would never end.
+  for (QORCommand* c = father; c; c = c->_Father)
+    if (c == this) return;
+  if (_Father) _Father->_Children.RemoveValue(this);
+  _Father = father;
+  if (_Father) _Father->_Children.Append(this);
+}
+
+int QORCommand::AddAnalyseNotificationCB(QORCommand* from, QORNotification* pattern, QORNotificationMethod method, void* clientData)
+{
+  if (!from || !pattern || !method) return 0;
+  QORDispatchRegistry& r = Registry();
+  int id = r.NextId++;
+  r.Notifications.emplace(id, QORNotificationSubscription{this, from, pattern->GetMetaObject(), std::string(), method, clientData});
+  r.BySender[from].push_back(id);
+  r.BySubscriber[this].push_back(id);
+  return id;
+}
+
+int QORCommand::AddAnalyseNotificationCB(QORCommand* from, const char* className, QORNotificationMethod method, void* clientData)
+{
+  if (!from || !className || !*className || !method) return 0;
+  QORDispatchRegistry& r = Registry();
+  int id = r.NextId++;
+  r.Notifications.emplace(id, QORNotificationSubscription{this, from, nullptr, std::string(className), method, clientData});
+  r.BySender[from].push_back(id);
+  r.BySubscriber[this].push_back(id);
+  return id;
+}
+
+void QORCommand::RemoveAnalyseNotificationCB(int id)
+{
+  QORDispatchRegistry& r = Registry();
+  auto found = r.Notifications.find(id);
+  // Only the subscriber ends its own subscription.
+  if (found == r.Notifications.end() || found->second.Subscriber != this) return;
+  RemoveSubscription(id);
+}
+
+void QORCommand::SendNotification(QORCommand* to, QORNotification* notification)
+{
+  if (!notification) return;
+  QORDispatchRegistry& r = Registry();
+  {
+    QORDispatchScope scope;
+    QORKeepAlive keepSender(this);
+    QORKeepAlive keepReceiver(to);
+    QORKeepAlive keepNotification(notification);
+
+    auto found = r.BySender.find(this);
+    if (found != r.BySender.end())
+    {
+      std::vector<int> ids = found->second;
+      for (int id : ids)
+      {
+        auto s = r.Notifications.find(id);
+        if (s == r.Notifications.end() || s->second.From != this || !Matches(s->second, notification)) continue;
+        QORCommand* subscriber = s->second.Subscriber;
+        QORNotificationMethod method = s->second.Method;
+        void* clientData = s->second.ClientData;
+        QORKeepAlive keepSubscriber(subscriber);
+        (static_cast<QORBaseUnknown*>(subscriber)->*method)(this, notification, clientData);
+      }
+    }
+    if (to) to->AnalyseNotification(this, notification);
+  }
+  if (notification->GetLifetime() == -1) notification->Release();
+}
+
+QORBaseUnknown* QORCommand::SendCommandSpecificObject(const char* className, QORNotification* notification)
+{
+  if (!className || !notification || !notification->IsAKindOf(QORInteractionNotification::MetaObject())) return nullptr;
+  QORMouseEvent* event = static_cast<QORInteractionNotification*>(notification)->GetMouseEvent();
+  if (!event || !event->IsAKindOf(className)) return nullptr;
+  event->AddRef();
+  return event;
+}
+
+void QORCommand::AnalyseNotification(QORCommand* sender, QORNotification* notification)
+{
+  if (_Father) _Father->AnalyseNotification(sender, notification);
+}
+
+void QORCommand::RequestDelayedDestruction()
+{
+  if (_DestructionRequested) return;
+  _DestructionRequested = 1;
+  Registry().Pending.push_back(this);
+}
+
+int QORCommand::AddCallback(QORCallbackManager* publisher, const char* eventName, QOREventMethod method, void* clientData)
+{
+  if (!publisher || !eventName || !*eventName || !method) return 0;
+  QORDispatchRegistry& r = Registry();
+  int id = r.NextId++;
+  r.Events.emplace(id, QOREventSubscription{this, publisher, std::string(eventName), method, clientData});
+  r.ByPublisher[publisher].push_back(id);
+  r.BySubscriber[this].push_back(id);
+  return id;
+}
+
+void QORCommand::RemoveCallback(QORBaseUnknown* publisher, int id)
+{
+  QORCallbackManager* manager = QORGetPublisher(publisher);
+  if (!manager) return;
+  QORDispatchRegistry& r = Registry();
+  auto found = r.Events.find(id);
+  if (found == r.Events.end() || found->second.Subscriber != this || found->second.Publisher != manager) return;
+  RemoveSubscription(id);
+}
+
+void QORCommand::RemoveCallbacksOn(QORBaseUnknown* publisher, const char* eventName, void* clientData)
+{
+  QORCallbackManager* manager = QORGetPublisher(publisher);
+  if (!manager) return;
+  QORDispatchRegistry& r = Registry();
+  auto mine = r.BySubscriber.find(this);
+  if (mine == r.BySubscriber.end()) return;
+  std::vector<int> ids = mine->second;
+  for (int id : ids)
+  {
+    auto e = r.Events.find(id);
+    if (e == r.Events.end() || e->second.Publisher != manager) continue;
+    if (eventName && e->second.EventName != eventName) continue;
+    if (clientData && e->second.ClientData != clientData) continue;
+    RemoveSubscription(id);
+  }
+}
+
+// --- QORCallbackManager ---
+
+QORCallbackManager::~QORCallbackManager()
+{
+  QORDispatchRegistry& r = Registry();
+  auto found = r.ByPublisher.find(this);
+  if (found == r.ByPublisher.end()) return;
+  std::vector<int> ids = found->second;
+  for (int id : ids) RemoveSubscription(id);
+}
+
+int QORCallbackManager::DispatchCallbacks(const char* eventName, QORNotification* notification)
+{
+  if (!eventName) return 0;
+  QORDispatchRegistry& r = Registry();
+  auto found = r.ByPublisher.find(this);
+  if (found == r.ByPublisher.end()) return 0;
+  std::vector<int> ids = found->second;
+  QORDispatchScope scope;
+  QORKeepAlive keepPublisher(this);
+  QORKeepAlive keepNotification(notification);
+  int calls = 0;
+  for (int id : ids)
+  {
+    auto e = r.Events.find(id);
+    if (e == r.Events.end() || e->second.Publisher != this || e->second.EventName != eventName) continue;
+    QORCommand* subscriber = e->second.Subscriber;
+    QOREventMethod method = e->second.Method;
+    void* clientData = e->second.ClientData;
+    QORKeepAlive keepSubscriber(subscriber);
+    (static_cast<QORBaseUnknown*>(subscriber)->*method)(eventName, this, notification, clientData, id);
+    calls++;
+  }
+  return calls;
+}
+
+int QORCallbackManager::GetSubscriptionCount(const char* eventName) const
+{
+  QORDispatchRegistry& r = Registry();
+  auto found = r.ByPublisher.find(this);
+  if (found == r.ByPublisher.end()) return 0;
+  int count = 0;
+  for (int id : found->second)
+  {
+    auto e = r.Events.find(id);
+    if (e != r.Events.end() && (!eventName || e->second.EventName == eventName)) count++;
+  }
+  return count;
+}
+
+QORCallbackManager* QORGetPublisher(QORBaseUnknown* object)
+{
+  if (!object) return nullptr;
+  if (object->IsAKindOf(QORCallbackManager::MetaObject())) return static_cast<QORCallbackManager*>(object);
+  if (object->IsAKindOf("QORViewer")) return static_cast<QORViewer*>(object)->GetCallbackManager();
+  if (void* view = object->QueryView(QORIParmEvents::ViewName())) return static_cast<QORIParmEvents*>(view)->GetPublisher();
+  return nullptr;
+}
+
+// --- QORHostIdle ---
+
+int QORHostIdle::ProcessDelayedDestructions()
+{
+  QORDispatchRegistry& r = Registry();
+  if (r.Dispatching > 0 || r.Processing) return 0;
+  r.Processing = 1;
+  int count = 0;
+  // One at a time from the front: a destructor may destroy or queue other commands, and those leave or join the
+  // queue themselves.
+  while (!r.Pending.empty())
+  {
+    QORCommand* command = r.Pending.front();
+    r.Pending.pop_front();
+    command->Release();
+    count++;
+  }
+  r.Processing = 0;
+  return count;
+}
+
+int QORHostIdle::PendingDestructions() { return static_cast<int>(Registry().Pending.size()); }
+
+unsigned char QORHostIdle::IsDispatching() { return Registry().Dispatching > 0; }

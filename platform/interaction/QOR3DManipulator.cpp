@@ -1,0 +1,261 @@
+#include "interaction/QOR3DManipulator.h"
+#include "interaction/QORProjectors.h"
+#include "dialogs/QORDialogs.h"
+#include "visu/QORReps.h"
+#include <algorithm>
+#include <vector>
+
+QOR_DEFINE_METACLASS(QOR3DManipulator, QORCommand, nullptr, QOR_HOST_LIBRARY)
+
+namespace
+{
+// Live manipulators in creation order. A function-level static: manipulators may be built by static objects of
+// other libraries.
+std::vector<QOR3DManipulator*>& Registry()
+{
+  static std::vector<QOR3DManipulator*> registry;
+  return registry;
+}
+
+void Unregister(QOR3DManipulator* manipulator)
+{
+  std::vector<QOR3DManipulator*>& registry = Registry();
+  registry.erase(std::remove(registry.begin(), registry.end(), manipulator), registry.end());
+}
+
+// Holds the creation reference of a mouse event made here, so that each notification takes its own.
+class EventHolder
+{
+public:
+  explicit EventHolder(QORMouseEvent* event) : _Event(event) {}
+  ~EventHolder() { if (_Event) _Event->Release(); }
+  EventHolder(const EventHolder&) = delete;
+  EventHolder& operator=(const EventHolder&) = delete;
+  QORMouseEvent* Get() const { return _Event; }
+
+private:
+  QORMouseEvent* _Event;
+};
+} // namespace
+
+QOR3DManipulator::QOR3DManipulator(QORCommand* father, const QORString& name, QOR3DRep* rep, int style, int secondStyle)
+  : QORCommand(father, name), _Rep(rep), _Style(style), _SecondStyle(secondStyle), _Dragging(0), _Registered(1),
+    _Preactivated(0), _ContextOpen(0), _DragStyle(ClickOnly), _FarSide(0), _LastX(0.f), _LastY(0.f), _LastModifiers(0)
+{
+  Registry().push_back(this);
+}
+
+QOR3DManipulator::~QOR3DManipulator()
+{
+  // No event can be sent from here: a subscriber taking a reference on a dying object would delete it twice.
+  // Ends are sent by RequestDelayedDestruction, the way every manipulator is meant to go.
+  if (_Registered) Unregister(this);
+}
+
+QORBaseUnknown* QOR3DManipulator::SendCommandSpecificObject(const char* className, QORNotification* notification)
+{
+  if (className && notification && notification->IsAKindOf(QORInteractionNotification::ClassName()) &&
+      QORMouseEvent::MetaObject()->IsAKindOf(className))
+  {
+    QORMouseEvent* event = static_cast<QORInteractionNotification*>(notification)->GetMouseEvent();
+    if (event) event->AddRef();
+    return event;
+  }
+  return QORCommand::SendCommandSpecificObject(className, notification);
+}
+
+void QOR3DManipulator::RequestDelayedDestruction()
+{
+  if (IsDestructionRequested()) return;
+  // Out of the pick list first, so that nothing the ends below trigger can start on this manipulator again.
+  if (_Registered)
+  {
+    Unregister(this);
+    _Registered = 0;
+  }
+  if (_Dragging || _ContextOpen || _Preactivated)
+  {
+    EventHolder event(LastEvent());
+    if (_Dragging) EndDrag(event.Get());
+    if (_ContextOpen) SendEndContext(event.Get());
+    if (_Preactivated) SendEndPreactivate(event.Get());
+  }
+  QORCommand::RequestDelayedDestruction();
+}
+
+void QOR3DManipulator::Remember(QORMouseEvent* event)
+{
+  if (!event) return;
+  _LastX = event->GetX();
+  _LastY = event->GetY();
+  _LastModifiers = event->GetModifiers();
+}
+
+QORMouseEvent* QOR3DManipulator::LastEvent() const
+{
+  return new QORMouseEvent(_LastX, _LastY, _LastModifiers);
+}
+
+QORMathPoint QOR3DManipulator::GrabPoint(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection) const
+{
+  const QORRay ray{rayOrigin, rayDirection};
+  const QORMathPoint& here = _Position.GetOrigin();
+  QORMathPoint grabbed = here;
+  switch (_Style)
+  {
+    case TranslationAlongDirection:
+      QORProjectRayOnLine(ray, QORMathLine(here, _TranslationDirection), grabbed);
+      break;
+    case RotationAboutLine:
+      QORProjectRayOnCircle(ray, _RotationLine, here, grabbed);
+      break;
+    case RotationAboutPoint:
+      QORProjectRayOnSphere(ray, _RotationPoint, here, grabbed, QORIsOnFarSideOfSphere(ray, _RotationPoint, here));
+      break;
+    default:
+      break;
+  }
+  return grabbed.IsFinite() ? grabbed : here;
+}
+
+void QOR3DManipulator::BeginDrag(const QORMathPoint& grabbed, const QORMathPoint& rayOrigin,
+                                 const QORMathVector& rayDirection, QORMouseEvent* event)
+{
+  EventHolder held(event ? nullptr : LastEvent());
+  if (!event) event = held.Get();
+  if (IsDestructionRequested()) return;
+  if (_Dragging) EndDrag(event);
+  if (IsDestructionRequested()) return;
+
+  const QORMathPoint start = grabbed.IsFinite() ? grabbed : _Position.GetOrigin();
+  _DragStyle = _Style;
+  switch (_Style)
+  {
+    case TranslationAlongDirection:
+      _DragLine = QORMathLine(start, _TranslationDirection);
+      break;
+    case RotationAboutLine:
+      _DragLine = _RotationLine;
+      break;
+    case RotationAboutPoint:
+      _DragLine = QORMathLine(_RotationPoint, QORMathVector(1, 0, 0));
+      // Decided once: a handle grabbed on the back of its sphere stays on the back for the whole drag.
+      _FarSide = QORIsOnFarSideOfSphere(QORRay{rayOrigin, rayDirection}, _RotationPoint, start);
+      break;
+    default:
+      _DragStyle = ClickOnly;
+      break;
+  }
+  _GrabbedPoint = start;
+  _LastPoint = start;
+  _Position.SetOrigin(start);
+  _Dragging = 1;
+  Remember(event);
+  SendInteraction(new QORBeginManipulate(event));
+}
+
+void QOR3DManipulator::MoveDrag(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event)
+{
+  EventHolder held(event ? nullptr : LastEvent());
+  if (!event) event = held.Get();
+  if (!_Dragging || IsDestructionRequested() || _DragStyle == ClickOnly) return;
+  const QORRay ray{rayOrigin, rayDirection};
+  QORMathPoint point = _LastPoint;
+  QORProjectStatus status = QORProjectCannot;
+  switch (_DragStyle)
+  {
+    case TranslationAlongDirection:
+      status = QORProjectRayOnLine(ray, _DragLine, point);
+      break;
+    case RotationAboutLine:
+      status = QORProjectRayOnCircle(ray, _DragLine, _GrabbedPoint, point);
+      break;
+    case RotationAboutPoint:
+      status = QORProjectRayOnSphere(ray, _DragLine.GetOrigin(), _GrabbedPoint, point, _FarSide);
+      break;
+    default:
+      break;
+  }
+  if (status == QORProjectOk) _LastPoint = point;
+  // Subscribers may have placed the manipulator elsewhere in the last callback; the drag answers from its own
+  // last point so that an unprojectable ray reads as no movement.
+  _Position.SetOrigin(_LastPoint);
+  Remember(event);
+  SendInteraction(new QORManipulate(event));
+}
+
+void QOR3DManipulator::EndDrag(QORMouseEvent* event)
+{
+  EventHolder held(event ? nullptr : LastEvent());
+  if (!event) event = held.Get();
+  if (!_Dragging) return;
+  _Dragging = 0;
+  Remember(event);
+  SendInteraction(new QOREndManipulate(event));
+}
+
+void QOR3DManipulator::SendPreactivate(QORMouseEvent* event)
+{
+  EventHolder held(event ? nullptr : LastEvent());
+  if (!event) event = held.Get();
+  if (IsDestructionRequested()) return;
+  _Preactivated = 1;
+  Remember(event);
+  SendInteraction(new QORPreactivate(event));
+}
+
+void QOR3DManipulator::SendEndPreactivate(QORMouseEvent* event)
+{
+  EventHolder held(event ? nullptr : LastEvent());
+  if (!event) event = held.Get();
+  if (!_Preactivated) return;
+  _Preactivated = 0;
+  Remember(event);
+  SendInteraction(new QOREndPreactivate(event));
+}
+
+void QOR3DManipulator::SendEdit(QORMouseEvent* event)
+{
+  EventHolder held(event ? nullptr : LastEvent());
+  if (!event) event = held.Get();
+  if (IsDestructionRequested()) return;
+  Remember(event);
+  SendInteraction(new QOREdit(event));
+}
+
+void QOR3DManipulator::SendContext(QORDlgContextualMenu* menu, QORMouseEvent* event)
+{
+  EventHolder held(event ? nullptr : LastEvent());
+  if (!event) event = held.Get();
+  if (IsDestructionRequested()) return;
+  // One menu at a time per manipulator: the earlier one ends before the next begins.
+  if (_ContextOpen) SendEndContext(event);
+  if (IsDestructionRequested()) return;
+  _ContextOpen = 1;
+  Remember(event);
+  SendInteraction(new QORContext(menu, event));
+}
+
+void QOR3DManipulator::SendEndContext(QORMouseEvent* event)
+{
+  EventHolder held(event ? nullptr : LastEvent());
+  if (!event) event = held.Get();
+  if (!_ContextOpen) return;
+  _ContextOpen = 0;
+  Remember(event);
+  SendInteraction(new QOREndContext(event));
+}
+
+void QOR3DManipulator::SendInteraction(QORNotification* notification)
+{
+  if (notification) SendNotification(GetFather(), notification);
+}
+
+QOR3DManipulator* QOR3DManipulator::FindByRep(const QOR3DRep* rep)
+{
+  // A pick answers the representation that drew; a manipulator may be bound to the bag above it.
+  for (const QOR3DRep* r = rep; r; r = r->GetParentBag())
+    for (QOR3DManipulator* m : Registry())
+      if (m->_Rep == r) return m;
+  return nullptr;
+}

@@ -1,0 +1,337 @@
+#include "interaction/QORRulerEditors.h"
+#include "visu/QORRender.h"
+#include "session/QORSession.h"
+#include <cstdio>
+#include <vector>
+
+QOR_DEFINE_METACLASS(QORRulerDecoratedEditor, QORCommand, nullptr, QOR_HOST_LIBRARY)
+QOR_DEFINE_METACLASS(QORRulerDecoratedAngleEditor, QORRulerDecoratedEditor, nullptr, QOR_HOST_LIBRARY)
+QOR_DEFINE_METACLASS(QORRulerDecoratedLengthEditor, QORRulerDecoratedEditor, nullptr, QOR_HOST_LIBRARY)
+
+namespace
+{
+struct Settings
+{
+  unsigned char Snap = 0;
+  double AngleTick = 5.0;
+  double LengthTick = 1.0;
+};
+
+Settings& TheSettings()
+{
+  static Settings settings;
+  return settings;
+}
+
+// Ruler look: a dark blue line one pixel wide, a value tag in a pale box.
+const unsigned int RulerRGBA = 0x1F4E8CFFu;
+const unsigned int TagTextRGBA = 0x10203AFFu;
+const unsigned int TagBoxRGBA = 0xF4F7FCE6u;
+const unsigned int TagFrameRGBA = 0x1F4E8CFFu;
+// More ticks than this on one ruler are thinned by tens: a drag far out must not draw thousands of lines.
+const int MaxTicks = 200;
+
+QORGraphicAttributeSet RulerAttributes(int thickness)
+{
+  // Colour 255 (the RGBA word), solid line style, thickness coded as (t - 9) mod 64.
+  unsigned int thicknessField = static_cast<unsigned int>((thickness - 9 + 64) % 64);
+  return QORGraphicAttributeSet((255u << 24) | (1u << 18) | (thicknessField << 12) | (4u << 8), RulerRGBA);
+}
+
+void AddPoint(std::vector<float>& points, const QORMathPoint& p)
+{
+  points.push_back(static_cast<float>(p.GetX()));
+  points.push_back(static_cast<float>(p.GetY()));
+  points.push_back(static_cast<float>(p.GetZ()));
+}
+
+// The editor's model matrix, the same one the interactive set is drawn through: the rulers get their data in the
+// manipulator's own coordinates.
+class ModelMatrixScope
+{
+public:
+  explicit ModelMatrixScope(QORRender& render) : _Render(render), _Pushed(0)
+  {
+    QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
+    if (!editor) return;
+    QORMathTransformation m = editor->GetModelMatrix();
+    if (m.IsIdentity()) return;
+    double c[12];
+    m.GetCoef(c, 12);
+    _Render.PushMatrix(QOR4x4Matrix(QORMathVectorf(QORMathVector(c[0], c[1], c[2])), QORMathVectorf(QORMathVector(c[3], c[4], c[5])),
+                                    QORMathVectorf(QORMathVector(c[6], c[7], c[8])), QORMathVectorf(QORMathVector(c[9], c[10], c[11]))));
+    _Pushed = 1;
+  }
+  ~ModelMatrixScope() { if (_Pushed) _Render.PopMatrix(); }
+  ModelMatrixScope(const ModelMatrixScope&) = delete;
+  ModelMatrixScope& operator=(const ModelMatrixScope&) = delete;
+
+private:
+  QORRender& _Render;
+  unsigned char _Pushed;
+};
+
+// The value tag: text in a framed box whose top-left corner is at (x, y) pixels.
+void DrawTag(QORRender& render, double x, double y, const QORUnicodeString& text)
+{
+  float width = 0.f, height = 0.f, third = 0.f;
+  QORCharacterFont fallback;
+  QORCharacterFont* font = render.GetFontSource() ? render.GetFontSource()->GetFont() : nullptr;
+  (font ? font : &fallback)->GetStringSize(text, width, height, third, 0);
+  if (!(height > 0.f)) height = 13.f;
+  float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  render.DrawScreenRectangle(fx - 3.f, fy - 2.f, width + 6.f, height + 4.f, TagBoxRGBA, 1);
+  render.DrawScreenRectangle(fx - 3.f, fy - 2.f, width + 6.f, height + 4.f, TagFrameRGBA, 0);
+  render.DrawScreenText(fx, fy, text, TagTextRGBA);
+}
+
+QORUnicodeString FormatValue(double value, const char* unit)
+{
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f%s", value, unit);
+  return QORUnicodeString(text);
+}
+
+// A unit vector across the sight from d, for rulers drawn beside a line.
+unsigned char ScreenSide(const QORRender& render, const QORMathVector& d, QORMathVector& side)
+{
+  QOR3DViewpoint* viewpoint = render.GetViewpoint();
+  QORMathVector sight = viewpoint ? viewpoint->GetSightDirection().ToDouble() : QORMathVector(0, 0, -1);
+  side = d ^ sight;
+  if (side.Normalize() == S_OK) return 1;
+  // Seen end-on: beside it on screen is the up direction.
+  side = viewpoint ? viewpoint->GetUpDirection().ToDouble() : QORMathVector(0, 1, 0);
+  return side.Normalize() == S_OK;
+}
+} // namespace
+
+// --- settings ---
+
+void QORRulerSettings::SetSnapToTicks(unsigned char snap) { TheSettings().Snap = snap ? 1 : 0; }
+unsigned char QORRulerSettings::GetSnapToTicks() { return TheSettings().Snap; }
+void QORRulerSettings::SetAngleTick(double degrees)
+{
+  if (std::isfinite(degrees) && degrees > 0.0) TheSettings().AngleTick = degrees;
+}
+double QORRulerSettings::GetAngleTick() { return TheSettings().AngleTick; }
+void QORRulerSettings::SetLengthTick(double units)
+{
+  if (std::isfinite(units) && units > 0.0) TheSettings().LengthTick = units;
+}
+double QORRulerSettings::GetLengthTick() { return TheSettings().LengthTick; }
+
+// --- common editor ---
+
+QORRulerDecoratedEditor::QORRulerDecoratedEditor(QORCommand* father, const char* name, QORViewer* viewer)
+  : QORCommand(father, QORString(name)), _FollowManipulator(0), _SnappingValue(0.0), _Viewer(viewer), _Visible(1),
+    _Built(0), _Value(0.0), _RefreshCount(0)
+{
+  // Held until the editor goes, so that a decoration never outlives the viewer that draws it.
+  if (_Viewer) _Viewer->AddRef();
+}
+
+QORRulerDecoratedEditor::~QORRulerDecoratedEditor()
+{
+  if (_Viewer)
+  {
+    if (_Built) _Viewer->RemoveDecoration(this);
+    _Viewer->Release();
+  }
+}
+
+long QORRulerDecoratedEditor::Build()
+{
+  if (IsDestructionRequested()) return E_FAIL;
+  if (_Built) return S_OK;
+  if (!_Viewer)
+  {
+    _Viewer = QORViewer::GetCurrentViewer();
+    if (!_Viewer) return E_FAIL;
+    _Viewer->AddRef();
+  }
+  _Viewer->AddDecoration(this);
+  _Built = 1;
+  UpdateSnapping();
+  return S_OK;
+}
+
+long QORRulerDecoratedEditor::Refresh()
+{
+  UpdateSnapping();
+  _RefreshCount++;
+  return _Built ? S_OK : E_FAIL;
+}
+
+void QORRulerDecoratedEditor::RequestDelayedDestruction()
+{
+  if (IsDestructionRequested()) return;
+  // Off the screen at once; the object itself goes at the next idle point.
+  if (_Built && _Viewer) _Viewer->RemoveDecoration(this);
+  _Built = 0;
+  _Visible = 0;
+  QORCommand::RequestDelayedDestruction();
+}
+
+void QORRulerDecoratedEditor::SetValue(const double& value)
+{
+  if (std::isfinite(value)) _Value = value;
+  UpdateSnapping();
+}
+
+long QORRulerDecoratedEditor::GetValue(double& value) const
+{
+  if (_SnappingValue > 0.0 && std::isfinite(_SnappingValue))
+  {
+    double snapped = std::round(_Value / _SnappingValue) * _SnappingValue;
+    // Rounding a value far beyond the ticks' range must not trade it for an infinity.
+    value = std::isfinite(snapped) ? snapped : _Value;
+    return S_OK;
+  }
+  value = _Value;
+  return S_OK;
+}
+
+void QORRulerDecoratedEditor::UpdateSnapping()
+{
+  double tick = GetTick();
+  _SnappingValue = (QORRulerSettings::GetSnapToTicks() && std::isfinite(tick) && tick > 0.0) ? tick : 0.0;
+}
+
+unsigned char QORRulerDecoratedEditor::IsShown() const
+{
+  return _Built && _Visible && !IsDestructionRequested();
+}
+
+// --- angle ruler ---
+
+QORRulerDecoratedAngleEditor::QORRulerDecoratedAngleEditor(QORCommand* father, const char* name, QORViewer* viewer)
+  : QORRulerDecoratedEditor(father, name, viewer)
+{
+}
+
+void QORRulerDecoratedAngleEditor::SetDecoratorData(const QORMathPlane& plane)
+{
+  if (plane.GetOrigin().IsFinite() && plane.GetFirstDirection().IsFinite() && plane.GetSecondDirection().IsFinite())
+    _Plane = plane;
+}
+
+double QORRulerDecoratedAngleEditor::GetTick() const { return QORRulerSettings::GetAngleTick(); }
+
+void QORRulerDecoratedAngleEditor::DrawDecoration(QORRender& render)
+{
+  if (!IsShown() || render.IsPicking()) return;
+  QORMathVector u = _Plane.GetFirstDirection(), w = _Plane.GetSecondDirection();
+  double radius = u.Norm();
+  // Drawn in the plane U, W (W turned towards the positive angles); a plane without two directions has no arc.
+  if (!(radius > 0.0) || !std::isfinite(radius) || u.Normalize() != S_OK) return;
+  w = w - u * (w * u);
+  if (w.Normalize() != S_OK) return;
+  const QORMathPoint& center = _Plane.GetOrigin();
+
+  ModelMatrixScope matrix(render);
+  double mm = render.GetMMFromModelRatio(QORMathPointf(center + u * radius));
+  if (!(mm > 0.0) || !std::isfinite(mm)) return;
+  // Just outside the manipulator's arc, so that the ruler never hides the handle.
+  double r = radius + 3.0 * mm;
+  double value = 0.0;
+  GetValue(value);
+  double tick = GetTick();
+
+  auto at = [&](double degrees, double rr) {
+    double a = degrees * QORDegreeToRadian;
+    return center + u * (rr * std::cos(a)) + w * (rr * std::sin(a));
+  };
+
+  render.SetCurrentAttribute(RulerAttributes(1));
+  // A full ring of ticks, every third one longer.
+  std::vector<float> ticks;
+  double step = tick;
+  while (360.0 / step > MaxTicks) step *= 10.0;
+  int count = static_cast<int>(360.0 / step);
+  for (int i = 0; i < count; i++)
+  {
+    double len = (i % 3 == 0) ? 2.5 * mm : 1.2 * mm;
+    AddPoint(ticks, at(i * step, r));
+    AddPoint(ticks, at(i * step, r + len));
+  }
+  for (size_t i = 0; i + 6 <= ticks.size(); i += 6) render.DrawLines(&ticks[i], 2, 0, 0);
+
+  // The swept arc from the zero mark to the value, drawn thicker.
+  int segments = static_cast<int>(std::fabs(value) / 3.0) + 2;
+  std::vector<float> arc;
+  for (int i = 0; i <= segments; i++) AddPoint(arc, at(value * i / segments, r));
+  render.SetCurrentAttribute(RulerAttributes(2));
+  render.DrawPolyline(arc.data(), segments + 1, 0);
+
+  double x, y, depth;
+  QORMathPointf tagPoint(_FollowManipulator ? at(value, r + 4.0 * mm) : at(0.0, r));
+  if (render.ToScreen(tagPoint, x, y, depth) == S_OK) DrawTag(render, x + 4.0, y - 8.0, FormatValue(value, "\xC2\xB0"));
+}
+
+// --- length ruler ---
+
+QORRulerDecoratedLengthEditor::QORRulerDecoratedLengthEditor(QORCommand* father, const char* name, QORViewer* viewer)
+  : QORRulerDecoratedEditor(father, name, viewer), _Anchor(), _Direction(), _Length(0.0), _RulerOffset(10.f),
+    _UnitRatio(1.0)
+{
+}
+
+void QORRulerDecoratedLengthEditor::SetDecoratorData(const QORMathPoint& anchor, const QORMathDirection& direction,
+                                                     double length)
+{
+  if (!anchor.IsFinite() || !std::isfinite(length)) return;
+  _Anchor = anchor;
+  _Direction = direction;
+  _Length = length;
+  // The ruler's length is its value: the translator reads the ruler's answer back from here.
+  SetValue(length);
+}
+
+double QORRulerDecoratedLengthEditor::GetTick() const
+{
+  // Ticks are whole display units; the value is held in model units as drawn.
+  return QORRulerSettings::GetLengthTick() / _UnitRatio;
+}
+
+void QORRulerDecoratedLengthEditor::DrawDecoration(QORRender& render)
+{
+  if (!IsShown() || render.IsPicking()) return;
+  ModelMatrixScope matrix(render);
+  double mm = render.GetMMFromModelRatio(QORMathPointf(_Anchor));
+  if (!(mm > 0.0) || !std::isfinite(mm)) return;
+  QORMathVector side;
+  if (!ScreenSide(render, _Direction, side)) return;
+  double value = 0.0;
+  GetValue(value);
+  const QORMathPoint start = _Anchor + side * (static_cast<double>(_RulerOffset) * mm);
+  const QORMathPoint end = start + _Direction * value;
+
+  render.SetCurrentAttribute(RulerAttributes(2));
+  float line[6];
+  QORMathPointf s(start), e(end);
+  line[0] = s.x; line[1] = s.y; line[2] = s.z; line[3] = e.x; line[4] = e.y; line[5] = e.z;
+  render.DrawLines(line, 2, 0, 0);
+
+  double tick = GetTick();
+  if (std::isfinite(tick) && tick > 0.0)
+  {
+    double step = tick;
+    while (std::fabs(value) / step > MaxTicks) step *= 10.0;
+    int count = static_cast<int>(std::fabs(value) / step);
+    double sign = value < 0.0 ? -1.0 : 1.0;
+    render.SetCurrentAttribute(RulerAttributes(1));
+    for (int i = 0; i <= count; i++)
+    {
+      QORMathPoint p = start + _Direction * (sign * step * i);
+      double len = (i % 5 == 0) ? 2.5 * mm : 1.2 * mm;
+      QORMathPointf a(p), b(p + side * len);
+      float t[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+      render.DrawLines(t, 2, 0, 0);
+    }
+  }
+
+  double x, y, depth;
+  QORMathPointf tagPoint(_FollowManipulator ? end + side * (3.0 * mm) : start);
+  if (render.ToScreen(tagPoint, x, y, depth) == S_OK)
+    DrawTag(render, x + 4.0, y - 8.0, FormatValue(value * _UnitRatio, " mm"));
+}

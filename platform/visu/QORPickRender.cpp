@@ -1,0 +1,171 @@
+#include "visu/QORPickRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct ScreenPoint { double X, Y, Depth; unsigned char Ok; };
+
+// Distance from (px, py) to the segment a-b, with the parameter of the closest point.
+double SegmentDistance(double px, double py, const ScreenPoint& a, const ScreenPoint& b, double& t)
+{
+  double dx = b.X - a.X, dy = b.Y - a.Y;
+  double len2 = dx * dx + dy * dy;
+  t = len2 > 0.0 ? ((px - a.X) * dx + (py - a.Y) * dy) / len2 : 0.0;
+  t = std::min(1.0, std::max(0.0, t));
+  double cx = a.X + t * dx - px, cy = a.Y + t * dy - py;
+  return std::sqrt(cx * cx + cy * cy);
+}
+
+// Marker radius in pixels as the raster render draws them.
+const double MarkerRadius = 4.0;
+}
+
+QORPickRender::QORPickRender(QOR3DViewpoint* viewpoint, int width, int height, float x, float y, float aperture)
+  : QORRender(viewpoint, width, height), _X(x), _Y(y),
+    _Aperture((std::isfinite(aperture) && aperture >= 0.f) ? aperture : 4.f)
+{
+  _Hits.reserve(8);
+}
+
+QORPickRender::~QORPickRender() {}
+
+void QORPickRender::AddHit(double depth)
+{
+  if (!_CurrentRep) return;
+  _Hits.push_back(Hit{_CurrentRep, GetEffectiveSelectionPriority(), depth});
+}
+
+const QORPickRender::Hit* QORPickRender::GetBest() const
+{
+  const Hit* best = nullptr;
+  for (const Hit& h : _Hits)
+  {
+    if (!best || h.Priority > best->Priority || (h.Priority == best->Priority && h.Depth < best->Depth)) best = &h;
+  }
+  return best;
+}
+
+void QORPickRender::DrawFace(QOR3DFaceGP& face)
+{
+  const std::vector<float>& v = face.GetVertices();
+  const std::vector<int>& triangles = TriangulateFace(face);
+  double bestDepth = 0.0;
+  unsigned char hit = 0;
+  for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+  {
+    ScreenPoint p[3];
+    unsigned char ok = 1;
+    for (int k = 0; k < 3; ++k)
+    {
+      size_t o = 3 * static_cast<size_t>(triangles[i + k]);
+      if (o + 2 >= v.size()) { ok = 0; break; }
+      p[k].Ok = ToScreen(QORMathPointf(v[o], v[o + 1], v[o + 2]), p[k].X, p[k].Y, p[k].Depth) == S_OK;
+      if (!p[k].Ok) { ok = 0; break; }
+    }
+    if (!ok) continue;
+    double depth = 0.0;
+    unsigned char inside = 0;
+    double area = (p[1].X - p[0].X) * (p[2].Y - p[0].Y) - (p[2].X - p[0].X) * (p[1].Y - p[0].Y);
+    if (std::fabs(area) > 1.0e-12)
+    {
+      double w1 = ((p[2].X - p[1].X) * (_Y - p[1].Y) - (p[2].Y - p[1].Y) * (_X - p[1].X)) / area;
+      double w2 = ((p[0].X - p[2].X) * (_Y - p[2].Y) - (p[0].Y - p[2].Y) * (_X - p[2].X)) / area;
+      double w3 = 1.0 - w1 - w2;
+      if (w1 >= 0.0 && w2 >= 0.0 && w3 >= 0.0)
+      {
+        inside = 1;
+        depth = w1 * p[0].Depth + w2 * p[1].Depth + w3 * p[2].Depth;
+      }
+    }
+    if (!inside)
+    {
+      // Within the aperture of an edge counts too, so thin faces seen edge-on stay pickable.
+      for (int k = 0; k < 3; ++k)
+      {
+        double t;
+        const ScreenPoint& a = p[k];
+        const ScreenPoint& b = p[(k + 1) % 3];
+        if (SegmentDistance(_X, _Y, a, b, t) <= _Aperture)
+        {
+          double d = a.Depth + t * (b.Depth - a.Depth);
+          if (!inside || d < depth) depth = d;
+          inside = 1;
+        }
+      }
+    }
+    if (inside && (!hit || depth < bestDepth))
+    {
+      bestDepth = depth;
+      hit = 1;
+    }
+  }
+  if (hit) AddHit(bestDepth);
+}
+
+void QORPickRender::DrawPlanarFace(QOR3DPlanarFaceGP& face) { DrawFace(face); }
+
+void QORPickRender::DrawMarkers(const float* points, int count, int symbol)
+{
+  (void)symbol;
+  if (!points || count <= 0) return;
+  double bestDepth = 0.0;
+  unsigned char hit = 0;
+  for (int i = 0; i < count; ++i)
+  {
+    double x, y, d;
+    if (ToScreen(QORMathPointf(points[3 * i], points[3 * i + 1], points[3 * i + 2]), x, y, d) != S_OK) continue;
+    if (std::hypot(x - _X, y - _Y) <= MarkerRadius + _Aperture && (!hit || d < bestDepth))
+    {
+      bestDepth = d;
+      hit = 1;
+    }
+  }
+  if (hit) AddHit(bestDepth);
+}
+
+void QORPickRender::TestSegments(const float* points, int count, int step)
+{
+  if (!points || count < 2) return;
+  double halfWidth = _Current.GetThickness() >= 1 && _Current.GetThickness() <= 8 ? _Current.GetThickness() / 2.0 : 0.5;
+  double bestDepth = 0.0;
+  unsigned char hit = 0;
+  for (int i = 0; i + 1 < count; i += step)
+  {
+    ScreenPoint a, b;
+    a.Ok = ToScreen(QORMathPointf(points[3 * i], points[3 * i + 1], points[3 * i + 2]), a.X, a.Y, a.Depth) == S_OK;
+    b.Ok = ToScreen(QORMathPointf(points[3 * i + 3], points[3 * i + 4], points[3 * i + 5]), b.X, b.Y, b.Depth) == S_OK;
+    if (!a.Ok || !b.Ok) continue;
+    double t;
+    if (SegmentDistance(_X, _Y, a, b, t) <= _Aperture + halfWidth)
+    {
+      double d = a.Depth + t * (b.Depth - a.Depth);
+      if (!hit || d < bestDepth) { bestDepth = d; hit = 1; }
+    }
+  }
+  if (hit) AddHit(bestDepth);
+}
+
+void QORPickRender::DrawPolyline(const float* points, int count, int option)
+{
+  (void)option;
+  TestSegments(points, count, 1);
+}
+
+void QORPickRender::DrawLines(const float* points, int count, int option, int reserved)
+{
+  (void)option; (void)reserved;
+  TestSegments(points, count, 2);
+}
+
+void QORPickRender::DrawAnnotationText(const QORMathPointf& position, const QORUnicodeString& text, int anchor,
+                                       float height, int option)
+{
+  (void)option;
+  double left, top, right, bottom, px, x, y, depth;
+  if (GetTextBox(position, text, anchor, height, left, top, right, bottom, px) != S_OK) return;
+  if (_X >= left - _Aperture && _X <= right + _Aperture && _Y >= top - _Aperture && _Y <= bottom + _Aperture &&
+      ToScreen(position, x, y, depth) == S_OK)
+    AddHit(depth);
+}

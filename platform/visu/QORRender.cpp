@@ -1,0 +1,193 @@
+#include "visu/QORRender.h"
+
+#include <cmath>
+
+namespace
+{
+struct RGB { unsigned char R, G, B; };
+
+// The palette: 16 basic colours, a 6 x 6 x 6 colour cube (16-231), a grey ramp (232-255), and the entries the
+// manipulators draw with placed over the ramp.
+struct Palette
+{
+  RGB Entries[QORColorMap::Size];
+  Palette()
+  {
+    static const RGB basic[16] = {
+      {0, 0, 0}, {255, 255, 255}, {220, 30, 30}, {30, 170, 60}, {40, 80, 220}, {240, 210, 40}, {200, 50, 200},
+      {40, 200, 210}, {128, 128, 128}, {192, 192, 192}, {128, 20, 20}, {20, 100, 40}, {20, 40, 128},
+      {150, 120, 20}, {110, 30, 110}, {20, 110, 120}};
+    for (int i = 0; i < 16; ++i) Entries[i] = basic[i];
+    static const unsigned char level[6] = {0, 95, 135, 175, 215, 255};
+    for (int i = 16; i < 232; ++i)
+    {
+      int c = i - 16;
+      Entries[i] = {level[c / 36], level[(c / 6) % 6], level[c % 6]};
+    }
+    for (int i = 232; i < 256; ++i)
+    {
+      unsigned char g = static_cast<unsigned char>(8 + 10 * (i - 232));
+      Entries[i] = {g, g, g};
+    }
+    Entries[241] = {20, 160, 90};   // manipulator
+    Entries[247] = {150, 150, 150}; // locked handle
+    Entries[248] = {30, 100, 210};  // handle, coordinate box, distance line
+    Entries[249] = {255, 255, 255}; // point fill
+    Entries[251] = {255, 140, 0};   // highlight, snapped direction
+    Entries[253] = {70, 70, 80};    // default colour
+  }
+};
+
+const Palette& ThePalette()
+{
+  static const Palette palette;
+  return palette;
+}
+
+class DefaultFontSource : public QORFontSource
+{
+public:
+  QORCharacterFont* GetFont() override { return &_Font; }
+
+private:
+  QORCharacterFont _Font;
+};
+
+DefaultFontSource& TheDefaultFontSource()
+{
+  static DefaultFontSource source;
+  return source;
+}
+}
+
+QORColorMap::QORColorMap() {}
+
+long QORColorMap::GetColor(unsigned int index, int& red, int& green, int& blue) const
+{
+  if (index >= static_cast<unsigned int>(Size))
+  {
+    red = green = blue = 0;
+    return E_FAIL;
+  }
+  const RGB& c = ThePalette().Entries[index];
+  red = c.R; green = c.G; blue = c.B;
+  return S_OK;
+}
+
+QORRender::QORRender(QOR3DViewpoint* viewpoint, int width, int height)
+  : _Viewpoint(viewpoint), _Width(width > 0 ? width : 1), _Height(height > 0 ? height : 1), _MMPerPixel(25.4 / 96.0),
+    _Suspended(0), _Current(), _FontSource(&TheDefaultFontSource()), _Matrices(1), _CurrentRep(nullptr), _RepPriority(-1)
+{
+  _Matrices.reserve(16);
+}
+
+QORRender::~QORRender() {}
+
+void QORRender::PushMatrix(const QOR4x4Matrix& m) { _Matrices.push_back(_Matrices.back() * m); }
+
+void QORRender::PopMatrix()
+{
+  // The bottom (identity) stays whatever the caller does.
+  if (_Matrices.size() > 1) _Matrices.pop_back();
+}
+
+QORMathPoint QORRender::ToWorld(const QORMathPointf& p) const
+{
+  const QOR4x4Matrix& m = _Matrices.back();
+  QORMathPoint d = p.ToDouble();
+  return m.IsIdentity() ? d : m.Apply(d);
+}
+
+long QORRender::ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const
+{
+  x = y = depth = 0.0;
+  if (!_Viewpoint || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return E_FAIL;
+  return _Viewpoint->Project(ToWorld(p), _Width, _Height, x, y, depth);
+}
+
+float QORRender::GetPixelFromModelRatio(const QORMathPointf& p) const
+{
+  if (!_Viewpoint) return 0.f;
+  QORMathPoint w = ToWorld(p);
+  if (!w.IsFinite()) return 0.f;
+  double depth = (w - _Viewpoint->GetEyePoint().ToDouble()) * _Viewpoint->GetSightDirection().ToDouble();
+  double ppm = _Viewpoint->PixelsPerModelUnit(depth, _Height);
+  if (!(ppm > 0.0)) return 0.f;
+  // Lengths are asked in the coordinates being drawn, which the bags' matrices may scale.
+  double scaling = _Matrices.back().GetScaling();
+  if (!(scaling > 0.0) || !std::isfinite(scaling)) scaling = 1.0;
+  double r = 1.0 / (ppm * scaling);
+  return std::isfinite(r) ? static_cast<float>(r) : 0.f;
+}
+
+float QORRender::GetMMFromModelRatio(const QORMathPointf& p) const
+{
+  return static_cast<float>(GetPixelFromModelRatio(p) / _MMPerPixel);
+}
+
+long QORRender::GetTextBox(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height,
+                           double& left, double& top, double& right, double& bottom, double& pixelHeight) const
+{
+  left = top = right = bottom = pixelHeight = 0.0;
+  double x, y, depth;
+  if (ToScreen(position, x, y, depth) != S_OK) return E_FAIL;
+  QORCharacterFont* font = _FontSource ? _FontSource->GetFont() : nullptr;
+  double fontHeight = font ? font->GetPixelHeight() : 13.0;
+  double px = fontHeight;
+  if (height > 0.f && std::isfinite(height))
+  {
+    float mpp = GetPixelFromModelRatio(position);
+    if (mpp > 0.f) px = height / mpp;
+  }
+  // A text too small to read or larger than the support is drawn at a readable size rather than lost.
+  if (!(px >= 4.0)) px = 4.0;
+  if (px > 200.0) px = 200.0;
+  float w = 0.f, h = 0.f, baseline = 0.f;
+  if (font) font->GetStringSize(text, w, h, baseline, 0);
+  double scale = px / fontHeight;
+  double tw = w * scale, th = (h > 0.f ? h : fontHeight) * scale;
+  if (anchor < 0 || anchor > 8) anchor = QORAnchorPoint::BottomLeft;
+  int column = anchor % 3, row = anchor / 3;
+  left = x - column * tw / 2.0;
+  right = left + tw;
+  // Rows: 0 the position is at the bottom of the box, 1 in its middle, 2 at its top (y grows downwards).
+  bottom = y + row * th / 2.0;
+  top = bottom - th;
+  pixelHeight = px;
+  return S_OK;
+}
+
+const std::vector<int>& QORRender::TriangulateFace(const QOR3DFaceGP& face)
+{
+  std::vector<int>& out = _TriangleScratch;
+  out.clear();
+  const int vertexCount = static_cast<int>(face.GetVertices().size() / 3);
+  auto vertex = [vertexCount](int offset) { return (offset >= 0 && offset % 3 == 0 && offset / 3 < vertexCount) ? offset / 3 : -1; };
+  auto add = [&out](int a, int b, int c) {
+    if (a >= 0 && b >= 0 && c >= 0) { out.push_back(a); out.push_back(b); out.push_back(c); }
+  };
+  const std::vector<int>& tri = face.GetTriangleIndices();
+  for (size_t i = 0; i + 2 < tri.size(); i += 3) add(vertex(tri[i]), vertex(tri[i + 1]), vertex(tri[i + 2]));
+  // Strips and fans: the sizes say how many entries of the index list each one takes.
+  const std::vector<int>& strips = face.GetStripIndices();
+  size_t start = 0;
+  for (int size : face.GetStripSizes())
+  {
+    if (size < 0 || start + static_cast<size_t>(size) > strips.size()) break;
+    for (int k = 0; k + 2 < size; ++k)
+    {
+      int a = vertex(strips[start + k]), b = vertex(strips[start + k + 1]), c = vertex(strips[start + k + 2]);
+      if (k % 2) add(b, a, c); else add(a, b, c);
+    }
+    start += static_cast<size_t>(size);
+  }
+  const std::vector<int>& fans = face.GetFanIndices();
+  start = 0;
+  for (int size : face.GetFanSizes())
+  {
+    if (size < 0 || start + static_cast<size_t>(size) > fans.size()) break;
+    for (int k = 1; k + 1 < size; ++k) add(vertex(fans[start]), vertex(fans[start + k]), vertex(fans[start + k + 1]));
+    start += static_cast<size_t>(size);
+  }
+  return out;
+}

@@ -1,0 +1,275 @@
+#include "visu/QORViewer.h"
+#include "visu/QORRender.h"
+#include "visu/QORRasterRender.h"
+#include "visu/QORPickRender.h"
+#include "visu/QORReps.h"
+#include "session/QORSession.h"
+#include "animation/QORAnimation.h"
+
+#include <algorithm>
+#include <cmath>
+
+QOR_DEFINE_METACLASS(QORViewer, QORCommand, "QORNull", QOR_HOST_LIBRARY)
+QOR_DEFINE_METACLASS(QORVizViewer, QORCommand, "QORNull", QOR_HOST_LIBRARY)
+
+namespace
+{
+QORViewer* s_CurrentViewer = nullptr;
+}
+
+QORViewer::QORViewer(QORCommand* father, const QORString& name, int width, int height)
+  : QORCommand(father, name), _Viewpoint(new QOR3DViewpoint), _Support(width, height),
+    _CallbackManager(new QORCallbackManager), _VizViewer(nullptr), _ISO(nullptr), _PartModel(nullptr)
+{
+  _VizViewer = new QORVizViewer(this, "VizViewer");
+}
+
+QORViewer::~QORViewer()
+{
+  if (s_CurrentViewer == this) s_CurrentViewer = nullptr;
+  SetVizViewer(nullptr);
+  _CallbackManager->Release();
+  _Viewpoint->Release();
+}
+
+QORViewer* QORViewer::GetCurrentViewer() { return s_CurrentViewer; }
+void QORViewer::SetCurrentViewer(QORViewer* viewer) { s_CurrentViewer = viewer; }
+
+const char* QORViewer::VIEWER_END_VIEWPOINT_MANIPULATION() { return "QORViewer_EndViewpointManipulation"; }
+
+float QORViewer::GetMMInSupportUnit() const { return 25.4f / _Support.GetDotsPerInch(); }
+
+void QORViewer::SetVizViewer(QORVizViewer* viz)
+{
+  if (viz == _VizViewer) return;
+  QORVizViewer* old = _VizViewer;
+  _VizViewer = viz;
+  if (old) old->Release();
+}
+
+void QORViewer::AddDecoration(QORViewerDecoration* d)
+{
+  if (d && std::find(_Decorations.begin(), _Decorations.end(), d) == _Decorations.end()) _Decorations.push_back(d);
+}
+
+void QORViewer::RemoveDecoration(QORViewerDecoration* d)
+{
+  auto it = std::find(_Decorations.begin(), _Decorations.end(), d);
+  if (it != _Decorations.end()) _Decorations.erase(it);
+}
+
+void QORViewer::PrepareRender(QORRender& render) const
+{
+  // One screen unit is one millimetre at the support's dots per inch times its display scale.
+  render.SetMillimetresPerPixel(25.4 / (static_cast<double>(_Support.GetDotsPerInch()) * _Support.GetDisplayScaleFactor()));
+}
+
+void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
+{
+  if (!rep || rep->IsHidden()) return;
+  if (render.IsPicking() && !rep->IsPickable()) return;
+  if (QOR3DBagRep* bag = dynamic_cast<QOR3DBagRep*>(rep))
+  {
+    const unsigned char hasMatrix = bag->HasMatrix();
+    if (hasMatrix) render.PushMatrix(bag->GetMatrix());
+    for (int i = 0; i < bag->GetChildCount(); ++i) DrawRep(render, bag->GetChild(i));
+    if (hasMatrix) render.PopMatrix();
+    return;
+  }
+  QOR3DCustomRep* custom = dynamic_cast<QOR3DCustomRep*>(rep);
+  if (!custom) return;
+  render.SetCurrentRep(custom);
+  // A representation whose inheritance mode carries bit 16 gives its first primitive's selection priority to all
+  // of its primitives, so that every part of a handle wins the pick alike.
+  int repPriority = -1;
+  QORGraphicAttributeSet set;
+  if ((custom->GetInheritanceMode() & 0x10000u) && custom->GetGraphicAttributeSet(0, set) == S_OK)
+    repPriority = static_cast<int>(set.GetSelectionPriority());
+  render.SetRepSelectionPriority(repPriority);
+  for (int i = 0; i < custom->GetGPCount(); ++i)
+  {
+    QORGraphicPrimitive* gp = custom->GetGP(i);
+    if (!gp || custom->GetGraphicAttributeSet(i, set) != S_OK) continue;
+    render.SetCurrentAttribute(set);
+    gp->Draw(render, _Viewpoint);
+  }
+  render.SetRepSelectionPriority(-1);
+  render.SetCurrentRep(nullptr);
+}
+
+void QORViewer::DrawISO(QORRender& render)
+{
+  QORISO* iso = _ISO;
+  if (!iso)
+  {
+    QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
+    iso = editor ? editor->GetISO() : nullptr;
+  }
+  if (!iso) return;
+  for (int i = 0; i < iso->GetElementCount(); ++i)
+  {
+    QORModelForRep3D* model = dynamic_cast<QORModelForRep3D*>(iso->GetElement(i));
+    if (model) DrawRep(render, dynamic_cast<QOR3DRep*>(model->GiveRep()));
+  }
+  if (!render.IsPicking()) iso->TakeUpdateCount();
+}
+
+void QORViewer::Draw(QORRender& render)
+{
+  PrepareRender(render);
+  QORRasterRender* raster = dynamic_cast<QORRasterRender*>(&render);
+  if (raster)
+  {
+    raster->BeginFrame();
+    raster->SetLayer(QORRasterRender::ModelLayer);
+  }
+  if (_PartModel && !render.IsPicking()) _PartModel->DrawDecoration(render);
+  if (raster) raster->SetLayer(QORRasterRender::InteractiveLayer);
+  DrawISO(render);
+  if (raster) raster->SetLayer(QORRasterRender::DecorationLayer);
+  if (!render.IsPicking())
+  {
+    // A decoration may remove itself while drawing (a ruler ending): walk by index.
+    for (size_t i = 0; i < _Decorations.size(); ++i)
+    {
+      QORViewerDecoration* d = _Decorations[i];
+      d->DrawDecoration(render);
+      if (i < _Decorations.size() && _Decorations[i] != d) --i;
+    }
+    if (_VizViewer) _VizViewer->DrawViews(render);
+  }
+  if (raster) raster->Flush();
+}
+
+QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
+{
+  if (depth) *depth = 0.0;
+  if (!std::isfinite(x) || !std::isfinite(y)) return nullptr;
+  QORPickRender pick(_Viewpoint, _Support.GetWidth(), _Support.GetHeight(), x, y, aperture);
+  PrepareRender(pick);
+  DrawISO(pick);
+  const QORPickRender::Hit* best = pick.GetBest();
+  if (!best) return nullptr;
+  if (depth) *depth = best->Depth;
+  return best->Rep;
+}
+
+long QORViewer::Zoom(double factor)
+{
+  long rc = _Viewpoint->Zoom(factor);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::Pan(double dxPixels, double dyPixels)
+{
+  long rc = _Viewpoint->Pan(dxPixels, dyPixels, _Support.GetWidth(), _Support.GetHeight());
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::Orbit(double yawRadians, double pitchRadians)
+{
+  long rc = _Viewpoint->Orbit(yawRadians, pitchRadians);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+void QORViewer::EndViewpointManipulation()
+{
+  // The viewer stays alive while its subscribers run, even if one of them drops the last other reference.
+  AddRef();
+  _CallbackManager->DispatchCallbacks(VIEWER_END_VIEWPOINT_MANIPULATION(), nullptr);
+  Release();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+QORVizViewer::QORVizViewer(QORCommand* father, const QORString& name)
+  : QORCommand(father, name), _MouseX(0.f), _MouseY(0.f), _MouseKnown(0), _Clock(0.0)
+{
+}
+
+QORVizViewer::~QORVizViewer()
+{
+  for (QORDrawView* v : _DrawViews) v->_Viz = nullptr;
+  _DrawViews.clear();
+  // An animation that is dropped is ended first, so that what it started goes away with it.
+  std::vector<QORVisuAnimation*> animations;
+  animations.swap(_Animations);
+  for (QORVisuAnimation* a : animations)
+    if (!a->IsRemoveNeeded()) a->End();
+  for (QORVisuAnimation* a : animations) delete a;
+  for (QORDrawView* v : _DrawViews) v->_Viz = nullptr;
+}
+
+long QORVizViewer::AddAnimation(QORVisuAnimationWeakRef* animation)
+{
+  QORVisuAnimation* a = animation ? animation->GetAnimation() : nullptr;
+  if (!a) return E_FAIL;
+  if (std::find(_Animations.begin(), _Animations.end(), a) != _Animations.end()) return S_OK;
+  _Animations.push_back(a);
+  a->Start();
+  return S_OK;
+}
+
+void QORVizViewer::WakeAnimations(double timeSeconds)
+{
+  if (!std::isfinite(timeSeconds)) return;
+  _Clock = timeSeconds;
+  // Animations added by a wake-up are woken from the next tick on.
+  const size_t count = _Animations.size();
+  for (size_t i = 0; i < count && i < _Animations.size(); ++i)
+  {
+    QORVisuAnimation* a = _Animations[i];
+    if (!a->IsRemoveNeeded()) a->WakeUp(timeSeconds);
+  }
+  for (size_t i = 0; i < _Animations.size();)
+  {
+    QORVisuAnimation* a = _Animations[i];
+    if (a->IsRemoveNeeded())
+    {
+      _Animations.erase(_Animations.begin() + static_cast<long>(i));
+      delete a;
+    }
+    else
+      ++i;
+  }
+}
+
+void QORVizViewer::AdvanceClock(double seconds)
+{
+  if (!std::isfinite(seconds) || seconds < 0.0) return;
+  WakeAnimations(_Clock + seconds);
+}
+
+void QORVizViewer::AddDrawView(QORDrawView* view)
+{
+  if (view && std::find(_DrawViews.begin(), _DrawViews.end(), view) == _DrawViews.end()) _DrawViews.push_back(view);
+}
+
+void QORVizViewer::RemoveDrawView(QORDrawView* view)
+{
+  auto it = std::find(_DrawViews.begin(), _DrawViews.end(), view);
+  if (it != _DrawViews.end()) _DrawViews.erase(it);
+}
+
+void QORVizViewer::DrawViews(QORRender& render)
+{
+  _PaintList.assign(_DrawViews.begin(), _DrawViews.end());
+  for (QORDrawView* v : _PaintList)
+  {
+    // A view that left during this paint (its destruction was requested) is not painted any more.
+    if (std::find(_DrawViews.begin(), _DrawViews.end(), v) != _DrawViews.end()) v->Paint(render);
+  }
+  _PaintList.clear();
+}
+
+void QORVizViewer::MouseLeft()
+{
+  _MouseKnown = 0;
+  _PaintList.assign(_DrawViews.begin(), _DrawViews.end());
+  for (QORDrawView* v : _PaintList)
+    if (std::find(_DrawViews.begin(), _DrawViews.end(), v) != _DrawViews.end()) v->OnLeave();
+  _PaintList.clear();
+}

@@ -1,0 +1,13 @@
+# Shared by demo.sh and test.sh: the source root, the job count, and an incremental configure of a preset's tree.
+QOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QOR_JOBS="${QOR_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+# Configures the preset's build tree once; later runs leave it to the build step, which reconfigures by itself
+# when a CMake file changed.
+qor_configure() {
+  local preset="$1"
+  local dir="$QOR_ROOT/build/$preset"
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake --preset "$preset" -S "$QOR_ROOT" >/dev/null
+  fi
+}

@@ -1,0 +1,91 @@
+#include "primitives/QORSurfacic3DManipulatorArrowGP.h"
+
+#include "QORSurfacicManipulatorsExport.h"
+#include "primitives/QORSurfacicScreenScale.h"
+#include "visu/QORRender.h"
+#include "visu/QORViewpoint.h"
+
+QOR_DEFINE_METACLASS(QORSurfacic3DManipulatorArrowGP, QORDynamicGP, "QORNull", QOR_SURFACIC_LIBRARY)
+
+QORSurfacic3DManipulatorArrowGP::QORSurfacic3DManipulatorArrowGP(const QORMathPoint& anchor,
+                                                                 const unsigned char& showHeadBar,
+                                                                 const unsigned char& drawnWhenPicking, const int& mode)
+  : _Anchor(anchor), _ShaftStart(), _Tip(), _HeadBase(), _HeadLength(0.0), _Mode(mode), _ShowHeadBar(showHeadBar),
+    _DrawnWhenPicking(drawnWhenPicking), _HeadDirection()
+{
+}
+
+QORSurfacic3DManipulatorArrowGP::~QORSurfacic3DManipulatorArrowGP() = default;
+
+void QORSurfacic3DManipulatorArrowGP::UpdateGeometry(QOR3DViewpoint*) {}
+
+void QORSurfacic3DManipulatorArrowGP::DrawShaft(QORRender*) {}
+
+void QORSurfacic3DManipulatorArrowGP::DrawGuides(QORRender*) {}
+
+unsigned char QORSurfacic3DManipulatorArrowGP::HasDrawableGeometry() const
+{
+  return _ShaftStart.IsFinite() && _Tip.IsFinite() && _HeadBase.IsFinite() && std::isfinite(_HeadLength) &&
+         _HeadDirection.IsFinite() && _HeadDirection.SquareNorm() > 0.0;
+}
+
+void QORSurfacic3DManipulatorArrowGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)
+{
+  if (!render || !viewpoint || !viewpoint->IsActive() || render->IsDrawingSuspended()) return;
+  UpdateGeometry(viewpoint);
+  if (!_DrawnWhenPicking && render->IsPicking()) return;
+  if (!HasDrawableGeometry()) return;
+
+  switch (_Mode)
+  {
+  case Shaft:
+  case ShaftSecondStyle:
+    DrawShaft(render);
+    if (_ShowHeadBar) DrawHeadBar(render, viewpoint);
+    break;
+  case Guides:
+  case GuidesSecondStyle:
+    DrawGuides(render);
+    break;
+  case HeadCone:
+  case HeadConeTranslucent:
+    DrawHeadCone(render, viewpoint);
+    break;
+  default:
+    break;
+  }
+}
+
+void QORSurfacic3DManipulatorArrowGP::DrawHeadBar(QORRender* render, QOR3DViewpoint* viewpoint)
+{
+  QORMathVector d = _HeadDirection;
+  UnstretchRight(viewpoint, d);
+  const QORMathVector S = viewpoint->GetSightDirection().ToDouble();
+  QORMathVector p;
+  if (!S.IsParallel(d))
+  {
+    p = d ^ S;
+    const double n2 = p.SquareNorm();
+    if (n2 == 0.0)
+      p = QORMathVector(1, 0, 0);
+    else if (n2 != 1.0)
+      p = p / std::sqrt(n2);
+  }
+  else
+    p = viewpoint->GetRightDirection().ToDouble();
+
+  QORMathVector e = p * (1.32 * 0.5 * _HeadLength);
+  UnstretchUp(viewpoint, e);
+  const QORMathPointf from(_HeadBase + e), to(_HeadBase - e);
+  const float points[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
+  render->DrawLines(points, 2, 0, 0);
+}
+
+void QORSurfacic3DManipulatorArrowGP::DrawHeadCone(QORRender* render, QOR3DViewpoint* viewpoint)
+{
+  QOR3DFaceGP* cone = BuildArrowHeadCone(QORMathPointf(_HeadBase), QORMathPointf(_Tip),
+                                         static_cast<float>(0.5 * 0.5 * _HeadLength), viewpoint);
+  if (!cone) return;
+  render->DrawFace(*cone);
+  QORGraphicPrimitive::Destroy(cone);
+}

@@ -1,0 +1,67 @@
+#ifndef QORSurfacic3DManipulatorArrowGP_h
+#define QORSurfacic3DManipulatorArrowGP_h
+
+// One arrow of a manipulator: head cone, shaft, head bar and guides. A builder puts six copies of the same arrow
+// into one representation, one per drawing mode, each with its own attribute set; each copy draws only the
+// pieces of its mode. The geometry is recomputed at every draw by the subclasses so that the arrow keeps its size
+// on screen.
+
+#include "visu/QORGraphics.h"
+#include "math/QORMath.h"
+
+class QORRender;
+class QOR3DViewpoint;
+
+class QORSurfacic3DManipulatorArrowGP : public QORDynamicGP
+{
+  QOR_DECLARE_METACLASS(QORSurfacic3DManipulatorArrowGP)
+public:
+  enum ArrowDrawMode
+  {
+    HeadCone = 0,
+    HeadConeTranslucent = 1,
+    Shaft = 2,
+    ShaftSecondStyle = 3,
+    Guides = 4,
+    GuidesSecondStyle = 5
+  };
+
+  QORSurfacic3DManipulatorArrowGP(const QORMathPoint& anchor, const unsigned char& showHeadBar,
+                                  const unsigned char& drawnWhenPicking, const int& mode);
+  virtual ~QORSurfacic3DManipulatorArrowGP();
+
+  void DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint) override;
+
+  virtual void UpdateGeometry(QOR3DViewpoint* viewpoint);
+  virtual void DrawShaft(QORRender* render);
+  virtual void DrawGuides(QORRender* render);
+
+  const QORMathPoint& GetAnchor() const { return _Anchor; }
+  const QORMathPoint& GetShaftStart() const { return _ShaftStart; }
+  const QORMathPoint& GetTip() const { return _Tip; }
+  const QORMathPoint& GetHeadBase() const { return _HeadBase; }
+  double GetHeadLength() const { return _HeadLength; }
+  const QORMathVector& GetHeadDirection() const { return _HeadDirection; }
+  int GetMode() const { return _Mode; }
+  unsigned char GetShowHeadBar() const { return _ShowHeadBar; }
+  unsigned char GetDrawnWhenPicking() const { return _DrawnWhenPicking; }
+
+protected:
+  // The last geometry can be drawn: every value finite and a direction of travel. A degenerate arrow (a rotator
+  // whose origin lies on its axis, a zero translator direction) draws nothing rather than NaN.
+  unsigned char HasDrawableGeometry() const;
+  void DrawHeadBar(QORRender* render, QOR3DViewpoint* viewpoint);
+  void DrawHeadCone(QORRender* render, QOR3DViewpoint* viewpoint);
+
+  QORMathPoint _Anchor;
+  QORMathPoint _ShaftStart;
+  QORMathPoint _Tip;
+  QORMathPoint _HeadBase;
+  double _HeadLength;
+  int _Mode;
+  unsigned char _ShowHeadBar;
+  unsigned char _DrawnWhenPicking;
+  QORMathVector _HeadDirection;
+};
+
+#endif

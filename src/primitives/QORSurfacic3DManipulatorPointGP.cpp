@@ -1,0 +1,109 @@
+#include "primitives/QORSurfacic3DManipulatorPointGP.h"
+
+#include "QORSurfacicManipulatorsExport.h"
+#include "visu/QORRender.h"
+#include "visu/QORViewpoint.h"
+
+#include <cmath>
+
+QOR_DEFINE_METACLASS(QORSurfacic3DManipulatorPointGP, QORDynamicGP, "QORNull", QOR_SURFACIC_LIBRARY)
+
+QORSurfacic3DManipulatorPointGP::QORSurfacic3DManipulatorPointGP(const QORMathPoint& anchor, const int& mode,
+                                                                 unsigned char highlighted, unsigned char locked)
+  : _Anchor(anchor), _Highlighted(highlighted), _Locked(locked), _Position(), _Mode(mode)
+{
+}
+
+QORSurfacic3DManipulatorPointGP::~QORSurfacic3DManipulatorPointGP() = default;
+
+QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint*)
+{
+  out.SetCoord(0, 0, 0);
+  return out;
+}
+
+QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeBeforeTipPosition(QORMathPoint& out, QOR3DViewpoint*)
+{
+  out.SetCoord(0, 0, 0);
+  return out;
+}
+
+QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint*)
+{
+  out.SetCoord(0, 0, 0);
+  return out;
+}
+
+QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeTipPosition(QORMathPoint& out, QOR3DViewpoint*)
+{
+  out.SetCoord(0, 0, 0);
+  return out;
+}
+
+void QORSurfacic3DManipulatorPointGP::PlaceForMode(QOR3DViewpoint* viewpoint)
+{
+  QORMathPoint p;
+  switch (_Mode)
+  {
+  case BarEnd: ComputeBarEndPosition(p, viewpoint); break;
+  case BeforeTip: ComputeBeforeTipPosition(p, viewpoint); break;
+  case AfterStart: ComputeAfterStartPosition(p, viewpoint); break;
+  case Tip: ComputeTipPosition(p, viewpoint); break;
+  default: return;
+  }
+  _Position = p.IsFinite() ? p : _Anchor;
+}
+
+void QORSurfacic3DManipulatorPointGP::UpdatePosition(QOR3DViewpoint* viewpoint)
+{
+  if (viewpoint) PlaceForMode(viewpoint);
+}
+
+void QORSurfacic3DManipulatorPointGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)
+{
+  if (!render || !viewpoint || !viewpoint->IsActive() || render->IsDrawingSuspended()) return;
+  PlaceForMode(viewpoint);
+  if (!_Position.IsFinite()) return;
+  const QORMathPointf p(_Position);
+  if (render->IsPicking())
+    DrawPickSquare(render, viewpoint, p);
+  else
+    DrawStateMarkers(render, p);
+}
+
+void QORSurfacic3DManipulatorPointGP::DrawPickSquare(QORRender* render, QOR3DViewpoint* viewpoint,
+                                                     const QORMathPointf& p)
+{
+  const float h = 2.f * render->GetMMFromModelRatio(p);
+  if (!std::isfinite(h)) return;
+  const QORMathVectorf X = viewpoint->GetRightDirection();
+  const QORMathVectorf Y = viewpoint->GetUpDirection();
+  const float sx = X.x + Y.x, sy = X.y + Y.y, sz = X.z + Y.z; // X + Y
+  const float ex = Y.x - X.x, ey = Y.y - X.y, ez = Y.z - X.z; // Y - X
+  const float corners[12] = {p.x - sx * h, p.y - sy * h, p.z - sz * h, p.x - ex * h, p.y - ey * h, p.z - ez * h,
+                             p.x + sx * h, p.y + sy * h, p.z + sz * h, p.x + ex * h, p.y + ey * h, p.z + ez * h};
+  const float normal[3] = {1.f, 0.f, 0.f};
+  const int triangles[6] = {0, 3, 6, 0, 6, 9};
+  QOR3DPlanarFaceGP* face =
+    new QOR3DPlanarFaceGP(corners, 12, normal, triangles, 2, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 3, 21);
+
+  // Picking wants the filled face, never its wire outline.
+  QORGraphicAttributeSet& set = render->GetCurrentAttribute();
+  set.SetFlags((set.GetFlags() & ~0x10u) | 0x20u);
+  render->SetCurrentAttribute(set);
+  render->DrawPlanarFace(*face);
+  QORGraphicPrimitive::Destroy(face);
+}
+
+void QORSurfacic3DManipulatorPointGP::DrawStateMarkers(QORRender* render, const QORMathPointf& p)
+{
+  const float point[3] = {p.x, p.y, p.z};
+  QORGraphicAttributeSet set((0xFD040400u & 0x00FFFFFFu) | (249u << 24), 255u);
+  render->SetCurrentAttribute(set);
+  render->DrawMarkers(point, 1, QORMarkerSymbol::FullCircle);
+
+  const unsigned int state = _Highlighted ? 251u : (_Locked ? 247u : 248u);
+  set.SetFlags((set.GetFlags() & 0x00FFFFFFu) | (state << 24));
+  render->SetCurrentAttribute(set);
+  render->DrawMarkers(point, 1, QORMarkerSymbol::Circle);
+}

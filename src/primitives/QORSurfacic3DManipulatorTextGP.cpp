@@ -1,0 +1,92 @@
+#include "primitives/QORSurfacic3DManipulatorTextGP.h"
+
+#include "QORSurfacicManipulatorsExport.h"
+#include "visu/QORRender.h"
+#include "visu/QORViewpoint.h"
+
+#include <cmath>
+
+QOR_DEFINE_METACLASS(QORSurfacic3DManipulatorTextGP, QORDynamicGP, "QORNull", QOR_SURFACIC_LIBRARY)
+
+QORSurfacic3DManipulatorTextGP::QORSurfacic3DManipulatorTextGP(const QORUnicodeString& text,
+                                                               const QORMathPoint& anchor, int kind,
+                                                               double heightFactor, int drawOption)
+  : _Text(text), _Anchor(anchor), _Kind(kind), _AnchorCode(QORAnchorPoint::Left), _HeightFactor(heightFactor),
+    _DrawOption(drawOption), _Position()
+{
+}
+
+QORSurfacic3DManipulatorTextGP::~QORSurfacic3DManipulatorTextGP() = default;
+
+double QORSurfacic3DManipulatorTextGP::UpdateTextLayout(QOR3DViewpoint*) { return 0.0; }
+
+int QORSurfacic3DManipulatorTextGP::AnchorCodeFor(int kind, double a, double b)
+{
+  // Columns: (a > 0, b > 0), (a > 0, b <= 0), (a <= 0, b > 0), (a <= 0, b <= 0).
+  static const int codes[4][4] = {{2, 0, 8, 6}, {6, 8, 0, 2}, {4, 4, 4, 4}, {0, 6, 2, 8}};
+  if (kind < 1 || kind > 4) return -1;
+  const int column = (a > 0.0 ? 0 : 2) + (b > 0.0 ? 0 : 1);
+  return codes[kind - 1][column];
+}
+
+void QORSurfacic3DManipulatorTextGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)
+{
+  if (!render || !viewpoint || !viewpoint->IsActive()) return;
+  const float h = static_cast<float>(UpdateTextLayout(viewpoint) * _HeightFactor);
+  if (!_Position.IsFinite() || !std::isfinite(h)) return;
+  const QORMathPointf p(_Position);
+  if (!render->IsPicking())
+    render->DrawAnnotationText(p, _Text, _AnchorCode, h, _DrawOption);
+  else
+    DrawPickRectangle(render, viewpoint, p);
+}
+
+void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DViewpoint* viewpoint,
+                                                       const QORMathPointf& p)
+{
+  QORFontSource* source = render->GetFontSource();
+  QORCharacterFont* font = source ? source->GetFont() : nullptr;
+  if (!font) return;
+  float w = 0.f, t = 0.f, third = 0.f;
+  font->GetStringSize(_Text, w, t, third, 0);
+  const double r = render->GetPixelFromModelRatio(p);
+  const double W = w * r, H = t * r;
+  if (!std::isfinite(W) || !std::isfinite(H)) return;
+
+  const QORMathVector X = viewpoint->GetRightDirection().ToDouble();
+  const QORMathVector Y = viewpoint->GetUpDirection().ToDouble();
+  const QORMathVectorf S = viewpoint->GetSightDirection();
+  const QORMathPoint& P = _Position;
+  QORMathPoint c[4];
+  switch (_AnchorCode)
+  {
+  case QORAnchorPoint::TopLeft:
+    c[0] = P; c[1] = P - Y * H; c[2] = P + X * W; c[3] = P + X * W - Y * H;
+    break;
+  case QORAnchorPoint::BottomLeft:
+    c[0] = P + Y * H; c[1] = P; c[2] = P + X * W + Y * H; c[3] = P + X * W;
+    break;
+  case QORAnchorPoint::TopRight:
+    c[0] = P - X * W; c[1] = P - X * W - Y * H; c[2] = P; c[3] = P - Y * H;
+    break;
+  case QORAnchorPoint::BottomRight:
+    c[0] = P - X * W + Y * H; c[1] = P - X * W; c[2] = P + Y * H; c[3] = P;
+    break;
+  default:
+    break; // the rectangle collapses onto the model origin
+  }
+  float corners[12];
+  for (int i = 0; i < 4; ++i)
+  {
+    corners[3 * i] = static_cast<float>(c[i].GetX());
+    corners[3 * i + 1] = static_cast<float>(c[i].GetY());
+    corners[3 * i + 2] = static_cast<float>(c[i].GetZ());
+  }
+  const float normal[3] = {S.x, S.y, S.z};
+  const int strip[4] = {0, 3, 6, 9};
+  const int stripSizes[1] = {4};
+  QOR3DPlanarFaceGP* face =
+    new QOR3DPlanarFaceGP(corners, 12, normal, nullptr, 0, strip, 1, stripSizes, nullptr, 0, nullptr, nullptr, 3, 21);
+  render->DrawPlanarFace(*face);
+  QORGraphicPrimitive::Destroy(face);
+}

@@ -1,0 +1,55 @@
+#ifndef QORSurfacic3DManipulatorTextGP_h
+#define QORSurfacic3DManipulatorTextGP_h
+
+// A manipulator's value label. At every draw the subclass's layout moves it next to the arrow and chooses which
+// corner of the text box sits on the label position, so that the text never covers the arrow. For picking, a
+// rectangle over the text's extent on screen is drawn instead of the text.
+//
+// Anchor codes (X right, Y up on screen): 0 the position is the text box's lower-left corner, 2 lower-right,
+// 6 upper-left, 8 upper-right; 4 centred.
+
+#include "visu/QORGraphics.h"
+#include "base/QORString.h"
+#include "math/QORMath.h"
+
+class QORRender;
+class QOR3DViewpoint;
+
+class QORSurfacic3DManipulatorTextGP : public QORDynamicGP
+{
+  QOR_DECLARE_METACLASS(QORSurfacic3DManipulatorTextGP)
+public:
+  QORSurfacic3DManipulatorTextGP(const QORUnicodeString& text, const QORMathPoint& anchor, int kind,
+                                 double heightFactor, int drawOption);
+  virtual ~QORSurfacic3DManipulatorTextGP();
+
+  void DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint) override;
+
+  // Places the label for viewpoint; answers the screen scale at the anchor (0.0 here: the base has no layout).
+  virtual double UpdateTextLayout(QOR3DViewpoint* viewpoint);
+
+  const QORUnicodeString& GetText() const { return _Text; }
+  const QORMathPoint& GetAnchor() const { return _Anchor; }
+  int GetKind() const { return _Kind; }
+  int GetAnchorCode() const { return _AnchorCode; }
+  double GetHeightFactor() const { return _HeightFactor; }
+  int GetDrawOption() const { return _DrawOption; }
+  const QORMathPoint& GetPosition() const { return _Position; }
+
+  // The anchor code of a label whose arrow runs along a screen direction of components a (right) and b (up), for
+  // placement kind 1 to 4; -1 for another kind.
+  static int AnchorCodeFor(int kind, double a, double b);
+
+protected:
+  void DrawPickRectangle(QORRender* render, QOR3DViewpoint* viewpoint, const QORMathPointf& p);
+
+  QORUnicodeString _Text;
+  QORMathPoint _Anchor;
+  int _Kind;
+  int _AnchorCode;
+  double _HeightFactor;
+  int _DrawOption;
+  QORMathPoint _Position;
+};
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef QORSurfacic3DRotatorArrowGP_h
+#define QORSurfacic3DRotatorArrowGP_h
+
+// The rotator's arrow: an arc about the axis from the origin P to the angle, with the head at the end of the arc
+// and two guide radii. P lies on the circle; the centre is its projection on the axis.
+
+#include "primitives/QORSurfacic3DManipulatorArrowGP.h"
+
+class QORSurfacic3DRotatorArrowGP : public QORSurfacic3DManipulatorArrowGP
+{
+  QOR_DECLARE_METACLASS(QORSurfacic3DRotatorArrowGP)
+public:
+  // angle in radians from the anchor to the tip.
+  QORSurfacic3DRotatorArrowGP(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
+                              const unsigned char& showHeadBar, const unsigned char& drawnWhenPicking,
+                              const int& mode);
+  virtual ~QORSurfacic3DRotatorArrowGP();
+
+  void UpdateGeometry(QOR3DViewpoint* viewpoint) override;
+  void DrawShaft(QORRender* render) override;
+  void DrawGuides(QORRender* render) override;
+
+  const QORMathLine& GetAxis() const { return _Axis; }
+  double GetAngle() const { return _Angle; }
+  const QORMathPoint& GetCenter() const { return _Center; }
+  double GetRadius() const { return _Radius; }
+
+protected:
+  QORMathLine _Axis;
+  double _Angle;
+  QORMathPoint _Center;
+  double _Radius;
+};
+
+#endif

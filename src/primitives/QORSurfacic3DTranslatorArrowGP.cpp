@@ -1,0 +1,44 @@
+#include "primitives/QORSurfacic3DTranslatorArrowGP.h"
+
+#include "QORSurfacicManipulatorsExport.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
+#include "visu/QORRender.h"
+
+QOR_DEFINE_METACLASS(QORSurfacic3DTranslatorArrowGP, QORSurfacic3DManipulatorArrowGP, "QORNull", QOR_SURFACIC_LIBRARY)
+
+QORSurfacic3DTranslatorArrowGP::QORSurfacic3DTranslatorArrowGP(const QORMathPoint& origin,
+                                                               const QORMathVector& direction, const double& length,
+                                                               const unsigned char& lengthInModelUnits,
+                                                               const unsigned char& showHeadBar,
+                                                               const unsigned char& drawnWhenPicking, const int& mode)
+  : QORSurfacic3DManipulatorArrowGP(origin, showHeadBar, drawnWhenPicking, mode), _Direction(direction),
+    _Length(length), _LengthInModelUnits(lengthInModelUnits)
+{
+}
+
+QORSurfacic3DTranslatorArrowGP::~QORSurfacic3DTranslatorArrowGP() = default;
+
+void QORSurfacic3DTranslatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
+{
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint);
+  _HeadLength = 6.0 * frame.ScreenScale;
+  _ShaftStart = _Anchor;
+  if (!frame.Valid)
+  {
+    _Tip = _Anchor;
+    _HeadBase = _Anchor;
+    _HeadDirection = QORMathVector();
+    return;
+  }
+  const QORMathVector& u = frame.Direction;
+  _Tip = _Anchor + u * frame.Length;
+  _HeadBase = _Tip - u * (frame.Stretch * _HeadLength);
+  _HeadDirection = u;
+}
+
+void QORSurfacic3DTranslatorArrowGP::DrawShaft(QORRender* render)
+{
+  const QORMathPointf a(_ShaftStart), b(_HeadBase);
+  const float points[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+  render->DrawLines(points, 2, 0, 0);
+}

@@ -1,0 +1,55 @@
+#include "primitives/QORSurfacic3DTranslatorPointGP.h"
+
+#include "QORSurfacicManipulatorsExport.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
+
+QOR_DEFINE_METACLASS(QORSurfacic3DTranslatorPointGP, QORSurfacic3DManipulatorPointGP, "QORNull", QOR_SURFACIC_LIBRARY)
+
+QORSurfacic3DTranslatorPointGP::QORSurfacic3DTranslatorPointGP(const QORMathPoint& origin,
+                                                               const QORMathVector& direction, const double& length,
+                                                               const unsigned char& lengthInModelUnits,
+                                                               const int& mode, unsigned char highlighted,
+                                                               unsigned char locked)
+  : QORSurfacic3DManipulatorPointGP(origin, mode, highlighted, locked), _Direction(direction), _Length(length),
+    _LengthInModelUnits(lengthInModelUnits)
+{
+}
+
+QORSurfacic3DTranslatorPointGP::~QORSurfacic3DTranslatorPointGP() = default;
+
+QORMathPoint& QORSurfacic3DTranslatorPointGP::ComputeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
+{
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint);
+  out = frame.Valid ? _Anchor + frame.Direction * frame.Length : _Anchor;
+  return out;
+}
+
+QORMathPoint& QORSurfacic3DTranslatorPointGP::ComputeBeforeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
+{
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint);
+  out = _Anchor;
+  const double back = 18.0 * frame.ScreenScale * frame.Stretch;
+  if (frame.Valid && frame.Length > back) out = _Anchor + frame.Direction * (frame.Length - back);
+  return out;
+}
+
+QORMathPoint& QORSurfacic3DTranslatorPointGP::ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
+{
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint);
+  out = frame.Valid ? _Anchor + frame.Direction * (12.0 * frame.ScreenScale * frame.Stretch * 0.5) : _Anchor;
+  return out;
+}
+
+QORMathPoint& QORSurfacic3DTranslatorPointGP::ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
+{
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint);
+  if (!frame.Valid)
+  {
+    out = _Anchor;
+    return out;
+  }
+  const QORMathPoint tip = ComputeTipPosition(out, viewpoint);
+  const QORMathPoint headBase = tip - frame.Direction * (6.0 * frame.ScreenScale * frame.Stretch);
+  out = QORSurfacicHeadBarEnd(headBase, frame.Direction, frame.ScreenScale, viewpoint);
+  return out;
+}

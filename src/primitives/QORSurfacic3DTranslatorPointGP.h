@@ -1,0 +1,33 @@
+#ifndef QORSurfacic3DTranslatorPointGP_h
+#define QORSurfacic3DTranslatorPointGP_h
+
+// A translator handle, placed along the arrow: at the tip, 18 screen units before it, 6 after the origin, or at
+// the outer end of the head bar.
+
+#include "primitives/QORSurfacic3DManipulatorPointGP.h"
+
+class QORSurfacic3DTranslatorPointGP : public QORSurfacic3DManipulatorPointGP
+{
+  QOR_DECLARE_METACLASS(QORSurfacic3DTranslatorPointGP)
+public:
+  QORSurfacic3DTranslatorPointGP(const QORMathPoint& origin, const QORMathVector& direction, const double& length,
+                                 const unsigned char& lengthInModelUnits, const int& mode, unsigned char highlighted,
+                                 unsigned char locked);
+  virtual ~QORSurfacic3DTranslatorPointGP();
+
+  QORMathPoint& ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
+  QORMathPoint& ComputeBeforeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
+  QORMathPoint& ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
+  QORMathPoint& ComputeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
+
+  const QORMathVector& GetDirection() const { return _Direction; }
+  double GetLength() const { return _Length; }
+  unsigned char GetLengthInModelUnits() const { return _LengthInModelUnits; }
+
+protected:
+  QORMathVector _Direction;
+  double _Length;
+  unsigned char _LengthInModelUnits;
+};
+
+#endif

@@ -1,0 +1,34 @@
+#include "primitives/QORSurfacic3DTranslatorTextGP.h"
+
+#include "QORSurfacicManipulatorsExport.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
+#include "visu/QORViewpoint.h"
+
+QOR_DEFINE_METACLASS(QORSurfacic3DTranslatorTextGP, QORSurfacic3DManipulatorTextGP, "QORNull", QOR_SURFACIC_LIBRARY)
+
+QORSurfacic3DTranslatorTextGP::QORSurfacic3DTranslatorTextGP(const QORUnicodeString& text, const QORMathPoint& origin,
+                                                             const QORMathVector& direction, const double& length,
+                                                             const unsigned char& lengthInModelUnits, int kind,
+                                                             double heightFactor, int drawOption)
+  : QORSurfacic3DManipulatorTextGP(text, origin, kind, heightFactor, drawOption), _Direction(direction),
+    _Length(length), _LengthInModelUnits(lengthInModelUnits)
+{
+}
+
+QORSurfacic3DTranslatorTextGP::~QORSurfacic3DTranslatorTextGP() = default;
+
+double QORSurfacic3DTranslatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint)
+{
+  if (_Kind < 1 || _Kind > 4 || !viewpoint) return 1.0;
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint);
+  if (!frame.Valid)
+  {
+    _Position = _Anchor;
+    return frame.ScreenScale;
+  }
+  const QORMathVector& u = frame.Direction;
+  _Position = _Anchor + u * (frame.Length - 12.0 * frame.ScreenScale * frame.Stretch);
+  _AnchorCode = AnchorCodeFor(_Kind, u * viewpoint->GetRightDirection().ToDouble(),
+                              u * viewpoint->GetUpDirection().ToDouble());
+  return frame.ScreenScale;
+}

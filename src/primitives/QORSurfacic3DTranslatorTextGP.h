@@ -1,0 +1,31 @@
+#ifndef QORSurfacic3DTranslatorTextGP_h
+#define QORSurfacic3DTranslatorTextGP_h
+
+// The translator's value label, on the arrow 12 screen units short of the tip, its text box turned away from the
+// arrow.
+
+#include "primitives/QORSurfacic3DManipulatorTextGP.h"
+
+class QORSurfacic3DTranslatorTextGP : public QORSurfacic3DManipulatorTextGP
+{
+  QOR_DECLARE_METACLASS(QORSurfacic3DTranslatorTextGP)
+public:
+  QORSurfacic3DTranslatorTextGP(const QORUnicodeString& text, const QORMathPoint& origin,
+                                const QORMathVector& direction, const double& length,
+                                const unsigned char& lengthInModelUnits, int kind, double heightFactor,
+                                int drawOption);
+  virtual ~QORSurfacic3DTranslatorTextGP();
+
+  double UpdateTextLayout(QOR3DViewpoint* viewpoint) override;
+
+  const QORMathVector& GetDirection() const { return _Direction; }
+  double GetLength() const { return _Length; }
+  unsigned char GetLengthInModelUnits() const { return _LengthInModelUnits; }
+
+protected:
+  QORMathVector _Direction;
+  double _Length;
+  unsigned char _LengthInModelUnits;
+};
+
+#endif

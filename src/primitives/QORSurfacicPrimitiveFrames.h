@@ -1,0 +1,49 @@
+#ifndef QORSurfacicPrimitiveFrames_h
+#define QORSurfacicPrimitiveFrames_h
+
+// The geometry the arrow, handle and label of one manipulator share at a draw: the circle of a rotator, the line of
+// a translator, with the screen scale and stretch factor of the viewpoint. Each primitive rebuilds its frame at
+// every draw; when the frame is not valid (origin on the axis, zero or non-finite direction) the primitives draw
+// nothing and the handles stay on the origin, since every offset would divide by zero.
+
+#include "math/QORMath.h"
+
+class QOR3DViewpoint;
+
+struct QORSurfacicArcFrame
+{
+  QORMathLine Axis;
+  QORMathVector Direction;  // the axis direction, unit
+  QORMathPoint Center;      // the origin projected on the axis
+  double Radius = 0.0;
+  QORMathPoint Tip;         // the origin turned by the angle
+  QORMathVector Tangent;    // unit, at the tip, towards increasing angle
+  double ScreenScale = 1.0; // at the origin
+  double Stretch = 1.0;     // along the tangent at the tip
+  unsigned char Valid = 0;
+
+  QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMathLine& axis, double angle, QOR3DViewpoint* viewpoint);
+
+  // The angle of an arc of n screen units at the circle.
+  double ArcAngle(double screenUnits) const { return Stretch * screenUnits * ScreenScale / Radius; }
+  QORMathPoint Turn(const QORMathPoint& p, double angle) const;
+};
+
+struct QORSurfacicLineFrame
+{
+  QORMathVector Direction;  // unit
+  double ScreenScale = 1.0; // at the origin
+  double Stretch = 1.0;     // along the direction
+  double Length = 0.0;      // effective, in model units
+  unsigned char Valid = 0;
+
+  QORSurfacicLineFrame(const QORMathPoint& origin, const QORMathVector& direction, double length,
+                       unsigned char lengthInModelUnits, QOR3DViewpoint* viewpoint);
+};
+
+// The outer end of an arrow's head bar: base minus half a bar (1.32 head lengths) across the arrow direction and
+// the line of sight, or along the viewpoint's right direction when the arrow points at the eye.
+QORMathPoint QORSurfacicHeadBarEnd(const QORMathPoint& headBase, const QORMathVector& direction, double screenScale,
+                                   QOR3DViewpoint* viewpoint);
+
+#endif

@@ -1,0 +1,298 @@
+#include "primitives/QORSurfacicRepBuilders.h"
+
+#include "QORSurfacicColor.h"
+#include "primitives/QORSurfacic3DRotatorArrowGP.h"
+#include "primitives/QORSurfacic3DRotatorPointGP.h"
+#include "primitives/QORSurfacic3DRotatorTextGP.h"
+#include "primitives/QORSurfacic3DTranslatorArrowGP.h"
+#include "primitives/QORSurfacic3DTranslatorPointGP.h"
+#include "primitives/QORSurfacic3DTranslatorTextGP.h"
+#include "session/QORSession.h"
+#include "visu/QORRender.h"
+#include "visu/QORReps.h"
+#include "visu/QORViewer.h"
+
+#include <cmath>
+
+namespace
+{
+const unsigned int BaseFlags = 0xFD040400u;
+const unsigned int PointFlags = 0xFD040A00u;
+const unsigned int BaseRGBA = 255u;
+
+QOR3DCustomRep* AsCustomRep(QOR3DRep* rep)
+{
+  return (rep && rep->IsAKindOf(QOR3DCustomRep::ClassName())) ? static_cast<QOR3DCustomRep*>(rep) : nullptr;
+}
+
+// The current window's main viewpoint: where the builders learn where a handle or a label lies.
+QOR3DViewpoint* CurrentMainViewpoint()
+{
+  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
+  QORFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+  QORViewer* viewer = window ? window->GetViewer() : nullptr;
+  return viewer ? viewer->GetMain3DViewpoint() : nullptr;
+}
+
+void SetColorByte(QORGraphicAttributeSet& set, unsigned int byte)
+{
+  set.SetFlags((set.GetFlags() & 0x00FFFFFFu) | ((byte & 0xFFu) << 24));
+}
+
+void ChangeFlags(QORGraphicAttributeSet& set, unsigned int clear, unsigned int add)
+{
+  set.SetFlags((set.GetFlags() & ~clear) | add);
+}
+
+int ColorComponent(int c) { return (c < 0 || c >= 256) ? 0 : c; }
+
+// Puts primitive into the holder's single-primitive representation (or a fresh one) with set, and runs place on it
+// to learn where it lies. A fresh representation that the holder cannot take (it holds another one) is ended once
+// the position is known: nothing else owns it.
+template <class Primitive, class Place>
+QORMathPoint PlaceSinglePrimitive(Primitive* primitive, const QORGraphicAttributeSet& set, float screenRadius,
+                                  QOR3DRep*& rep, Place place)
+{
+  QORMathPoint position;
+  if (!primitive) return position;
+  QOR3DCustomRep* custom = AsCustomRep(rep);
+  QOR3DCustomRep* used = nullptr;
+  if (custom && custom->GetGPCount() == 1)
+  {
+    QORGraphicPrimitive* old = custom->GetGP(0);
+    if (custom->ReplaceGP(old, primitive, set) == S_OK)
+    {
+      QORGraphicPrimitive::Destroy(old);
+      used = custom;
+    }
+  }
+  if (!used)
+  {
+    used = QOR3DCustomRep::CreateRep();
+    used->AddGP(primitive, set);
+  }
+  place(primitive, CurrentMainViewpoint());
+  position = primitive->GetPosition();
+  const QORMathPointf centre = position.IsFinite() ? QORMathPointf(position) : QORMathPointf();
+  used->SetBoundingSphere(QOR3DBoundingSphere(centre, 0.f, screenRadius));
+  if (!rep)
+    rep = used;
+  else if (used != rep)
+    QORRep::Destroy(used);
+  return position;
+}
+
+void SetSphere(QOR3DRep* rep, const QOR3DBoundingSphere& sphere)
+{
+  if (rep) rep->SetBoundingSphere(sphere);
+}
+} // namespace
+
+void QORSurfacicApplyColor(const QORSurfacicColor& color, QORGraphicAttributeSet& set)
+{
+  const unsigned int index = color.ColorIndex();
+  SetColorByte(set, index > 255u ? 253u : index);
+  if (index == 255u) set.SetRGBA(color.RGBA());
+}
+
+QORGraphicAttributeSet QORSurfacicArrowModeAttributes(int mode, const QORSurfacicColor& color)
+{
+  QORGraphicAttributeSet set(BaseFlags, BaseRGBA);
+  if (mode == QORSurfacic3DManipulatorArrowGP::HeadConeTranslucent)
+  {
+    // An explicit RGBA colour has no palette entry of its own: its translucent copy takes its own RGB.
+    int red = 0, green = 0, blue = 0;
+    const unsigned int index = color.ColorIndex();
+    if (index == 255u)
+    {
+      const unsigned int rgba = color.RGBA();
+      red = static_cast<int>(rgba >> 24);
+      green = static_cast<int>((rgba >> 16) & 0xFFu);
+      blue = static_cast<int>((rgba >> 8) & 0xFFu);
+    }
+    else
+      QORColorMap().GetColor(index, red, green, blue);
+    SetColorByte(set, 255u);
+    set.SetRGBA((static_cast<unsigned int>(ColorComponent(red)) << 24) |
+                (static_cast<unsigned int>(ColorComponent(green)) << 16) |
+                (static_cast<unsigned int>(ColorComponent(blue)) << 8) | 20u);
+    ChangeFlags(set, 0u, 0x80u);
+    return set;
+  }
+  QORSurfacicApplyColor(color, set);
+  switch (mode)
+  {
+  case QORSurfacic3DManipulatorArrowGP::HeadCone: ChangeFlags(set, 0x10u, 0x20u); break;
+  case QORSurfacic3DManipulatorArrowGP::Shaft: ChangeFlags(set, 0x20u, 0x10u); break;
+  case QORSurfacic3DManipulatorArrowGP::ShaftSecondStyle:
+  case QORSurfacic3DManipulatorArrowGP::GuidesSecondStyle: ChangeFlags(set, 0xE40000u, 0x180000u); break;
+  case QORSurfacic3DManipulatorArrowGP::Guides: ChangeFlags(set, 0xF00020u, 0xC0010u); break;
+  default: break;
+  }
+  return set;
+}
+
+void AddArrowModePrimitive(QORGraphicPrimitive* primitive, int mode, const QORSurfacicColor& color, QOR3DRep*& rep)
+{
+  QOR3DCustomRep* custom = AsCustomRep(rep);
+  if (!primitive) return;
+  const QORGraphicAttributeSet set = QORSurfacicArrowModeAttributes(mode, color);
+  if (!custom)
+  {
+    QOR3DCustomRep* fresh = QOR3DCustomRep::CreateRep();
+    fresh->AddGP(primitive, set);
+    if (!rep)
+      rep = fresh;
+    else
+      QORRep::Destroy(fresh); // the holder keeps a representation of another kind; nothing would own this one
+    return;
+  }
+  if (custom->GetGPCount() >= 6)
+  {
+    QORGraphicPrimitive* old = custom->GetGP(mode);
+    if (old && custom->ReplaceGP(old, primitive, set) == S_OK)
+      QORGraphicPrimitive::Destroy(old);
+    else
+      QORGraphicPrimitive::Destroy(primitive);
+    return;
+  }
+  custom->AddGP(primitive, set);
+}
+
+QORMathPoint SetSinglePrimitiveRep(QORSurfacic3DManipulatorPointGP* primitive, QOR3DRep*& rep)
+{
+  return PlaceSinglePrimitive(primitive, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep,
+                              [](QORSurfacic3DManipulatorPointGP* p, QOR3DViewpoint* v) { p->UpdatePosition(v); });
+}
+
+QORMathPoint SetSinglePrimitiveRep(QORSurfacic3DManipulatorTextGP* primitive, const QORSurfacicColor& color,
+                                   QOR3DRep*& rep)
+{
+  QORGraphicAttributeSet set(BaseFlags, BaseRGBA);
+  QORSurfacicApplyColor(color, set);
+  return PlaceSinglePrimitive(primitive, set, 100.f, rep,
+                              [](QORSurfacic3DManipulatorTextGP* t, QOR3DViewpoint* v) { t->UpdateTextLayout(v); });
+}
+
+void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
+                          const unsigned char& showHeadBar, const unsigned char& drawnWhenPicking,
+                          const QORSurfacicColor& color, QOR3DRep*& rep)
+{
+  QORMathPoint centre;
+  double radius = 0.0;
+  for (int mode = 0; mode < 6; ++mode)
+  {
+    QORSurfacic3DRotatorArrowGP* arrow =
+      new QORSurfacic3DRotatorArrowGP(anchor, axis, angle, showHeadBar, drawnWhenPicking, mode);
+    if (mode == 0)
+    {
+      arrow->UpdateGeometry(CurrentMainViewpoint());
+      centre = arrow->GetCenter();
+      radius = arrow->GetRadius();
+    }
+    AddArrowModePrimitive(arrow, mode, color, rep);
+  }
+  if (!centre.IsFinite() || !std::isfinite(radius))
+  {
+    centre = QORMathPoint();
+    radius = 0.0;
+  }
+  SetSphere(rep, QOR3DBoundingSphere(QORMathPointf(centre), static_cast<float>(radius), 0.f));
+}
+
+QORMathPoint BuildRotatorPointRep(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
+                                  const int& mode, QOR3DRep*& rep, unsigned char highlighted, unsigned char locked)
+{
+  return SetSinglePrimitiveRep(new QORSurfacic3DRotatorPointGP(anchor, axis, angle, mode, highlighted, locked), rep);
+}
+
+QORMathPoint BuildRotatorTextRep(const QORUnicodeString& text, const QORMathPoint& anchor, const QORMathLine& axis,
+                                 const double& angle, int kind, const QORSurfacicColor& color, QOR3DRep*& rep)
+{
+  return SetSinglePrimitiveRep(new QORSurfacic3DRotatorTextGP(text, anchor, axis, angle, kind, 0.0, 0), color, rep);
+}
+
+void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& direction, const double& length,
+                             const unsigned char& lengthInModelUnits, const unsigned char& showHeadBar,
+                             const unsigned char& drawnWhenPicking, const QORSurfacicColor& color, QOR3DRep*& rep)
+{
+  for (int mode = 0; mode < 6; ++mode)
+    AddArrowModePrimitive(new QORSurfacic3DTranslatorArrowGP(origin, direction, length, lengthInModelUnits,
+                                                             showHeadBar, drawnWhenPicking, mode),
+                          mode, color, rep);
+  const QORMathPointf centre = origin.IsFinite() ? QORMathPointf(origin) : QORMathPointf();
+  const float L = std::isfinite(length) ? static_cast<float>(std::fabs(length)) : 0.f;
+  if (lengthInModelUnits)
+  {
+    QOR3DBoundingSphere sphere(centre, L, 0.f);
+    sphere += QOR3DBoundingSphere(centre, 0.f, 1.f);
+    SetSphere(rep, sphere);
+  }
+  else
+    SetSphere(rep, QOR3DBoundingSphere(centre, 0.f, L));
+}
+
+QORMathPoint BuildTranslatorPointRep(const QORMathPoint& origin, const QORMathVector& direction, const double& length,
+                                     const unsigned char& lengthInModelUnits, const int& mode, QOR3DRep*& rep,
+                                     unsigned char highlighted, unsigned char locked)
+{
+  return SetSinglePrimitiveRep(
+    new QORSurfacic3DTranslatorPointGP(origin, direction, length, lengthInModelUnits, mode, highlighted, locked), rep);
+}
+
+QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORMathPoint& origin,
+                                    const QORMathVector& direction, const double& length,
+                                    const unsigned char& lengthInModelUnits, int kind, const QORSurfacicColor& color,
+                                    QOR3DRep*& rep)
+{
+  return SetSinglePrimitiveRep(
+    new QORSurfacic3DTranslatorTextGP(text, origin, direction, length, lengthInModelUnits, kind, 0.0, 0), color, rep);
+}
+
+void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const QORUnicodeString& textX,
+                           const QORUnicodeString& textY, const QORUnicodeString& textZ, unsigned int colorIndex,
+                           unsigned int thickness, unsigned int lineStyle, QOR3DRep*& rep)
+{
+  QOR3DCustomRep* box = AsCustomRep(rep);
+  if (box)
+  {
+    while (box->GetGPCount() >= 1)
+    {
+      QORGraphicPrimitive* old = box->GetGP(0);
+      box->RemoveGP(old);
+      QORGraphicPrimitive::Destroy(old);
+    }
+  }
+  else
+    box = QOR3DCustomRep::CreateRep();
+  rep = box;
+
+  QORGraphicAttributeSet set(BaseFlags, BaseRGBA);
+  SetColorByte(set, colorIndex <= 255u ? colorIndex : 253u);
+  const unsigned int thicknessField = thickness <= 8u ? (thickness + 64u - 9u) % 64u : 55u;
+  const unsigned int styleField = lineStyle <= 63u ? lineStyle : 1u;
+  set.SetFlags((set.GetFlags() & ~(0x3Fu << 12) & ~(0x3Fu << 18)) | (thicknessField << 12) | (styleField << 18));
+
+  // A corner that is not a point leaves the box empty rather than drawing NaN.
+  if (!a.IsFinite() || !b.IsFinite()) return;
+
+  const QORMathPointf A(a);
+  const float dx = static_cast<float>(b.GetX()) - A.x;
+  const float dy = static_cast<float>(b.GetY()) - A.y;
+  const float dz = static_cast<float>(b.GetZ()) - A.z;
+  const float face[15] = {A.x, A.y, A.z,      A.x, A.y,      A.z + dz, A.x, A.y + dy, A.z + dz,
+                          A.x, A.y + dy, A.z, A.x, A.y,      A.z};
+  float shifted[15];
+  for (int i = 0; i < 15; ++i) shifted[i] = face[i] + ((i % 3 == 0) ? dx : 0.f);
+  box->AddGP(new QOR3DPolylineGP(face, 5, 1), set);
+  box->AddGP(new QOR3DPolylineGP(shifted, 5, 1), set);
+  for (int corner = 0; corner < 4; ++corner)
+  {
+    const float line[6] = {face[3 * corner], face[3 * corner + 1], face[3 * corner + 2],
+                           shifted[3 * corner], shifted[3 * corner + 1], shifted[3 * corner + 2]};
+    box->AddGP(new QOR3DLineGP(line, 2, 1, 0), set);
+  }
+  box->AddGP(new QOR3DAnnotationTextGP(QORMathPointf(A.x + dx / 2.f, A.y, A.z), textX, 3, 0, 0, 0), set);
+  box->AddGP(new QOR3DAnnotationTextGP(QORMathPointf(A.x, A.y + dy / 2.f, A.z), textY, 3, 0, 0, 0), set);
+  box->AddGP(new QOR3DAnnotationTextGP(QORMathPointf(A.x, A.y, A.z + dz / 2.f), textZ, 3, 0, 0, 0), set);
+}

@@ -1,0 +1,74 @@
+#ifndef QORSurfacicRepBuilders_h
+#define QORSurfacicRepBuilders_h
+
+// Builders of the manipulators' 3D representations. Each creates the dynamic primitives of one manipulator piece,
+// puts them into a custom representation with their attribute sets, sizes the representation's bounding sphere
+// and, for handles and labels, answers where the piece now lies so that the caller can place its 3D manipulator.
+//
+// Holder: the caller's representation pointer, null before the first build. A custom representation found in it
+// is reused (its primitives replaced in place); a representation is stored into the holder only when the holder
+// was null. A builder never destroys the holder's representation.
+//
+// Angles reach the builders in radians; lengths are in model units unless the in-model-units flag is cleared, in
+// which case they are screen units (millimetres on screen).
+
+#include "math/QORMath.h"
+#include "base/QORString.h"
+#include "visu/QORGraphics.h"
+
+class QOR3DRep;
+class QORSurfacicColor;
+
+// The arc (or segment) of a rotator with its arrow head, head bar and guides: six primitives, one per drawing mode.
+void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
+                          const unsigned char& showHeadBar, const unsigned char& drawnWhenPicking,
+                          const QORSurfacicColor& color, QOR3DRep*& rep);
+
+// A rotator handle; mode chooses its place on the arc (0 bar end, 1 before the tip, 2 after the start, 3 tip).
+QORMathPoint BuildRotatorPointRep(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
+                                  const int& mode, QOR3DRep*& rep, unsigned char highlighted, unsigned char locked);
+
+// A rotator value label; kind 1 to 4 chooses how the text box is placed against the arc.
+QORMathPoint BuildRotatorTextRep(const QORUnicodeString& text, const QORMathPoint& anchor, const QORMathLine& axis,
+                                 const double& angle, int kind, const QORSurfacicColor& color, QOR3DRep*& rep);
+
+void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& direction, const double& length,
+                             const unsigned char& lengthInModelUnits, const unsigned char& showHeadBar,
+                             const unsigned char& drawnWhenPicking, const QORSurfacicColor& color, QOR3DRep*& rep);
+
+QORMathPoint BuildTranslatorPointRep(const QORMathPoint& origin, const QORMathVector& direction, const double& length,
+                                     const unsigned char& lengthInModelUnits, const int& mode, QOR3DRep*& rep,
+                                     unsigned char highlighted, unsigned char locked);
+
+QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORMathPoint& origin,
+                                    const QORMathVector& direction, const double& length,
+                                    const unsigned char& lengthInModelUnits, int kind, const QORSurfacicColor& color,
+                                    QOR3DRep*& rep);
+
+// The wire box with opposite corners a and b (edges along the model axes) and the labels of its three edges that
+// leave a. Unlike the other builders it always stores its representation into the holder, emptied first when it
+// was already a custom representation.
+void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const QORUnicodeString& textX,
+                           const QORUnicodeString& textY, const QORUnicodeString& textZ, unsigned int colorIndex,
+                           unsigned int thickness, unsigned int lineStyle, QOR3DRep*& rep);
+
+// Shared steps, public so that their attribute rules can be checked on their own.
+
+// The attribute set an arrow copy of drawing mode 0 to 5 is drawn with (a mode outside gets the colour rule only).
+QORGraphicAttributeSet QORSurfacicArrowModeAttributes(int mode, const QORSurfacicColor& color);
+// The colour rule: palette index into the colour byte (253 above 255), RGBA word when the index is 255.
+void QORSurfacicApplyColor(const QORSurfacicColor& color, QORGraphicAttributeSet& set);
+
+// Puts one arrow copy at index mode of the holder's representation (replacing what sat there once the
+// representation holds its six copies). Takes the primitive over whatever happens.
+void AddArrowModePrimitive(QORGraphicPrimitive* primitive, int mode, const QORSurfacicColor& color, QOR3DRep*& rep);
+
+class QORSurfacic3DManipulatorPointGP;
+class QORSurfacic3DManipulatorTextGP;
+// Puts a handle (no colour: the point draws its own) or a label into its own single-primitive representation and
+// answers its position. Take the primitive over whatever happens.
+QORMathPoint SetSinglePrimitiveRep(QORSurfacic3DManipulatorPointGP* primitive, QOR3DRep*& rep);
+QORMathPoint SetSinglePrimitiveRep(QORSurfacic3DManipulatorTextGP* primitive, const QORSurfacicColor& color,
+                                   QOR3DRep*& rep);
+
+#endif

@@ -1,0 +1,204 @@
+#include "primitives/QORSurfacicScreenScale.h"
+
+#include "session/QORSession.h"
+#include "visu/QORGraphics.h"
+#include "visu/QORViewer.h"
+#include "visu/QORViewpoint.h"
+
+#include <cmath>
+
+namespace
+{
+// The viewer whose support and main viewpoint turn millimetres into model lengths: the current window's, else the
+// session's current one.
+const QORViewer* ScreenRatioViewer()
+{
+  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
+  QORFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+  QORViewer* viewer = window ? window->GetViewer() : nullptr;
+  return viewer ? viewer : QORViewer::GetCurrentViewer();
+}
+
+// A stretch ratio the corrections can divide by; anything else means that there is nothing to correct.
+bool UsableStretch(const QOR3DViewpoint* viewpoint, double& k)
+{
+  if (!viewpoint) return false;
+  k = viewpoint->StretchRatio();
+  return k != 1.0 && std::isfinite(k) && k > 0.0;
+}
+
+// up = true divides the up component, else the right component.
+void Unstretch(const QOR3DViewpoint* viewpoint, QORMathVector& v, bool up)
+{
+  double k = 1.0;
+  if (!UsableStretch(viewpoint, k)) return;
+  const QORMathVector S = viewpoint->GetSightDirection().ToDouble();
+  const QORMathVector Y = viewpoint->GetUpDirection().ToDouble();
+  const QORMathVector X = viewpoint->GetRightDirection().ToDouble();
+  double vs = v * S, vy = v * Y, vx = v * X;
+  if (up)
+    vy /= k;
+  else
+    vx /= k;
+  v = S * vs + Y * vy + X * vx;
+}
+
+bool UnitF(float& x, float& y, float& z)
+{
+  float n = std::sqrt(x * x + y * y + z * z);
+  if (!(n > 0.f) || !std::isfinite(n)) return false;
+  x /= n;
+  y /= n;
+  z /= n;
+  return true;
+}
+} // namespace
+
+double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
+{
+  double depth = 1.0;
+  double s = 1.0;
+  if (viewpoint)
+  {
+    if (viewpoint->IsActive())
+    {
+      if (viewpoint->GetProjectionType() == QOR3DViewpoint::Perspective)
+        depth = (p - viewpoint->GetEyePoint().ToDouble()) * viewpoint->GetSightDirection().ToDouble();
+      else
+        depth = static_cast<double>(viewpoint->GetMatrix().GetScaling()) * viewpoint->GetProjectionFactor();
+    }
+    // Without any viewer the default support stands in, so that the answer stays a length and not a guess of 1.
+    double ratio;
+    const QORViewer* viewer = ScreenRatioViewer();
+    const QOR3DViewpoint* ratioViewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
+    if (viewer && ratioViewpoint)
+    {
+      const QORSupport& support = viewer->GetSupport();
+      ratio = ratioViewpoint->ComputeScreenRatio(support.GetWidth(), support.GetHeight(), viewer->GetMMInSupportUnit(),
+                                                 support.GetPixelAspect());
+    }
+    else
+    {
+      const QORSupport support;
+      ratio = viewpoint->ComputeScreenRatio(support.GetWidth(), support.GetHeight(),
+                                            static_cast<float>(25.4 / support.GetDotsPerInch()),
+                                            support.GetPixelAspect());
+    }
+    if (depth != 0.0) s = std::fabs(depth) * ratio;
+  }
+  const QORViewer* current = QORViewer::GetCurrentViewer();
+  double result = current ? current->GetSupport().GetDisplayScaleFactor() * s : s;
+  // A point behind the horizon or a broken camera must not size the primitives with NaN or nothing.
+  if (!std::isfinite(result) || !(result > 0.0)) result = 1.0;
+  return result;
+}
+
+double GetStretchFactor(const QOR3DViewpoint* viewpoint, const QORMathVector& v)
+{
+  double k = 1.0;
+  if (!UsableStretch(viewpoint, k)) return 1.0;
+  const double a = v * viewpoint->GetUpDirection().ToDouble();
+  const double b = v * viewpoint->GetSightDirection().ToDouble();
+  const double c = (v * viewpoint->GetRightDirection().ToDouble()) / k;
+  const double L = k * std::sqrt(a * a + c * c + b * b);
+  if (!(L > 0.0) || !std::isfinite(L)) return 1.0;
+  const double f = v.Norm() / L;
+  return (std::isfinite(f) && f > QORGetDefaultTolerance().GetEpsgForLengthTest()) ? f : 1.0;
+}
+
+void UnstretchUp(const QOR3DViewpoint* viewpoint, QORMathVector& v) { Unstretch(viewpoint, v, true); }
+
+void UnstretchRight(const QOR3DViewpoint* viewpoint, QORMathVector& v) { Unstretch(viewpoint, v, false); }
+
+QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
+                                const QOR3DViewpoint* viewpoint)
+{
+  if (!std::isfinite(r)) return nullptr;
+  float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  if (!UnitF(dx, dy, dz)) return nullptr;
+
+  QORMathVector axisD(dx, dy, dz);
+  UnstretchRight(viewpoint, axisD);
+  if (axisD.Normalize() != S_OK) return nullptr;
+  const QORMathVectorf ax(axisD);
+
+  QORMathVector u(1, 0, 0), w(0, 1, 0);
+  if (ax.x == 0.f && ax.y == 0.f)
+  {
+    if (ax.z != 0.f)
+    {
+      w = QORMathVector(ax.x, ax.y, ax.z) ^ u;
+      w.Normalize();
+    }
+  }
+  else
+  {
+    u = QORMathVector(-ax.y, ax.x, 0.0);
+    u.Normalize();
+    w = QORMathVector(ax.x, ax.y, ax.z) ^ u;
+    w.Normalize();
+  }
+  const QORMathVectorf uf(u), wf(w);
+
+  // Fixed-size work arrays: the cone is rebuilt at every draw and must not allocate for them.
+  float vertices[108];
+  float normals[108];
+  int fans[36];
+  const int fanSizes[2] = {18, 18};
+
+  auto setVertex = [&](int index, float x, float y, float z, float nx, float ny, float nz) {
+    vertices[3 * index] = x;
+    vertices[3 * index + 1] = y;
+    vertices[3 * index + 2] = z;
+    normals[3 * index] = nx;
+    normals[3 * index + 1] = ny;
+    normals[3 * index + 2] = nz;
+  };
+  setVertex(0, a.x, a.y, a.z, dx, dy, dz);
+  fans[0] = 0;
+  setVertex(18, b.x, b.y, b.z, -dx, -dy, -dz);
+  fans[18] = 54;
+
+  const float pi = static_cast<float>(QORPI);
+  for (int i = 0; i <= 16; ++i)
+  {
+    const float x = 2.f * static_cast<float>(i) * pi * 0.0625f + pi * 0.25f;
+    QORMathVector c(uf.x * (r * std::cos(x)), uf.y * (r * std::cos(x)), uf.z * (r * std::cos(x)));
+    QORMathVector e(wf.x * (r * std::sin(x)), wf.y * (r * std::sin(x)), wf.z * (r * std::sin(x)));
+    UnstretchUp(viewpoint, c);
+    UnstretchUp(viewpoint, e);
+    const QORMathVectorf cf(c), ef(e);
+    const float px = a.x + cf.x + ef.x, py = a.y + cf.y + ef.y, pz = a.z + cf.z + ef.z;
+
+    setVertex(1 + i, px, py, pz, dx, dy, dz);
+    fans[1 + i] = 3 * (1 + i);
+
+    // Side normal from the ring tangent about the model Z axis; where that tangent vanishes (an axis across Z
+    // meets a ring point straight above or below the base centre) the tangent about the cone axis stands in.
+    float sx = px - b.x, sy = py - b.y, sz = pz - b.z;
+    UnitF(sx, sy, sz);
+    const float ox = px - a.x, oy = py - a.y, oz = pz - a.z;
+    float tx = -oy, ty = ox, tz = 0.f;
+    float nx = ty * sz - tz * sy, ny = tz * sx - tx * sz, nz = tx * sy - ty * sx;
+    if (!UnitF(nx, ny, nz))
+    {
+      tx = ax.y * oz - ax.z * oy;
+      ty = ax.z * ox - ax.x * oz;
+      tz = ax.x * oy - ax.y * ox;
+      nx = ty * sz - tz * sy;
+      ny = tz * sx - tx * sz;
+      nz = tx * sy - ty * sx;
+      if (!UnitF(nx, ny, nz))
+      {
+        nx = -dx;
+        ny = -dy;
+        nz = -dz;
+      }
+    }
+    setVertex(19 + i, px, py, pz, nx, ny, nz);
+    fans[19 + i] = 105 - 3 * i;
+  }
+
+  return new QOR3DFaceGP(vertices, 108, normals, 108, nullptr, 0, nullptr, 0, nullptr, fans, 2, fanSizes, nullptr, 3,
+                         21, nullptr, nullptr);
+}

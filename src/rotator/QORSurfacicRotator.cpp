@@ -1,0 +1,249 @@
+#include "QORSurfacicRotator.h"
+
+#include "framework/QORSurfacicManipSupport.h"
+#include "interaction/QOR3DManipulator.h"
+#include "interaction/QORRulerEditors.h"
+#include "commands/QORInteractionNotifications.h"
+#include "visu/QORViewer.h"
+
+#include <cstdint>
+
+QOR_DEFINE_METACLASS(QORSurfacicRotator, QORSurfacicManipulator, "QORNULL", QOR_SURFACIC_LIBRARY)
+
+namespace
+{
+const int RotationFrameCount = 4;
+const int InversionFrameCount = 2;
+
+// Client data of the drag callbacks: the ManipulationMode number carried as the pointer value.
+void* ModeData(int mode)
+{
+  return reinterpret_cast<void*>(static_cast<std::intptr_t>(mode));
+}
+}
+
+QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father, unsigned char useAngleManip,
+                                       unsigned char useInvertManip, const QORIUbrParm_var& angleParm)
+  : QORSurfacicManipulator(name, father, 3, 1, 3),
+    _RotationAnimFrames(nullptr),
+    _InversionAnimFrames(nullptr),
+    _UseAngleManip(useAngleManip ? 1 : 0),
+    _UseInvertManip(useInvertManip ? 1 : 0),
+    _Origin(0, 0, 0),
+    _CurrentAxis(),
+    _ReferenceAxis(),
+    _AngleValue(0.0),
+    _DragAngle(0.0),
+    _AngleStep(0.0),
+    _Label(),
+    _ShowValueInLabel(1),
+    _InvertAxisMode(0),
+    _Highlighted(0),
+    _AngleLocked(0),
+    _InvertLocked(0),
+    _AngleProgramLock(0),
+    _InvertProgramLock(0),
+    _AngleUserLock(0),
+    _InvertUserLock(0),
+    _AngleHandlePosition(0, 0, 0),
+    _LabelPosition(0, 0, 0),
+    _DragRadius(0, 0, 0),
+    _AngleParm(angleParm),
+    _AngleStored(),
+    _AngleEditor(nullptr),
+    _CurrentAnimation(nullptr),
+    _ViewerCallbackId(0),
+    _SubscribedViewer(nullptr),
+    _ParmSubscribed(0)
+{
+  _CurrentAxis = _ReferenceAxis;
+
+  SetNotification(0, QORSurfacicNotificationPrototypes::RotatorAngle());
+  SetNotification(1, QORSurfacicNotificationPrototypes::RotatorInvert());
+  SetNotification(2, QORSurfacicNotificationPrototypes::RotatorAngleLabel());
+
+  _RotationAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicRotationAnim", RotationFrameCount);
+  _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
+
+  _AngleStored = QORIParmAsStored_var(_AngleParm);
+
+  if (_AngleParm)
+  {
+    if (_AngleParm->IsLocked())
+    {
+      _AngleLocked = 1;
+      if (!_InvertAxisMode) _InvertLocked = 1;
+    }
+    QORIParmEvents_var events(_AngleParm);
+    if (events)
+    {
+      QORCallbackManager* publisher = events->GetPublisher();
+      AddCallback(publisher, events->GetChangeEventName(), QOR_EVENT_METHOD(&QORSurfacicRotator::ChangeAngleCB),
+                  nullptr);
+      AddCallback(publisher, events->GetStateChangeEventName(),
+                  QOR_EVENT_METHOD(&QORSurfacicRotator::ChangeAngleCB), nullptr);
+      _ParmSubscribed = 1;
+    }
+  }
+
+  if (_AngleStored)
+  {
+    double stored = _AngleStored->ValueAsDouble();
+    // A parameter holding garbage must not put a NaN into the arc.
+    if (std::isfinite(stored)) _AngleValue = stored;
+  }
+
+  _CurrentAxis = _ReferenceAxis;
+  if (_AngleValue < 0.0) _CurrentAxis.SetLineDirection(-_ReferenceAxis.GetDirection());
+
+  SetContextMenu(0, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateAngleContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(1, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr,
+                 0);
+  SetContextMenu(2, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
+
+  InitCommand(1);
+
+  QORViewer* viewer = QORViewer::GetCurrentViewer();
+  if (viewer)
+  {
+    _ViewerCallbackId = AddCallback(viewer->GetCallbackManager(), QORViewer::VIEWER_END_VIEWPOINT_MANIPULATION(),
+                                    QOR_EVENT_METHOD(&QORSurfacicRotator::ViewerUpdateCB), nullptr);
+    if (_ViewerCallbackId)
+    {
+      // Held so that the subscription can be ended on this very viewer, even after the current one changed.
+      _SubscribedViewer = viewer;
+      _SubscribedViewer->AddRef();
+    }
+  }
+}
+
+QORSurfacicRotator::~QORSurfacicRotator()
+{
+  // Normally RequestDelayedDestruction has released all this already; a rotator deleted without it must still
+  // leave no subscription that would call into freed memory and leak none of its resources.
+  ReleaseOwnResources();
+  _AngleStored.Release();
+}
+
+void QORSurfacicRotator::ReleaseOwnResources()
+{
+  if (_SubscribedViewer)
+  {
+    RemoveCallback(_SubscribedViewer, _ViewerCallbackId);
+    _SubscribedViewer->Release();
+    _SubscribedViewer = nullptr;
+  }
+  _ViewerCallbackId = 0;
+
+  if (_AngleParm)
+  {
+    if (_ParmSubscribed)
+    {
+      QORIParmEvents_var events(_AngleParm);
+      if (events)
+      {
+        QORCallbackManager* publisher = events->GetPublisher();
+        RemoveCallbacksOn(publisher, events->GetChangeEventName(), nullptr);
+        RemoveCallbacksOn(publisher, events->GetStateChangeEventName(), nullptr);
+      }
+      _ParmSubscribed = 0;
+    }
+    _AngleParm.Release();
+  }
+
+  if (_AngleEditor)
+  {
+    _AngleEditor->RequestDelayedDestruction();
+    _AngleEditor = nullptr;
+  }
+
+  StopCurrentAnimation();
+
+  QORSurfacicManipSupport::ReleaseFrames(_RotationAnimFrames, RotationFrameCount);
+  QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);
+}
+
+void QORSurfacicRotator::RequestDelayedDestruction()
+{
+  ReleaseOwnResources();
+  QORSurfacicManipulator::RequestDelayedDestruction();
+}
+
+void QORSurfacicRotator::Update()
+{
+  UpdateDisplay();
+  UpdateManipulators();
+}
+
+void QORSurfacicRotator::ViewerUpdateCB(const char*, void*, QORNotification*, void*, int)
+{
+  // The handle and the label keep their screen size, so a new viewpoint moves them: the 3D manipulators follow.
+  UpdateDisplay();
+  UpdateManipulators();
+}
+
+void QORSurfacicRotator::UpdateContextMenus()
+{
+}
+
+void QORSurfacicRotator::CreateManipulators()
+{
+  for (int slot = 0; slot < 3; slot++)
+  {
+    QOR3DRep* rep = GetManipRep(slot);
+    if (!rep) continue;
+    int style = (slot == 1) ? QOR3DManipulator::ClickOnly : QOR3DManipulator::RotationAboutLine;
+    GetManip(slot) = new QOR3DManipulator(this, GetName(), rep, style, QOR3DManipulator::ClickOnly);
+  }
+
+  const NotificationMethod angle = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::AngleManipulatorCB);
+  const NotificationMethod highlight = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::CursorHighlightCB);
+  const NotificationMethod invert = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::InvertManipulatorCB);
+  const NotificationMethod edit = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB);
+
+  // The handle and the label turn the angle alike.
+  auto hookAngleDrag = [&](QOR3DManipulator* manip) {
+    AddCB(manip, QORBeginManipulate::ClassName(), angle, ModeData(QORSurfacicManipulatorNotification::BeginManipulate));
+    AddCB(manip, QORManipulate::ClassName(), angle, ModeData(QORSurfacicManipulatorNotification::Manipulate));
+    AddCB(manip, QOREndManipulate::ClassName(), angle, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
+    AddCB(manip, QORPreactivate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::BeginManipulate));
+    AddCB(manip, QOREndPreactivate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
+    AddCB(manip, QOREndManipulate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
+  };
+
+  if (QOR3DManipulator* handle = GetManip(0)) hookAngleDrag(handle);
+
+  if (QOR3DManipulator* inverter = GetManip(1))
+  {
+    AddCB(inverter, QOREndManipulate::ClassName(), invert, ModeData(0));
+    AddCB(inverter, QORPreactivate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::BeginManipulate));
+    AddCB(inverter, QOREndPreactivate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
+    AddCB(inverter, QOREndManipulate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
+  }
+
+  QOR3DManipulator* label = GetManip(2);
+  if (label && _UseAngleManip)
+  {
+    hookAngleDrag(label);
+    AddCB(label, QOREdit::ClassName(), edit, ModeData(0));
+  }
+}
+
+void QORSurfacicRotator::UpdateManipulators()
+{
+  const unsigned char transform = !ModelMatrixIsIdentity();
+  auto place = [&](QOR3DManipulator* manip, const QORMathPoint& position) {
+    if (!manip) return;
+    QORMathPoint p = position;
+    QORMathLine line = _CurrentAxis;
+    if (transform)
+    {
+      p = GetModelMatrix() * p;
+      line = GetModelMatrix() * line;
+    }
+    manip->SetPosition(QORMathAxis(p));
+    manip->SetRotationLine(line);
+  };
+  place(GetManip(0), _AngleHandlePosition);
+  place(GetManip(2), _LabelPosition);
+}

@@ -1,0 +1,282 @@
+#include "QORSurfacicTranslator.h"
+#include "framework/QORSurfacicManipSupport.h"
+#include "commands/QORInteractionNotifications.h"
+#include "interaction/QOR3DManipulator.h"
+#include "interaction/QORRulerEditors.h"
+#include "visu/QORViewer.h"
+#include "visu/QORReps.h"
+#include "animation/QORAnimation.h"
+#include <cmath>
+#include <cstdint>
+
+QOR_DEFINE_METACLASS(QORSurfacicTranslator, QORSurfacicManipulator, "QORNULL", QOR_SURFACIC_LIBRARY)
+
+namespace
+{
+const int TranslationFrameCount = 4;
+const int InversionFrameCount = 2;
+const int Rotation3DFrameCount = 4;
+
+void* SlotData(int value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
+}
+
+QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* father, unsigned char useLengthManip,
+                                             unsigned char useInvertManip, unsigned char useAngle3DManip,
+                                             const QORIUbrParm_var& lengthParm, const QORIUbrParm_var& xParm,
+                                             const QORIUbrParm_var& yParm, const QORIUbrParm_var& zParm)
+  : QORSurfacicManipulator(name, father, 4, 2, 4),
+    _TranslationAnimFrames(nullptr), _InversionAnimFrames(nullptr), _Rotation3DAnimFrames(nullptr),
+    _UseLengthManip(useLengthManip), _UseInvertManip(useInvertManip), _UseAngle3DManip(useAngle3DManip),
+    _Origin(0, 0, 0), _CurrentDirection(1, 0, 0), _ReferenceDirection(1, 0, 0), _LengthValue(0.0),
+    _DragStartLength(0.0), _LengthStep(0.0), _Label(), _ShowValueInLabel(1), _InvertDirectionMode(0),
+    _Highlighted(0), _ShowCoordinates(0), _WritingCoordinates(0), _LengthLocked(0), _InvertLocked(0),
+    _Angle3DLocked(0), _LengthProgramLock(0), _InvertProgramLock(0), _Angle3DProgramLock(0), _LengthUserLock(0),
+    _InvertUserLock(0), _Angle3DUserLock(0), _DragStartPoint(), _DragStartDirection(0, 0, 0),
+    _LengthHandlePosition(), _LabelPosition(), _Angle3DHandlePosition(), _LengthParm(lengthParm), _XParm(xParm),
+    _YParm(yParm), _ZParm(zParm), _LengthEditor(nullptr), _CurrentAnimation(nullptr), _ViewerCallbackId(0),
+    _CoordinatesColor(DISTANCE_DEFAULT_COLOR), _ViewerPublisher(nullptr), _TornDown(0)
+{
+  SetNotification(0, QORSurfacicNotificationPrototypes::TranslatorLength());
+  SetNotification(1, QORSurfacicNotificationPrototypes::TranslatorInvert());
+  SetNotification(2, QORSurfacicNotificationPrototypes::TranslatorLengthLabel());
+  SetNotification(3, QORSurfacicNotificationPrototypes::TranslatorAngle3D());
+
+  _TranslationAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicTranslationAnim", TranslationFrameCount);
+  _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
+  _Rotation3DAnimFrames = QORSurfacicManipSupport::LoadFrames("I_Surfacic3DRotationAnim", Rotation3DFrameCount);
+
+  _LengthStored = QORIParmAsStored_var(_LengthParm);
+  if (_LengthParm)
+  {
+    // A length that is not of the dictionary's length type (a plain real, say) has no natural zero on screen:
+    // the arrow keeps a minimum length so that its handles stay apart.
+    QORIParmDictionary_var dictionary = QORUbrGlobalFunctions::GetParmDictionary();
+    if (dictionary && _LengthParm->GetType() != dictionary->GetLengthType()) _OffsetValue = 10.0;
+    if (_LengthParm->IsLocked())
+    {
+      _LengthLocked = 1;
+      if (!_InvertDirectionMode) _InvertLocked = 1;
+    }
+    SubscribeParameter(_LengthParm, QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeLengthCB), SlotData(0));
+  }
+
+  QORIUbrParm_var* coordinates[3] = {&_XParm, &_YParm, &_ZParm};
+  QORIParmAsStored_var* stored[3] = {&_XStored, &_YStored, &_ZStored};
+  for (int i = 0; i < 3; i++)
+  {
+    *stored[i] = QORIParmAsStored_var(*coordinates[i]);
+    if (!*coordinates[i]) continue;
+    if (!_Angle3DLocked && IsCoordinateLocked(*coordinates[i])) _Angle3DLocked = 1;
+    SubscribeParameter(*coordinates[i], QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeXYZCB), SlotData(i));
+  }
+
+  if (_LengthStored)
+  {
+    double value = _LengthStored->ValueAsDouble();
+    _LengthValue = std::isfinite(value) ? value : 0.0;
+  }
+
+  QORMathVector reference;
+  GetReferenceDirection(reference);
+  // Three zero (or unusable) coordinates leave no direction at all: the arrow then draws nothing until a
+  // direction is set, rather than inventing one the parameters do not hold.
+  if (!reference.IsFinite()) reference.SetCoord(0, 0, 0);
+  reference.Normalize();
+  _ReferenceDirection = reference;
+  _CurrentDirection = (_LengthValue < 0.0) ? -_ReferenceDirection : _ReferenceDirection;
+
+  SetContextMenu(0, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLengthContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(1, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(3, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateAngle3DContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(2, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
+
+  InitCommand(1);
+
+  QORViewer* viewer = QORViewer::GetCurrentViewer();
+  QORCallbackManager* publisher = viewer ? viewer->GetCallbackManager() : nullptr;
+  if (publisher)
+  {
+    _ViewerCallbackId = AddCallback(publisher, QORViewer::VIEWER_END_VIEWPOINT_MANIPULATION(),
+                                    QOR_EVENT_METHOD(&QORSurfacicTranslator::ViewerUpdateCB), nullptr);
+    _ViewerPublisher = publisher;
+    _ViewerPublisher->AddRef();
+  }
+}
+
+QORSurfacicTranslator::~QORSurfacicTranslator()
+{
+  // Normally done by RequestDelayedDestruction; a translator deleted without it must not leave a subscription
+  // that calls into this object, nor leak its frames, editor or animation.
+  ReleaseOwnResources();
+  _LengthEditor = nullptr;
+  _CurrentAnimation = nullptr;
+}
+
+void QORSurfacicTranslator::RequestDelayedDestruction()
+{
+  if (_TornDown) return;
+  ReleaseOwnResources();
+  QORSurfacicManipulator::RequestDelayedDestruction();
+}
+
+void QORSurfacicTranslator::ReleaseOwnResources()
+{
+  if (_TornDown) return;
+  _TornDown = 1;
+
+  if (_ViewerPublisher)
+  {
+    RemoveCallback(_ViewerPublisher, _ViewerCallbackId);
+    _ViewerPublisher->Release();
+    _ViewerPublisher = nullptr;
+  }
+  _ViewerCallbackId = 0;
+
+  UnsubscribeParameter(_LengthParm);
+  UnsubscribeParameter(_XParm);
+  UnsubscribeParameter(_YParm);
+  UnsubscribeParameter(_ZParm);
+
+  if (_LengthEditor)
+  {
+    _LengthEditor->RequestDelayedDestruction();
+    _LengthEditor = nullptr;
+  }
+
+  StopCurrentAnimation();
+
+  QORSurfacicManipSupport::ReleaseFrames(_TranslationAnimFrames, TranslationFrameCount);
+  QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);
+  QORSurfacicManipSupport::ReleaseFrames(_Rotation3DAnimFrames, Rotation3DFrameCount);
+}
+
+void QORSurfacicTranslator::SubscribeParameter(const QORIUbrParm_var& parm, QOREventMethod method, void* clientData)
+{
+  QORIParmEvents_var events(parm);
+  if (!events) return;
+  QORCallbackManager* publisher = events->GetPublisher();
+  if (!publisher) return;
+  AddCallback(publisher, events->GetChangeEventName(), method, clientData);
+  AddCallback(publisher, events->GetStateChangeEventName(), method, clientData);
+}
+
+void QORSurfacicTranslator::UnsubscribeParameter(QORIUbrParm_var& parm)
+{
+  if (!parm) return;
+  QORIParmEvents_var events(parm);
+  if (events)
+  {
+    QORCallbackManager* publisher = events->GetPublisher();
+    if (publisher)
+    {
+      RemoveCallbacksOn(publisher, events->GetChangeEventName(), nullptr);
+      RemoveCallbacksOn(publisher, events->GetStateChangeEventName(), nullptr);
+    }
+    events.Release();
+  }
+  parm.Release();
+}
+
+void QORSurfacicTranslator::CreateManipulators()
+{
+  struct Wiring
+  {
+    int Style;
+    unsigned char Wanted;
+  };
+  const Wiring wiring[4] = {{1, 1}, {0, 1}, {1, _UseLengthManip}, {5, _UseAngle3DManip}};
+
+  for (int i = 0; i < 4; i++)
+  {
+    QOR3DRep* rep = GetManipRep(i);
+    if (!rep)
+    {
+      GetManip(i) = nullptr;
+      continue;
+    }
+    QOR3DManipulator* manipulator = new QOR3DManipulator(this, GetName(), rep, wiring[i].Style, 0);
+    GetManip(i) = manipulator;
+    if (!wiring[i].Wanted) continue;
+
+    const NotificationMethod highlight = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB);
+    if (i == 0 || i == 2)
+    {
+      const NotificationMethod drag = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB);
+      AddCB(manipulator, QORBeginManipulate::ClassName(), drag, SlotData(0));
+      AddCB(manipulator, QORManipulate::ClassName(), drag, SlotData(1));
+      AddCB(manipulator, QOREndManipulate::ClassName(), drag, SlotData(2));
+      AddCB(manipulator, QORPreactivate::ClassName(), highlight, SlotData(0));
+      AddCB(manipulator, QOREndPreactivate::ClassName(), highlight, SlotData(2));
+      AddCB(manipulator, QOREndManipulate::ClassName(), highlight, SlotData(2));
+      if (i == 2)
+        AddCB(manipulator, QOREdit::ClassName(), QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
+              SlotData(0));
+      continue;
+    }
+    if (i == 1)
+      AddCB(manipulator, QOREndManipulate::ClassName(),
+            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::InvertManipulatorCB), SlotData(0));
+    else
+    {
+      const NotificationMethod drag = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB);
+      AddCB(manipulator, QORBeginManipulate::ClassName(), drag, SlotData(0));
+      AddCB(manipulator, QORManipulate::ClassName(), drag, SlotData(1));
+      AddCB(manipulator, QOREndManipulate::ClassName(), drag, SlotData(2));
+    }
+    AddCB(manipulator, QORPreactivate::ClassName(), highlight, SlotData(0));
+    AddCB(manipulator, QOREndPreactivate::ClassName(), highlight, SlotData(2));
+    AddCB(manipulator, QOREndManipulate::ClassName(), highlight, SlotData(2));
+  }
+}
+
+void QORSurfacicTranslator::UpdateManipulators()
+{
+  const unsigned char identity = ModelMatrixIsIdentity();
+  const QORMathTransformation& matrix = GetModelMatrix();
+  const QORMathVector direction = identity ? _CurrentDirection : matrix * _CurrentDirection;
+
+  QOR3DManipulator* length = GetManip(0);
+  if (length)
+  {
+    length->SetPosition(QORMathAxis(identity ? _LengthHandlePosition : matrix * _LengthHandlePosition));
+    length->SetTranslationDirection(QORMathDirection(direction));
+  }
+  QOR3DManipulator* label = GetManip(2);
+  if (label)
+  {
+    label->SetPosition(QORMathAxis(identity ? _LabelPosition : matrix * _LabelPosition));
+    label->SetTranslationDirection(QORMathDirection(direction));
+  }
+  QOR3DManipulator* angle3D = GetManip(3);
+  if (angle3D)
+  {
+    angle3D->SetPosition(QORMathAxis(identity ? _Angle3DHandlePosition : matrix * _Angle3DHandlePosition));
+    angle3D->SetRotationPoint(identity ? _Origin : matrix * _Origin);
+  }
+}
+
+void QORSurfacicTranslator::UpdateContextMenus() {}
+
+void QORSurfacicTranslator::Update()
+{
+  UpdateDisplay();
+  UpdateManipulators();
+}
+
+void QORSurfacicTranslator::ViewerUpdateCB(const char*, void*, QORNotification*, void*, int)
+{
+  // The handles are screen-sized, so a new view moves them in model space: the 3D manipulators follow too, or
+  // the next drag would start from where a handle used to be drawn.
+  Update();
+}
+
+QOR3DManipulator* QORSurfacicTranslator::AsManipulator(QORCommand* sender) const
+{
+  if (!sender || !sender->IsAKindOf(QOR3DManipulator::ClassName())) return nullptr;
+  return static_cast<QOR3DManipulator*>(sender);
+}
+
+QORMathPoint QORSurfacicTranslator::ToModel(const QORMathPoint& world) const
+{
+  return ModelMatrixIsIdentity() ? world : GetInverseModelMatrix() * world;
+}

@@ -1,0 +1,108 @@
+#include "QORSurfacicTranslator.h"
+#include "primitives/QORSurfacicRepBuilders.h"
+#include "dialogs/QORDialogs.h"
+#include "visu/QORReps.h"
+#include <cmath>
+
+namespace
+{
+const unsigned int HighlightColor = 251;
+// Size of the arrow when it only carries the invert handle: a label offset and a head, in screen units.
+const double ScreenOnlyArrowSize = 12.0 + 6.0;
+
+QORUnicodeString CoordinateText(const QORIUbrParm_var& parm, const char* key)
+{
+  QORUnicodeString text;
+  if (!parm) return text;
+  QORUnicodeString name = QORMsgCatalog::BuildMessage("QORSurfacicTranslator", key, nullptr, 0, "", nullptr);
+  QORIUbrValue* value = parm->GetCurrentValue();
+  if (!value) return text;
+  QORUnicodeString number;
+  number.BuildFromNum(value->AsReal(), "%.3g");
+  text = name + QORUnicodeString(" = ") + number;
+  return text;
+}
+}
+
+void QORSurfacicTranslator::UpdateReps()
+{
+  // Once detached the slots are gone: a late setter must not build representations that nothing would own.
+  if (!_ModelForRep) return;
+
+  const QORSurfacicColor color = _Highlighted ? QORSurfacicColor(HighlightColor) : _Color;
+  double length = 0.0;
+  GetLength(length);
+  double size = std::fabs(length) * _ScaleValue + _OffsetValue;
+  unsigned char inModelUnits = 1;
+  if (_UseInvertManip && !_UseLengthManip)
+  {
+    size = ScreenOnlyArrowSize;
+    inModelUnits = 0;
+  }
+  if (!std::isfinite(size)) size = 0.0;
+  const unsigned char arrowIsInvertHandle = _UseInvertManip && !_UseLengthManip && !_UseAngle3DManip;
+
+  if (arrowIsInvertHandle)
+  {
+    QOR3DRep* rep = GetManipRep(1);
+    BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle,
+                            color, rep);
+    SetManipRep(1, rep);
+  }
+  else
+  {
+    QOR3DRep* rep = GetRep(0);
+    BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle,
+                            color, rep);
+    SetRep(0, rep);
+  }
+
+  if (_UseLengthManip)
+  {
+    QOR3DRep* handle = GetManipRep(0);
+    _LengthHandlePosition = BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, 0, handle,
+                                                    _Highlighted, _LengthLocked);
+    SetManipRep(0, handle);
+
+    QORUnicodeString text = _Label;
+    if (_LengthParm && _ShowValueInLabel)
+    {
+      if (text != "") text.Append(" = ");
+      text.Append(_LengthParm->GetValueAsText());
+    }
+    QOR3DRep* label = GetManipRep(2);
+    _LabelPosition = BuildTranslatorTextRep(text, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
+    SetManipRep(2, label);
+  }
+
+  if (_UseInvertManip && (_UseLengthManip || _UseAngle3DManip))
+  {
+    QOR3DRep* invert = GetManipRep(1);
+    BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, inModelUnits ? 1 : 2, invert,
+                            _Highlighted, _InvertLocked);
+    SetManipRep(1, invert);
+  }
+
+  if (_UseAngle3DManip)
+  {
+    QOR3DRep* handle = GetManipRep(3);
+    _Angle3DHandlePosition = BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, 3, handle,
+                                                     _Highlighted, _Angle3DLocked);
+    SetManipRep(3, handle);
+  }
+
+  if (!_ShowCoordinates)
+  {
+    SetRep(1, nullptr);
+    return;
+  }
+  const QORUnicodeString textX = CoordinateText(_XParm, "QORSurfacicTranslator.XCoord");
+  const QORUnicodeString textY = CoordinateText(_YParm, "QORSurfacicTranslator.YCoord");
+  const QORUnicodeString textZ = CoordinateText(_ZParm, "QORSurfacicTranslator.ZCoord");
+  // The box spans the signed length: a negative length puts its far corner behind the origin.
+  const QORMathPoint corner = CalcArrowHeadPosition();
+  QOR3DRep* box = GetRep(1);
+  BuildCoordinateBoxRep(_Origin, corner, textX, textY, textZ, _CoordinatesColor, DISTANCE_DEFAULT_THICKNESS,
+                        DISTANCE_DEFAULT_LINESTYLE, box);
+  SetRep(1, box);
+}

@@ -1,0 +1,178 @@
+#include "rotator/QORRotatorScene.h"
+
+#include "QORSurfacicManipulatorNotification.h"
+
+// Which pieces exist, by the two constructor flags: the arc in the plain slot or as the invert button, the
+// handle, the invert handle and the label, and a 3D manipulator exactly where a manipulator piece exists.
+TEST_F(QORRotatorScene, ConstructorFlagsChooseThePieces)
+{
+  struct Case
+  {
+    unsigned char UseAngle, UseInvert;
+    bool PlainArc, Handle, InvertPiece, Label;
+  } cases[] = {
+    {0, 0, true, false, false, false},
+    {0, 1, false, false, true, false},
+    {1, 0, true, true, false, true},
+    {1, 1, true, true, true, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "useAngle " << int(c.UseAngle) << " useInvert " << int(c.UseInvert));
+    QORRotatorOptions options;
+    options.UseAngle = c.UseAngle;
+    options.UseInvert = c.UseInvert;
+    options.Angle = 40.0;
+    Make(options);
+    QORSurfacicRotatorProbe probe = Probe();
+    EXPECT_EQ(probe.Rep(0) != nullptr, c.PlainArc);
+    EXPECT_EQ(probe.ManipRep(0) != nullptr, c.Handle);
+    EXPECT_EQ(probe.ManipRep(1) != nullptr, c.InvertPiece);
+    EXPECT_EQ(probe.ManipRep(2) != nullptr, c.Label);
+    for (int slot = 0; slot < 3; slot++) EXPECT_EQ(probe.Manip(slot) != nullptr, probe.ManipRep(slot) != nullptr);
+    if (c.Handle)
+    {
+      EXPECT_EQ(probe.Manip(0)->GetStyle(), QOR3DManipulator::RotationAboutLine);
+      EXPECT_EQ(probe.Manip(2)->GetStyle(), QOR3DManipulator::RotationAboutLine);
+    }
+    if (c.InvertPiece) EXPECT_EQ(probe.Manip(1)->GetStyle(), QOR3DManipulator::ClickOnly);
+
+    // Only the pieces that exist are on screen, and something is there to pick.
+    float x = 0, y = 0;
+    if (c.Handle) EXPECT_TRUE(HandlePixel(x, y));
+    if (c.Label) EXPECT_TRUE(LabelPixel(x, y));
+    if (c.InvertPiece) EXPECT_TRUE(InvertPixel(x, y));
+    Destroy();
+    _Mouse.reset();
+    _Parm->Release();
+    _Parm = nullptr;
+  }
+}
+
+TEST_F(QORRotatorScene, ArcAsInvertButtonInvertsOnClick)
+{
+  QORRotatorOptions options;
+  options.UseAngle = 0;
+  options.UseInvert = 1;
+  options.Angle = 40.0;
+  Make(options);
+  float x = 0, y = 0;
+  ASSERT_TRUE(InvertPixel(x, y));
+  _Mouse->Press(x, y);
+  _Mouse->Release(x, y);
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), -40.0);
+  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:6",
+                                                          "QORSurfacicManipulatorNotification_Rotator_InvertManipID:6"}));
+}
+
+TEST_F(QORRotatorScene, NegativeStoredAngleTurnsTheAxisRound)
+{
+  _Parm = new QORKnowledgeParm("Angle", QORKnowledgeParm::Angle, -30.0);
+  _Rotator = new QORSurfacicRotator("Rotator", _Father, 1, 1, QORIUbrParm_var(static_cast<QORIUbrParm*>(_Parm)));
+  QORMathLine reference;
+  _Rotator->GetReferenceAxis(reference);
+  EXPECT_EQ(Probe().CurrentAxis().GetDirection(), -reference.GetDirection());
+  EXPECT_DOUBLE_EQ(Probe().AngleValue(), -30.0);
+
+  // A new reference axis keeps the rule: the arc turns about the reversed axis while the angle is negative.
+  _Rotator->SetReferenceAxis(QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1)), 0);
+  _Rotator->SetOriginPosition(QORMathPoint(Radius, 0, 0), 1);
+  EXPECT_EQ(Probe().CurrentAxis().GetDirection(), QORMathVector(0, 0, -1));
+  // Drawn with the absolute angle about -Z, the handle lies below the X axis on screen (y < 0 in the model).
+  EXPECT_LT(Probe().HandlePosition().GetY(), 0.0);
+}
+
+TEST_F(QORRotatorScene, ParameterLockedAtConstructionLocksBothHandles)
+{
+  QORRotatorOptions options;
+  options.ParmLocked = true;
+  Make(options);
+  EXPECT_TRUE(Probe().AngleLocked());
+  EXPECT_TRUE(Probe().InvertLocked());
+  EXPECT_FALSE(Probe().AngleUserLock());
+  EXPECT_FALSE(Probe().AngleProgramLock());
+
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 30.0);
+  EXPECT_TRUE(_Father->Received().empty());
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 0.0);
+}
+
+TEST_F(QORRotatorScene, WithoutParameterTheArcShowsZeroAndDragsStillNotify)
+{
+  QORRotatorOptions options;
+  options.WithParm = false;
+  Make(options);
+  double angle = 12.0;
+  EXPECT_EQ(_Rotator->GetAngle(angle), E_FAIL);
+  EXPECT_EQ(angle, 12.0);
+  const QORMathPoint before = Probe().HandlePosition();
+
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 30.0);
+  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:1",
+                                                          "QORSurfacicManipulatorNotification_Rotator_AngleManipID:2"}));
+  EXPECT_NEAR(Probe().AngleValue(), 30.0, 1e-3);
+  // Nothing durable: the display keeps showing 0.
+  EXPECT_NEAR(Probe().HandlePosition().DistanceTo(before), 0.0, 1e-9);
+
+  _Mouse->DoubleClick(0, 0);
+  ASSERT_TRUE(LabelPixel(x, y));
+  _Father->Clear();
+  _Mouse->DoubleClick(x, y);
+  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
+}
+
+TEST_F(QORRotatorScene, ModelMatrixPlacesTheManipulatorsInWorldSpace)
+{
+  // A quarter turn about X and a shift: the rotator's Z axis becomes the world's -Y, its origin moves.
+  QORMathTransformation shift(QORMathVector(5, 7, 0));
+  QORMathTransformation turn(QORPI / 2, QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0)));
+  QORRotatorOptions options;
+  options.ModelMatrix = shift * turn;
+  options.Angle = 45.0;
+  Make(options);
+
+  const QORMathTransformation& m = options.ModelMatrix;
+  QOR3DManipulator* handle = Probe().Manip(0);
+  QOR3DManipulator* label = Probe().Manip(2);
+  ASSERT_TRUE(handle && label);
+  EXPECT_NEAR(handle->GetPosition().GetOrigin().DistanceTo(m * Probe().HandlePosition()), 0.0, 1e-9);
+  EXPECT_NEAR(label->GetPosition().GetOrigin().DistanceTo(m * Probe().LabelPosition()), 0.0, 1e-9);
+  const QORMathLine line = handle->GetRotationLine();
+  EXPECT_NEAR(line.GetOrigin().DistanceTo(QORMathPoint(5, 7, 0)), 0.0, 1e-9);
+  EXPECT_NEAR((line.GetDirection() - QORMathVector(0, -1, 0)).Norm(), 0.0, 1e-9);
+  EXPECT_NEAR((label->GetRotationLine().GetDirection() - QORMathVector(0, -1, 0)).Norm(), 0.0, 1e-9);
+}
+
+TEST_F(QORRotatorScene, OriginOnTheAxisDrawsNoArcAndNoNaN)
+{
+  Make();
+  _Rotator->SetAngle(30.0, 1, 0);
+  EXPECT_TRUE(_Rotator->SetOriginPosition(QORMathPoint(0, 0, 5), 1));
+  bool finite = false;
+  RecordFrameAllFinite(finite);
+  EXPECT_TRUE(finite);
+  EXPECT_TRUE(Probe().Rep(0)->IsHidden());
+  EXPECT_TRUE(Probe().HandlePosition().IsFinite());
+  EXPECT_TRUE(Probe().Manip(0)->GetPosition().GetOrigin().IsFinite());
+
+  // Back off the axis, the rotator is whole again.
+  EXPECT_TRUE(_Rotator->SetOriginPosition(QORMathPoint(Radius, 0, 0), 1));
+  EXPECT_FALSE(Probe().Rep(0)->IsHidden());
+  float x = 0, y = 0;
+  EXPECT_TRUE(HandlePixel(x, y));
+}
+
+TEST_F(QORRotatorScene, ClassIsRegisteredAsAManipulator)
+{
+  Make();
+  EXPECT_STREQ(_Rotator->IsA(), "QORSurfacicRotator");
+  EXPECT_TRUE(_Rotator->IsAKindOf("QORSurfacicManipulator"));
+  EXPECT_TRUE(_Rotator->IsAKindOf("QORCommand"));
+  EXPECT_STREQ(QORSurfacicRotator::MetaObject()->GetLibraryName(), "QORSurfacicManipulators");
+  EXPECT_EQ(QORSurfacicRotator::CreateItself(), nullptr);
+  EXPECT_EQ(_Rotator->GetFather(), _Father);
+}

@@ -75,7 +75,7 @@ public:
   static const unsigned int DISTANCE_DEFAULT_LINESTYLE;
 
   // Room for the items of the open context menu; an item past it is refused (not added, not subscribed).
-  static const int CtxItemDataCapacity = 32;
+  static constexpr int CtxItemDataCapacity = 32;
 
 protected:
   QORSurfacicManipulator(const QORString& name, QORCommand* father, int nbManip, int nbRep, int nbNotification);

@@ -28,8 +28,9 @@ class QOR_SURFACIC_EXPORT QORSurfacicTranslator : public QORSurfacicManipulator
 {
   QOR_DECLARE_METACLASS(QORSurfacicTranslator)
 public:
-  // Lock targets.
-  enum QORSurfacicManipType
+  // Lock targets. The fixed underlying type lets a caller pass any other value, which the lock operations
+  // ignore, without it being an invalid enumeration value.
+  enum QORSurfacicManipType : int
   {
     LengthManip = 1,
     InvertManip = 2,

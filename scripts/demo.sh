@@ -11,4 +11,4 @@ cmake --build --preset default --target qor_player -j "$QOR_JOBS" >/dev/null
 
 scenario="${1:-$QOR_ROOT/examples/demo.json}"
 out="${2:-$QOR_ROOT/out/demo}"
-"$QOR_ROOT/build/default/apps/player/qor_player" "$scenario" --out "$out"
+"$QOR_ROOT/build/default/apps/qor_player" "$scenario" --out "$out"

@@ -36,6 +36,15 @@ std::string ShortKind(const std::string& kind)
   return kind.compare(0, prefix.size(), prefix) == 0 ? kind.substr(prefix.size()) : kind;
 }
 
+// Values as a person reads them: short, and no "-0" where a value crossed zero.
+std::string Number(double v)
+{
+  if (v == 0.0) v = 0.0;
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "%.6g", v);
+  return buf;
+}
+
 unsigned char EndsWith(const std::string& text, const std::string& tail)
 {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -288,6 +297,8 @@ long QORScenarioHost::Run(const json& scenario, std::string& error)
 long QORScenarioHost::Execute(const json& step, std::string& error)
 {
   ++_Step;
+  // A step that is only a comment documents the scenario and does nothing.
+  if (step.is_object() && !step.contains("do") && step.contains("comment")) return S_OK;
   if (!step.is_object() || !step.contains("do") || !step["do"].is_string())
   {
     error = "a step is an object with a \"do\" name";
@@ -418,11 +429,10 @@ long QORScenarioHost::DoRotator(const json& s, std::string& error)
   if (useInvert) m.Handles.push_back("invert");
   if (useAngle) m.Handles.push_back("label");
   _Manips.push_back(m);
+  // Each setter refreshes the display only when it changed something, so each is asked to.
   r->SetInvertAxisMode(invertAxis);
-  r->SetReferenceAxis(QORMathLine(axisOrigin, axisDir), 0);
-  r->SetLabel(label.c_str(), showValue, 0);
-  r->SetOriginPosition(origin, 0);
-  // One refresh once everything is set; the origin setter skips it when the origin did not change.
+  r->SetReferenceAxis(QORMathLine(axisOrigin, axisDir), 1);
+  r->SetOriginPosition(origin, 1);
   r->SetLabel(label.c_str(), showValue, 1);
   return S_OK;
 }
@@ -469,9 +479,9 @@ long QORScenarioHost::DoTranslator(const json& s, std::string& error)
   {
     QORMathVector d(1, 0, 0);
     if (ReadVector(s, "direction", d, error) != S_OK) return E_FAIL;
-    t->SetReferenceDirection(d, 1, 0);
+    t->SetReferenceDirection(d, 1, 1);
   }
-  t->SetOriginPosition(origin, 0);
+  t->SetOriginPosition(origin, 1);
   t->SetLabel(label.c_str(), showValue, 1);
   return S_OK;
 }
@@ -1089,7 +1099,7 @@ bool QORScenarioHost::ScriptedEntry(QORKnowledgeParm& parm, double& value)
   Log(line);
   if (_Options.Echo)
     *_Options.Echo << "  value entry on " << parm.GetParmName().Std() << ": "
-                   << (ok ? std::to_string(value) : std::string("cancelled")) << "\n";
+                   << (ok ? Number(value) : std::string("cancelled")) << "\n";
   return ok;
 }
 
@@ -1210,7 +1220,7 @@ long QORScenarioHost::DoAssert(const json& s, std::string& error)
     {
       double v = 0;
       if (ReadNumber(s, "value", v, error) != S_OK) return E_FAIL;
-      Check(near(p->ValueAsDouble(), v), name + " is " + std::to_string(p->ValueAsDouble()) + ", expected " + std::to_string(v));
+      Check(near(p->ValueAsDouble(), v), name + " is " + Number(p->ValueAsDouble()) + ", expected " + Number(v));
     }
     if (s.contains("locked"))
     {
@@ -1254,7 +1264,7 @@ long QORScenarioHost::DoAssert(const json& s, std::string& error)
         rc = static_cast<QORSurfacicTranslator*>(m->Object)->GetLength(got);
       }
       Check(rc == S_OK && near(got, expected),
-            name + (rc == S_OK ? " reads " + std::to_string(got) : std::string(" has no value")) + ", expected " + std::to_string(expected));
+            name + (rc == S_OK ? " reads " + Number(got) : std::string(" has no value")) + ", expected " + Number(expected));
     }
     if (m && s.contains("direction"))
     {
@@ -1269,8 +1279,8 @@ long QORScenarioHost::DoAssert(const json& s, std::string& error)
         got = axis.GetDirection();
       }
       Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) && near(got.GetZ(), expected.GetZ()),
-            name + " direction is (" + std::to_string(got.GetX()) + ", " + std::to_string(got.GetY()) + ", " +
-              std::to_string(got.GetZ()) + ")");
+            name + " direction is (" + Number(got.GetX()) + ", " + Number(got.GetY()) + ", " +
+              Number(got.GetZ()) + ")");
     }
     checked = 1;
   }
@@ -1379,7 +1389,7 @@ void QORScenarioHost::OnNotification(QORCommand* sender, QORSurfacicManipulatorN
     if (static_cast<QORSurfacicRotator*>(from->Object)->GetAngle(a) == S_OK)
     {
       r.Values["angle"] = a;
-      values = " angle=" + std::to_string(a);
+      values = " angle=" + Number(a);
     }
   }
   else if (from)
@@ -1389,7 +1399,7 @@ void QORScenarioHost::OnNotification(QORCommand* sender, QORSurfacicManipulatorN
     if (t->GetLength(l) == S_OK)
     {
       r.Values["length"] = l;
-      values = " length=" + std::to_string(l);
+      values = " length=" + Number(l);
     }
     QORMathVector d;
     t->GetReferenceDirection(d);

@@ -48,6 +48,9 @@ struct QORDispatchRegistry
   std::unordered_map<const QORCallbackManager*, std::vector<int>> ByPublisher;
   std::unordered_map<const QORCommand*, std::vector<int>> BySubscriber;
   std::deque<QORCommand*> Pending;
+  // One identifier buffer per nesting depth, kept from one dispatch to the next so that a mouse move does not
+  // allocate; a deque, because growing it must not move the buffers that outer dispatches are walking.
+  std::deque<std::vector<int>> Snapshots;
   int Dispatching = 0;
   unsigned char Processing = 0;
 };
@@ -118,13 +121,32 @@ private:
   QORBaseUnknown* _Object;
 };
 
+// Marks a dispatch under way and lends it the identifier buffer of its depth.
 class QORDispatchScope
 {
 public:
-  QORDispatchScope() { Registry().Dispatching++; }
-  ~QORDispatchScope() { Registry().Dispatching--; }
+  QORDispatchScope()
+  {
+    QORDispatchRegistry& r = Registry();
+    size_t depth = static_cast<size_t>(r.Dispatching++);
+    if (r.Snapshots.size() <= depth) r.Snapshots.resize(depth + 1);
+    _Ids = &r.Snapshots[depth];
+  }
+  ~QORDispatchScope()
+  {
+    _Ids->clear();
+    Registry().Dispatching--;
+  }
   QORDispatchScope(const QORDispatchScope&) = delete;
   QORDispatchScope& operator=(const QORDispatchScope&) = delete;
+  std::vector<int>& Snapshot(const std::vector<int>& ids)
+  {
+    _Ids->assign(ids.begin(), ids.end());
+    return *_Ids;
+  }
+
+private:
+  std::vector<int>* _Ids;
 };
 
 unsigned char Matches(const QORNotificationSubscription& s, QORNotification* notification)
@@ -203,9 +225,8 @@ int QORCommand::AddAnalyseNotificationCB(QORCommand* from, const char* className
 void QORCommand::RemoveAnalyseNotificationCB(int id)
 {
   QORDispatchRegistry& r = Registry();
-  auto found = r.Notifications.find(id);
-  // Only the subscriber ends its own subscription.
-  if (found == r.Notifications.end() || found->second.Subscriber != this) return;
+  // Identifiers are never reused, so whoever holds one may end that subscription and no other.
+  if (r.Notifications.find(id) == r.Notifications.end()) return;
   RemoveSubscription(id);
 }
 
@@ -222,7 +243,7 @@ void QORCommand::SendNotification(QORCommand* to, QORNotification* notification)
     auto found = r.BySender.find(this);
     if (found != r.BySender.end())
     {
-      std::vector<int> ids = found->second;
+      const std::vector<int>& ids = scope.Snapshot(found->second);
       for (int id : ids)
       {
         auto s = r.Notifications.find(id);
@@ -277,7 +298,7 @@ void QORCommand::RemoveCallback(QORBaseUnknown* publisher, int id)
   if (!manager) return;
   QORDispatchRegistry& r = Registry();
   auto found = r.Events.find(id);
-  if (found == r.Events.end() || found->second.Subscriber != this || found->second.Publisher != manager) return;
+  if (found == r.Events.end() || found->second.Publisher != manager) return;
   RemoveSubscription(id);
 }
 
@@ -316,8 +337,8 @@ int QORCallbackManager::DispatchCallbacks(const char* eventName, QORNotification
   QORDispatchRegistry& r = Registry();
   auto found = r.ByPublisher.find(this);
   if (found == r.ByPublisher.end()) return 0;
-  std::vector<int> ids = found->second;
   QORDispatchScope scope;
+  const std::vector<int>& ids = scope.Snapshot(found->second);
   QORKeepAlive keepPublisher(this);
   QORKeepAlive keepNotification(notification);
   int calls = 0;

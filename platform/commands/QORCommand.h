@@ -77,6 +77,7 @@ public:
   // pattern or method.
   int AddAnalyseNotificationCB(QORCommand* from, QORNotification* pattern, QORNotificationMethod method, void* clientData);
   int AddAnalyseNotificationCB(QORCommand* from, const char* className, QORNotificationMethod method, void* clientData);
+  // Ends subscription id (identifiers are never reused); an unknown id is a no-op.
   void RemoveAnalyseNotificationCB(int id);
 
   // Dispatches notification from this command to to (see the header comment); takes the notification over when
@@ -96,9 +97,10 @@ public:
 
   // Published events: subscribe this command to eventName on publisher.
   int AddCallback(QORCallbackManager* publisher, const char* eventName, QOREventMethod method, void* clientData);
-  // Ends subscription id of this command; publisher is the manager or the object that offers it.
+  // Ends subscription id on publisher (the manager or the object that offers it); another publisher's is kept.
   void RemoveCallback(QORBaseUnknown* publisher, int id);
-  // Ends every subscription of this command on eventName of publisher (clientData null: whatever the data).
+  // Ends every subscription of this command on eventName of publisher (clientData null: whatever the data;
+  // eventName null: every event of that publisher). A null publisher or one that publishes nothing is a no-op.
   void RemoveCallbacksOn(QORBaseUnknown* publisher, const char* eventName, void* clientData);
 
 private:
@@ -115,8 +117,10 @@ class QOR_PLATFORM_EXPORT QORCallbackManager : public QORBaseUnknown
 public:
   QORCallbackManager() = default;
   virtual ~QORCallbackManager();
-  // Calls every subscriber of eventName; notification may be null. Returns the number of calls made.
+  // Calls every subscriber of eventName with this manager as the publisher argument; notification may be null
+  // and stays the caller's. Returns the number of calls made.
   int DispatchCallbacks(const char* eventName, QORNotification* notification = nullptr);
+  // eventName null: every event.
   int GetSubscriptionCount(const char* eventName) const;
 };
 

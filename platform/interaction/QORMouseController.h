@@ -5,7 +5,11 @@
 // release (a drag of the manipulator under the cursor), double-click (edit), right-click (a context menu that
 // stays open until an item is chosen or it is closed). Coordinates are support pixels, y downwards.
 // Every drag that begins ends: a press while a drag is under way, a manipulator that goes away, Cancel and
-// the controller's destruction all end it.
+// the controller's destruction all end it. While a menu is open the mouse belongs to it: a press chooses the
+// item under it or closes the menu, and nothing under the menu is hovered.
+// Commands whose destruction was requested during an event are deleted at the host's idle point
+// (QORHostIdle::ProcessDelayedDestructions), which the caller runs between events; the controller keeps a
+// reference on what it tracks, so that it never touches freed memory, and lets go at the next event.
 
 #include "commands/QORCommand.h"
 #include "math/QORMath.h"
@@ -14,6 +18,8 @@ class QORViewer;
 class QOR3DManipulator;
 class QORDlgContextualMenu;
 class QOR3DRep;
+class QORDialog;
+class QORContextMenuPresenter;
 
 class QOR_PLATFORM_EXPORT QORMouseController
 {
@@ -45,13 +51,25 @@ public:
   float GetMouseX() const { return _X; }
   float GetMouseY() const { return _Y; }
 
+  // How the open menu is laid out and drawn (a viewer decoration while the menu is open).
+  const QORContextMenuPresenter& GetMenuPresenter() const { return *_Presenter; }
+
 private:
+  unsigned char RayAt(float x, float y, QORMathPoint& origin, QORMathVector& direction) const;
+  // A line drag goes through the screen: the cursor is first brought to the foot on the drawn line.
+  void FollowScreenLine(const QOR3DManipulator* m, float& x, float& y) const;
+  void DragTo(float x, float y, int modifiers);
+  void EndDragNow(float x, float y, int modifiers);
+  void UpdateHover(float x, float y, int modifiers);
   void SetHovered(QOR3DManipulator* m, float x, float y, int modifiers);
-  QORViewer* _Viewer;
+  long ChooseItem(QORDialog* item);
+  void Track(float x, float y);
+  QORViewer* _Viewer;          // one reference held
   QOR3DManipulator* _Hovered;  // one reference held
   QOR3DManipulator* _Dragged;  // one reference held
   QOR3DManipulator* _MenuOwner; // one reference held while the menu is open
-  QORDlgContextualMenu* _Menu; // one reference held while open
+  QORDlgContextualMenu* _Menu; // the creation reference, handed to the delayed destruction when the menu ends
+  QORContextMenuPresenter* _Presenter; // owned
   float _X, _Y;
 };
 

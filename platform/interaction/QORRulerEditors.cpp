@@ -244,7 +244,8 @@ void QORRulerDecoratedAngleEditor::DrawDecoration(QORRender& render)
 
   render.SetCurrentAttribute(RulerAttributes(1));
   // A full ring of ticks, every third one longer.
-  std::vector<float> ticks;
+  std::vector<float>& ticks = _Points;
+  ticks.clear();
   double step = tick;
   while (360.0 / step > MaxTicks) step *= 10.0;
   int count = static_cast<int>(360.0 / step);
@@ -258,7 +259,8 @@ void QORRulerDecoratedAngleEditor::DrawDecoration(QORRender& render)
 
   // The swept arc from the zero mark to the value, drawn thicker.
   int segments = static_cast<int>(std::fabs(value) / 3.0) + 2;
-  std::vector<float> arc;
+  std::vector<float>& arc = _Points;
+  arc.clear();
   for (int i = 0; i <= segments; i++) AddPoint(arc, at(value * i / segments, r));
   render.SetCurrentAttribute(RulerAttributes(2));
   render.DrawPolyline(arc.data(), segments + 1, 0);

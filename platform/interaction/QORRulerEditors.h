@@ -9,6 +9,7 @@
 #include "commands/QORCommand.h"
 #include "math/QORMath.h"
 #include "visu/QORViewer.h"
+#include <vector>
 
 class QOR_PLATFORM_EXPORT QORRulerSettings
 {
@@ -58,6 +59,8 @@ protected:
   unsigned char _Visible, _Built;
   double _Value;
   int _RefreshCount;
+  // Kept from one frame to the next: drawing a ruler allocates nothing once it has been drawn.
+  std::vector<float> _Points;
 };
 
 class QOR_PLATFORM_EXPORT QORRulerDecoratedAngleEditor : public QORRulerDecoratedEditor

@@ -234,6 +234,7 @@ int QORKnowledgeParm::CheckValue(double value, const QORVar<QORIUbrMagnitude>&)
 {
   // A value that cannot be held is answered as "the parameter holds another value": the caller reads it back.
   if (!std::isfinite(value)) return 1;
+  QORParmGuard guard(this);
   double held = value;
   if (_HasRange)
   {
@@ -242,7 +243,6 @@ int QORKnowledgeParm::CheckValue(double value, const QORVar<QORIUbrMagnitude>&)
   }
   if (held != _Value && !_Locked)
   {
-    QORParmGuard guard(this);
     _Value = held;
     PublishChange();
   }
@@ -273,6 +273,7 @@ long QORValueEntry::Open(QORKnowledgeParm& parm)
   // A copy: the provider may replace itself while it runs.
   Provider provider = EntryProvider();
   if (!provider) return E_FAIL;
+  QORParmGuard guard(&parm);
   double value = parm.ValueAsDouble();
   if (!provider(parm, value) || !std::isfinite(value)) return E_FAIL;
   if (parm.Valuate(value) != S_OK) return E_FAIL;

@@ -77,8 +77,8 @@ class QORIParmManipulator
 public:
   // 0 means no stepping.
   virtual double GetStep() const = 0;
-  // Proposes value: the parameter clamps it into its range and answers nonzero when it now holds another value
-  // than the one proposed.
+  // Proposes value: the parameter takes it, clamped into its range, and answers nonzero when it now holds another
+  // value than the one proposed (clamped, locked, or not finite).
   virtual int CheckValue(double value, const QORVar<QORIUbrMagnitude>& magnitude) = 0;
 
 protected:
@@ -91,7 +91,8 @@ class QORIParmAsStored : public QORInterface
   QOR_DECLARE_VIEW(QORIParmAsStored)
 public:
   virtual double ValueAsDouble() const = 0;
-  // Writes a value; a locked parameter or a non-finite value refuses it and answers E_FAIL.
+  // Writes a value; a locked parameter or a non-finite value refuses it and answers E_FAIL. Writing the value
+  // already held succeeds without publishing a change.
   virtual long Valuate(double value) = 0;
 };
 
@@ -135,7 +136,7 @@ public:
   static QORIParmDictionary_var GetParmDictionary();
 };
 
-// A path of objects, leaf last.
+// A path of objects, leaf last. Positions count from 1.
 class QOR_PLATFORM_EXPORT QORPathElement : public QORBaseUnknown
 {
   QOR_DECLARE_METACLASS(QORPathElement)

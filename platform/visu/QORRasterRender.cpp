@@ -31,6 +31,8 @@ cairo_t* MeasureContext()
     {
       cairo_destroy(Context);
       cairo_surface_destroy(Surface);
+      // The process ends: hand back the font caches so that leak checkers see only our own allocations.
+      cairo_debug_reset_static_data();
     }
   };
   static Holder holder;
@@ -85,7 +87,7 @@ struct QORRasterRender::Item
   double Width;
   int Style;     // line style; markers: the symbol
   unsigned char Wire;
-  std::string Text;
+  std::string Label;
   double FontPixels;
 };
 
@@ -96,7 +98,7 @@ struct QORRasterRender::Overlay
   double X, Y, W, H;
   unsigned int RGBA;
   unsigned char Filled;
-  std::string Text;
+  std::string Label;
   cairo_surface_t* ImageSurface; // owned until painted
 };
 
@@ -307,7 +309,7 @@ void QORRasterRender::DrawAnnotationText(const QORMathPointf& position, const QO
   it.Width = 1.0;
   it.Style = 0;
   it.Wire = 0;
-  it.Text = text.Std();
+  it.Label = text.Std();
   it.FontPixels = px;
   _Items->push_back(std::move(it));
 }
@@ -360,7 +362,7 @@ void QORRasterRender::DrawScreenText(float x, float y, const QORUnicodeString& t
   o.OverlayKind = Overlay::Text;
   o.X = x; o.Y = y; o.W = 0.0; o.H = 0.0;
   o.RGBA = rgba; o.Filled = 0;
-  o.Text = text.Std();
+  o.Label = text.Std();
   o.ImageSurface = nullptr;
   _Overlays->push_back(std::move(o));
 }
@@ -431,7 +433,7 @@ void QORRasterRender::Flush()
       case QORMarkerSymbol::Star:
         cairo_move_to(cr, x - r, y); cairo_line_to(cr, x + r, y);
         cairo_move_to(cr, x, y - r); cairo_line_to(cr, x, y + r);
-        // falls through to the diagonals
+        [[fallthrough]]; // and the diagonals
       default:
         cairo_move_to(cr, x - r, y - r); cairo_line_to(cr, x + r, y + r);
         cairo_move_to(cr, x - r, y + r); cairo_line_to(cr, x + r, y - r); cairo_stroke(cr); break;
@@ -444,7 +446,7 @@ void QORRasterRender::Flush()
       cairo_set_font_size(cr, it.FontPixels);
       cairo_font_extents(cr, &fe);
       cairo_move_to(cr, it.X[0], it.Y[0] + fe.ascent);
-      cairo_show_text(cr, it.Text.c_str());
+      cairo_show_text(cr, it.Label.c_str());
       break;
     }
     }
@@ -482,7 +484,7 @@ void QORRasterRender::Flush()
       cairo_font_extents(cr, &fe);
       // (x, y) is the top-left corner of the text, like every other overlay.
       cairo_move_to(cr, o.X, o.Y + fe.ascent);
-      cairo_show_text(cr, o.Text.c_str());
+      cairo_show_text(cr, o.Label.c_str());
       break;
     }
     }

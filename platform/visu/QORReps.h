@@ -37,7 +37,8 @@ class QOR_PLATFORM_EXPORT QORRep : public QORBaseUnknown
 public:
   QORRep();
   virtual ~QORRep();
-  // Ends a representation and what it owns. A representation still inside a bag is removed from it first.
+  // Ends a representation and what it owns. A representation still inside a bag is removed from it first;
+  // then its reference is released, so that one still held elsewhere lives on out of the tree.
   static void Destroy(QORRep* rep);
   void Destroy() { Destroy(this); }
 };
@@ -86,9 +87,10 @@ public:
   const QOR4x4Matrix& GetMatrix() const { return _Matrix; }
   unsigned char HasMatrix() const { return _HasMatrix; }
 
-  // A child belongs to one bag at a time; adding one already here does nothing.
+  // A child belongs to one bag at a time; adding one already here does nothing. The bag takes the creator's
+  // reference over (a child moved from another bag takes it along); a bag among this bag's ancestors is refused.
   long AddChild(QOR3DRep* child);
-  // Takes the child out without destroying it.
+  // Takes the child out without destroying it: the reference goes back to the caller.
   long RemoveChild(QOR3DRep* child);
   int GetChildCount() const { return static_cast<int>(_Children.size()); }
   QOR3DRep* GetChild(int index) const;
@@ -110,7 +112,7 @@ public:
   // Destroys the primitives it holds.
   virtual ~QOR3DCustomRep();
 
-  // The representation takes the primitive over; null is refused.
+  // The representation takes the primitive over; null, or a primitive it already holds, is refused.
   long AddGP(QORGraphicPrimitive* primitive, const QORGraphicAttributeSet& attributes);
   // Takes the primitive out without destroying it.
   long RemoveGP(QORGraphicPrimitive* primitive);

@@ -178,6 +178,7 @@ long QOR3DViewpoint::GetRay(double x, double y, int width, int height, QORMathPo
   {
     origin = eye + r * dx + u * dy;
     direction = s;
+    direction.Normalize(); // the float sight is a hair off unit length
   }
   return S_OK;
 }

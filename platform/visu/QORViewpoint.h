@@ -8,7 +8,9 @@
 // Projection: a point P at depth D = (P - E).S maps to
 //   x = w/2 + (P - E).X * ppm(D),   y = h/2 - k * (P - E).Y * ppm(D)
 // where ppm(D) is the pixels per model unit at that depth (h / (2 D tan(fov/2)) in perspective,
-// h / (2 halfHeight) in parallel) and k the stretch ratio (the vertical magnification of the support).
+// h / (2 halfHeight scaling) in parallel, scaling being the matrix's GetScaling) and k the stretch ratio (the
+// vertical magnification of the support). The default camera looks down -Z from (0, 0, 300) at the origin,
+// with Y up and a 45 degree vertical field of view.
 
 #include "objectmodel/QORBaseUnknown.h"
 #include "math/QORMath.h"

@@ -4,13 +4,14 @@
 // The cursor highlight: a looping sequence of frames shown beside the cursor while it rests on a handle. The
 // animation picks the frame that matches its progress; the tooltip view paints it.
 
+#include "QORSurfacicManipulatorsExport.h"
 #include "animation/QORAnimation.h"
 #include "base/QORString.h"
 
 class QORVizViewer;
 class QORSurfacicManipToolTip;
 
-class QORSurfacicManipAnimation : public QORVisuAnimation
+class QOR_SURFACIC_EXPORT QORSurfacicManipAnimation : public QORVisuAnimation
 {
 public:
   // tipFather becomes the father of the tooltip view (the visualisation viewer that runs the animation).
@@ -39,7 +40,7 @@ private:
 };
 
 // The small view beside the cursor that paints the current frame.
-class QORSurfacicManipToolTip : public QORDrawView
+class QOR_SURFACIC_EXPORT QORSurfacicManipToolTip : public QORDrawView
 {
   QOR_DECLARE_METACLASS(QORSurfacicManipToolTip)
 public:

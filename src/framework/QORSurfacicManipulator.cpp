@@ -87,6 +87,13 @@ QORSurfacicManipulator::~QORSurfacicManipulator()
   // memory, its 3D manipulators alive and its model object in the interactive set: finish the detachment here.
   // After a RequestDelayedDestruction each step finds nothing left to do.
   RemoveAllCBs();
+  // Only an interactive set known to be alive is touched: on this road the editor may have gone before the
+  // manipulator. The model object then stays with a set that still lives, which is harmless.
+  if (_ISO)
+  {
+    QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
+    if (!editor || editor->GetISO() != _ISO) _ISO = nullptr;
+  }
   CleanDependencies();
   if (_CtxMenuLastQORSurfacicManip == this)
   {

@@ -45,7 +45,7 @@ void QORSurfacicManipulator::CleanCtxMenu(QORNotification* notification, QORDial
   QORDlgContextualMenu* contextual = MenuOf(notification);
   if (contextual) menu = contextual;
   if (!menu) return;
-  // A destroyed child leaves the menu at once, so the children are gathered before any of them goes.
+  // Gathered first: a child whose destruction is requested may leave the menu at once.
   std::vector<QORDialog*> children;
   for (int number = 0; number < menu->GetChildCount(); number++)
   {
@@ -126,6 +126,9 @@ void QORSurfacicManipulator::EndContextMenuCB(QORCommand* sender, QORNotificatio
 {
   int i = SlotOf(clientData);
   if (i < 0 || i >= _NbManip || !sender || sender != _Manips[i]) return;
+  // The end of a menu that is no longer the open one (it was ended when a later one opened) must not take the
+  // later menu's items with it.
+  if (_CtxMenuLastQORSurfacicManip != this || _CtxMenuLastManipID != i) return;
   EndOwnedContextMenu(i, notification ? 1 : 0);
 }
 

@@ -1,6 +1,7 @@
 #include "primitives/QORSurfacic3DManipulatorArrowGP.h"
 
 #include "QORSurfacicManipulatorsExport.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
 #include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORRender.h"
 #include "visu/QORViewpoint.h"
@@ -25,8 +26,8 @@ void QORSurfacic3DManipulatorArrowGP::DrawGuides(QORRender*) {}
 
 unsigned char QORSurfacic3DManipulatorArrowGP::HasDrawableGeometry() const
 {
-  return _ShaftStart.IsFinite() && _Tip.IsFinite() && _HeadBase.IsFinite() && std::isfinite(_HeadLength) &&
-         _HeadDirection.IsFinite() && _HeadDirection.SquareNorm() > 0.0;
+  return QORSurfacicFitsFloat(_ShaftStart) && QORSurfacicFitsFloat(_Tip) && QORSurfacicFitsFloat(_HeadBase) &&
+         QORSurfacicFitsFloat(_HeadLength) && _HeadDirection.IsFinite() && _HeadDirection.SquareNorm() > 0.0;
 }
 
 void QORSurfacic3DManipulatorArrowGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)

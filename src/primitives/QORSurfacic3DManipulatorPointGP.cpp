@@ -1,6 +1,7 @@
 #include "primitives/QORSurfacic3DManipulatorPointGP.h"
 
 #include "QORSurfacicManipulatorsExport.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
 #include "visu/QORRender.h"
 #include "visu/QORViewpoint.h"
 
@@ -51,7 +52,7 @@ void QORSurfacic3DManipulatorPointGP::PlaceForMode(QOR3DViewpoint* viewpoint)
   case Tip: ComputeTipPosition(p, viewpoint); break;
   default: return;
   }
-  _Position = p.IsFinite() ? p : _Anchor;
+  _Position = QORSurfacicFitsFloat(p) ? p : _Anchor;
 }
 
 void QORSurfacic3DManipulatorPointGP::UpdatePosition(QOR3DViewpoint* viewpoint)
@@ -63,7 +64,7 @@ void QORSurfacic3DManipulatorPointGP::DrawDynamic(QORRender* render, QOR3DViewpo
 {
   if (!render || !viewpoint || !viewpoint->IsActive() || render->IsDrawingSuspended()) return;
   PlaceForMode(viewpoint);
-  if (!_Position.IsFinite()) return;
+  if (!QORSurfacicFitsFloat(_Position)) return;
   const QORMathPointf p(_Position);
   if (render->IsPicking())
     DrawPickSquare(render, viewpoint, p);
@@ -82,6 +83,8 @@ void QORSurfacic3DManipulatorPointGP::DrawPickSquare(QORRender* render, QOR3DVie
   const float ex = Y.x - X.x, ey = Y.y - X.y, ez = Y.z - X.z; // Y - X
   const float corners[12] = {p.x - sx * h, p.y - sy * h, p.z - sz * h, p.x - ex * h, p.y - ey * h, p.z - ez * h,
                              p.x + sx * h, p.y + sy * h, p.z + sz * h, p.x + ex * h, p.y + ey * h, p.z + ez * h};
+  for (float f : corners)
+    if (!std::isfinite(f)) return;
   const float normal[3] = {1.f, 0.f, 0.f};
   const int triangles[6] = {0, 3, 6, 0, 6, 9};
   QOR3DPlanarFaceGP* face =

@@ -1,6 +1,7 @@
 #include "primitives/QORSurfacic3DManipulatorTextGP.h"
 
 #include "QORSurfacicManipulatorsExport.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
 #include "visu/QORRender.h"
 #include "visu/QORViewpoint.h"
 
@@ -33,7 +34,7 @@ void QORSurfacic3DManipulatorTextGP::DrawDynamic(QORRender* render, QOR3DViewpoi
 {
   if (!render || !viewpoint || !viewpoint->IsActive()) return;
   const float h = static_cast<float>(UpdateTextLayout(viewpoint) * _HeightFactor);
-  if (!_Position.IsFinite() || !std::isfinite(h)) return;
+  if (!QORSurfacicFitsFloat(_Position) || !std::isfinite(h)) return;
   const QORMathPointf p(_Position);
   if (!render->IsPicking())
     render->DrawAnnotationText(p, _Text, _AnchorCode, h, _DrawOption);
@@ -51,7 +52,7 @@ void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DV
   font->GetStringSize(_Text, w, t, third, 0);
   const double r = render->GetPixelFromModelRatio(p);
   const double W = w * r, H = t * r;
-  if (!std::isfinite(W) || !std::isfinite(H)) return;
+  if (!QORSurfacicFitsFloat(W) || !QORSurfacicFitsFloat(H)) return;
 
   const QORMathVector X = viewpoint->GetRightDirection().ToDouble();
   const QORMathVector Y = viewpoint->GetUpDirection().ToDouble();
@@ -78,6 +79,7 @@ void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DV
   float corners[12];
   for (int i = 0; i < 4; ++i)
   {
+    if (!QORSurfacicFitsFloat(c[i])) return;
     corners[3 * i] = static_cast<float>(c[i].GetX());
     corners[3 * i + 1] = static_cast<float>(c[i].GetY());
     corners[3 * i + 2] = static_cast<float>(c[i].GetZ());

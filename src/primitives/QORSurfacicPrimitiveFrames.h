@@ -8,7 +8,17 @@
 
 #include "math/QORMath.h"
 
+#include <cfloat>
+#include <cmath>
+
 class QOR3DViewpoint;
+
+// The render takes single precision: a finite double beyond the float range would still reach it as infinite.
+inline unsigned char QORSurfacicFitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
+inline unsigned char QORSurfacicFitsFloat(const QORMathPoint& p)
+{
+  return QORSurfacicFitsFloat(p.GetX()) && QORSurfacicFitsFloat(p.GetY()) && QORSurfacicFitsFloat(p.GetZ());
+}
 
 struct QORSurfacicArcFrame
 {

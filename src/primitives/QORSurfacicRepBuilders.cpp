@@ -273,13 +273,15 @@ void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const Q
   const unsigned int styleField = lineStyle <= 63u ? lineStyle : 1u;
   set.SetFlags((set.GetFlags() & ~(0x3Fu << 12) & ~(0x3Fu << 18)) | (thicknessField << 12) | (styleField << 18));
 
-  // A corner that is not a point leaves the box empty rather than drawing NaN.
-  if (!a.IsFinite() || !b.IsFinite()) return;
-
+  // A corner that is not a point (or beyond what the render can hold) leaves the box empty rather than drawing NaN.
   const QORMathPointf A(a);
   const float dx = static_cast<float>(b.GetX()) - A.x;
   const float dy = static_cast<float>(b.GetY()) - A.y;
   const float dz = static_cast<float>(b.GetZ()) - A.z;
+  const float reach[6] = {A.x + dx, A.y + dy, A.z + dz, dx, dy, dz};
+  for (float f : reach)
+    if (!std::isfinite(f)) return;
+  if (!std::isfinite(A.x) || !std::isfinite(A.y) || !std::isfinite(A.z)) return;
   const float face[15] = {A.x, A.y, A.z,      A.x, A.y,      A.z + dz, A.x, A.y + dy, A.z + dz,
                           A.x, A.y + dy, A.z, A.x, A.y,      A.z};
   float shifted[15];

@@ -159,9 +159,9 @@ void QORSurfacicTranslator::ChangeLengthCB(const char*, void*, QORNotification*,
     }
   }
 
-  double value = 0.0;
-  if (GetLength(value) == S_OK && value != _LengthValue)
+  if (HasLengthValueChanged())
   {
+    double value = 0.0;
     GetLength(value);
     SetLength(value, 0, 0);
     Update();

@@ -32,6 +32,7 @@ public:
     QORBaseUnknown* Client = nullptr;
     ContextMenuBuilder ClientBuilder = nullptr;
     ContextMenuClientEnd ClientEnd = nullptr;
+    int PickableSlot = -1;       // this manipulator slot's representation also draws a pickable line
   };
 
   QORFrameTestManip(QORCommand* father, const Config& config, std::vector<std::string>* log)
@@ -74,6 +75,7 @@ public:
   using QORSurfacicManipulator::GetCurrentViewer;
   using QORSurfacicManipulator::ZeroLength;
   using QORSurfacicManipulator::EndContextMenuCB;
+  using QORSurfacicManipulator::SetContextMenu;
   using QORSurfacicManipulator::RemoveCtxMenuItems;
   using QORSurfacicManipulator::AddCtxMenuItem;
   using QORSurfacicManipulator::_ISO;
@@ -129,7 +131,16 @@ protected:
   {
     Log("UpdateReps");
     for (int i = 0; i < _Config.NbManip; i++)
-      if (!GetManipRep(i)) SetManipRep(i, MakeRep(_Config.Priority));
+    {
+      if (GetManipRep(i)) continue;
+      QOR3DCustomRep* rep = MakeRep(_Config.Priority);
+      if (i == _Config.PickableSlot)
+      {
+        const float line[6] = {-1.f, 0.f, 0.f, 1.f, 0.f, 0.f};
+        rep->AddGP(new QOR3DLineGP(line, 2, 1, 0), QORGraphicAttributeSet());
+      }
+      SetManipRep(i, rep);
+    }
     for (int i = 0; i < _Config.NbRep; i++)
       if (!GetRep(i)) SetRep(i, MakeRep(_Config.Priority));
   }

@@ -61,8 +61,8 @@ TEST_F(QORManipulatorBase, EveryFamilyChecksItsIndex)
     config.NbRep = c.nbRep;
     config.NbNotification = c.nbNotification;
     QORFrameTestManip* m = Make(config);
-    if (c.nbManip == 0) EXPECT_EQ(m->_Manips, nullptr);
-    if (c.nbRep == 0) EXPECT_EQ(m->_Reps, nullptr);
+    if (c.nbManip == 0) { EXPECT_EQ(m->_Manips, nullptr); }
+    if (c.nbRep == 0) { EXPECT_EQ(m->_Reps, nullptr); }
     for (int index : {-1, 0, c.nbManip - 1, c.nbManip, 1000})
     {
       bool valid = index >= 0 && index < c.nbManip;

@@ -26,6 +26,7 @@ void QORRotatorScene::TearDown()
     _Parm = nullptr;
   }
   QORValueEntry::ClearProvider();
+  QORRulerSettings::SetSnapToTicks(0);
   if (_Father)
   {
     _Father->Release();

@@ -2,9 +2,13 @@
 
 #include "QORSurfacicManipulatorNotification.h"
 
+class QORRotatorConstruction : public QORRotatorScene
+{
+};
+
 // Which pieces exist, by the two constructor flags: the arc in the plain slot or as the invert button, the
 // handle, the invert handle and the label, and a 3D manipulator exactly where a manipulator piece exists.
-TEST_F(QORRotatorScene, ConstructorFlagsChooseThePieces)
+TEST_F(QORRotatorConstruction, ConstructorFlagsChooseThePieces)
 {
   struct Case
   {
@@ -35,13 +39,16 @@ TEST_F(QORRotatorScene, ConstructorFlagsChooseThePieces)
       EXPECT_EQ(probe.Manip(0)->GetStyle(), QOR3DManipulator::RotationAboutLine);
       EXPECT_EQ(probe.Manip(2)->GetStyle(), QOR3DManipulator::RotationAboutLine);
     }
-    if (c.InvertPiece) EXPECT_EQ(probe.Manip(1)->GetStyle(), QOR3DManipulator::ClickOnly);
+    if (c.InvertPiece)
+    {
+      EXPECT_EQ(probe.Manip(1)->GetStyle(), QOR3DManipulator::ClickOnly);
+    }
 
     // Only the pieces that exist are on screen, and something is there to pick.
     float x = 0, y = 0;
-    if (c.Handle) EXPECT_TRUE(HandlePixel(x, y));
-    if (c.Label) EXPECT_TRUE(LabelPixel(x, y));
-    if (c.InvertPiece) EXPECT_TRUE(InvertPixel(x, y));
+    EXPECT_EQ(c.Handle, HandlePixel(x, y));
+    EXPECT_EQ(c.Label, LabelPixel(x, y));
+    EXPECT_EQ(c.InvertPiece, InvertPixel(x, y));
     Destroy();
     _Mouse.reset();
     _Parm->Release();
@@ -49,7 +56,7 @@ TEST_F(QORRotatorScene, ConstructorFlagsChooseThePieces)
   }
 }
 
-TEST_F(QORRotatorScene, ArcAsInvertButtonInvertsOnClick)
+TEST_F(QORRotatorConstruction, ArcAsInvertButtonInvertsOnClick)
 {
   QORRotatorOptions options;
   options.UseAngle = 0;
@@ -65,7 +72,7 @@ TEST_F(QORRotatorScene, ArcAsInvertButtonInvertsOnClick)
                                                           "QORSurfacicManipulatorNotification_Rotator_InvertManipID:6"}));
 }
 
-TEST_F(QORRotatorScene, NegativeStoredAngleTurnsTheAxisRound)
+TEST_F(QORRotatorConstruction, NegativeStoredAngleTurnsTheAxisRound)
 {
   _Parm = new QORKnowledgeParm("Angle", QORKnowledgeParm::Angle, -30.0);
   _Rotator = new QORSurfacicRotator("Rotator", _Father, 1, 1, QORIUbrParm_var(static_cast<QORIUbrParm*>(_Parm)));
@@ -82,7 +89,7 @@ TEST_F(QORRotatorScene, NegativeStoredAngleTurnsTheAxisRound)
   EXPECT_LT(Probe().HandlePosition().GetY(), 0.0);
 }
 
-TEST_F(QORRotatorScene, ParameterLockedAtConstructionLocksBothHandles)
+TEST_F(QORRotatorConstruction, ParameterLockedAtConstructionLocksBothHandles)
 {
   QORRotatorOptions options;
   options.ParmLocked = true;
@@ -99,7 +106,7 @@ TEST_F(QORRotatorScene, ParameterLockedAtConstructionLocksBothHandles)
   EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 0.0);
 }
 
-TEST_F(QORRotatorScene, WithoutParameterTheArcShowsZeroAndDragsStillNotify)
+TEST_F(QORRotatorConstruction, WithoutParameterTheArcShowsZeroAndDragsStillNotify)
 {
   QORRotatorOptions options;
   options.WithParm = false;
@@ -118,14 +125,13 @@ TEST_F(QORRotatorScene, WithoutParameterTheArcShowsZeroAndDragsStillNotify)
   // Nothing durable: the display keeps showing 0.
   EXPECT_NEAR(Probe().HandlePosition().DistanceTo(before), 0.0, 1e-9);
 
-  _Mouse->DoubleClick(0, 0);
   ASSERT_TRUE(LabelPixel(x, y));
   _Father->Clear();
   _Mouse->DoubleClick(x, y);
   EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
 }
 
-TEST_F(QORRotatorScene, ModelMatrixPlacesTheManipulatorsInWorldSpace)
+TEST_F(QORRotatorConstruction, ModelMatrixPlacesTheManipulatorsInWorldSpace)
 {
   // A quarter turn about X and a shift: the rotator's Z axis becomes the world's -Y, its origin moves.
   QORMathTransformation shift(QORMathVector(5, 7, 0));
@@ -147,7 +153,7 @@ TEST_F(QORRotatorScene, ModelMatrixPlacesTheManipulatorsInWorldSpace)
   EXPECT_NEAR((label->GetRotationLine().GetDirection() - QORMathVector(0, -1, 0)).Norm(), 0.0, 1e-9);
 }
 
-TEST_F(QORRotatorScene, OriginOnTheAxisDrawsNoArcAndNoNaN)
+TEST_F(QORRotatorConstruction, OriginOnTheAxisDrawsNoArcAndNoNaN)
 {
   Make();
   _Rotator->SetAngle(30.0, 1, 0);
@@ -166,7 +172,7 @@ TEST_F(QORRotatorScene, OriginOnTheAxisDrawsNoArcAndNoNaN)
   EXPECT_TRUE(HandlePixel(x, y));
 }
 
-TEST_F(QORRotatorScene, ClassIsRegisteredAsAManipulator)
+TEST_F(QORRotatorConstruction, ClassIsRegisteredAsAManipulator)
 {
   Make();
   EXPECT_STREQ(_Rotator->IsA(), "QORSurfacicRotator");
@@ -175,4 +181,19 @@ TEST_F(QORRotatorScene, ClassIsRegisteredAsAManipulator)
   EXPECT_STREQ(QORSurfacicRotator::MetaObject()->GetLibraryName(), "QORSurfacicManipulators");
   EXPECT_EQ(QORSurfacicRotator::CreateItself(), nullptr);
   EXPECT_EQ(_Rotator->GetFather(), _Father);
+}
+
+TEST_F(QORRotatorConstruction, DragUnderAModelMatrixTurnsInTheRotatorsOwnCoordinates)
+{
+  // A shift keeps the view down the axis; the drag must undo it before it measures the turn.
+  QORRotatorOptions options;
+  options.ModelMatrix = QORMathTransformation(QORMathVector(5, 7, 0));
+  options.Angle = 30.0;
+  Make(options);
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 25.0, 5);
+  EXPECT_NEAR(_Parm->ValueAsDouble(), 55.0, 1e-3);
+  EXPECT_NEAR(Probe().Manip(0)->GetPosition().GetOrigin().DistanceTo(options.ModelMatrix * Probe().HandlePosition()),
+              0.0, 1e-9);
 }

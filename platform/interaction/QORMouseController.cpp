@@ -1,0 +1,343 @@
+#include "interaction/QORMouseController.h"
+#include "interaction/QOR3DManipulator.h"
+#include "interaction/QORContextMenuPresenter.h"
+#include "interaction/QORProjectors.h"
+#include "dialogs/QORDialogs.h"
+#include "visu/QORViewer.h"
+#include "visu/QORReps.h"
+#include <cmath>
+
+namespace
+{
+unsigned char Live(const QOR3DManipulator* m) { return m && !m->IsDestructionRequested(); }
+
+unsigned char Finite(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
+
+// A mouse event for one notification round: the notifications take their own references.
+class NewEvent
+{
+public:
+  NewEvent(float x, float y, int modifiers, int button = 1) : _Event(new QORMouseEvent(x, y, modifiers, button)) {}
+  ~NewEvent() { _Event->Release(); }
+  NewEvent(const NewEvent&) = delete;
+  NewEvent& operator=(const NewEvent&) = delete;
+  QORMouseEvent* Get() const { return _Event; }
+
+private:
+  QORMouseEvent* _Event;
+};
+
+// Keeps a manipulator alive across a call that may run arbitrary callbacks.
+class Hold
+{
+public:
+  explicit Hold(QOR3DManipulator* m) : _M(m) { if (_M) _M->AddRef(); }
+  ~Hold() { if (_M) _M->Release(); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+private:
+  QOR3DManipulator* _M;
+};
+
+// Lets go of a tracked manipulator: the slot is cleared before the reference goes, so that a re-entrant call
+// never sees a pointer being released.
+void Drop(QOR3DManipulator*& slot)
+{
+  QOR3DManipulator* m = slot;
+  slot = nullptr;
+  if (m) m->Release();
+}
+} // namespace
+
+QORMouseController::QORMouseController(QORViewer* viewer)
+  : _Viewer(viewer), _Hovered(nullptr), _Dragged(nullptr), _MenuOwner(nullptr), _Menu(nullptr),
+    _Presenter(new QORContextMenuPresenter), _X(0.f), _Y(0.f)
+{
+  if (_Viewer) _Viewer->AddRef();
+}
+
+QORMouseController::~QORMouseController()
+{
+  Cancel();
+  CloseMenu();
+  delete _Presenter;
+  if (_Viewer) _Viewer->Release();
+}
+
+void QORMouseController::Track(float x, float y)
+{
+  _X = x;
+  _Y = y;
+  // Draw views shown near the cursor (the highlight's tooltip) read the mouse from the visualisation viewer.
+  if (_Viewer && _Viewer->GetVizViewer()) _Viewer->GetVizViewer()->SetMousePosition(x, y);
+  _Presenter->SetPointer(x, y);
+}
+
+unsigned char QORMouseController::RayAt(float x, float y, QORMathPoint& origin, QORMathVector& direction) const
+{
+  if (!_Viewer || !_Viewer->GetMain3DViewpoint()) return 0;
+  const QORSupport& support = _Viewer->GetSupport();
+  if (_Viewer->GetMain3DViewpoint()->GetRay(x, y, support.GetWidth(), support.GetHeight(), origin, direction) != S_OK)
+    return 0;
+  return origin.IsFinite() && direction.IsFinite() && direction.SquareNorm() > 0.0;
+}
+
+void QORMouseController::FollowScreenLine(const QOR3DManipulator* m, float& x, float& y) const
+{
+  QOR3DViewpoint* viewpoint = _Viewer ? _Viewer->GetMain3DViewpoint() : nullptr;
+  if (!viewpoint) return;
+  const QORSupport& support = _Viewer->GetSupport();
+  const int w = support.GetWidth(), h = support.GetHeight();
+  const QORMathPoint& p0 = m->GetDragLine().GetOrigin();
+  QORMathVector d = m->GetDragLine().GetDirection();
+  if (d.Normalize() != S_OK) return;
+  double x0, y0, depth0, x1, y1, depth1;
+  if (viewpoint->Project(p0, w, h, x0, y0, depth0) != S_OK) return;
+  // A second point about a hundred pixels along the line; the other way when that one is behind the eye.
+  double ppm = viewpoint->PixelsPerModelUnit(depth0, h);
+  if (!(ppm > 0.0) || !std::isfinite(ppm)) return;
+  double k = 100.0 / ppm;
+  if (viewpoint->Project(p0 + d * k, w, h, x1, y1, depth1) != S_OK &&
+      viewpoint->Project(p0 - d * k, w, h, x1, y1, depth1) != S_OK)
+    return;
+  double qx, qy;
+  // Seen end-on the line has no screen direction; the raw cursor then leaves the handle where it is.
+  if (QORClosestOnScreenLine(x0, y0, x1, y1, x, y, qx, qy) != QORProjectOk) return;
+  if (!std::isfinite(qx) || !std::isfinite(qy)) return;
+  x = static_cast<float>(qx);
+  y = static_cast<float>(qy);
+}
+
+QOR3DManipulator* QORMouseController::PickManipulator(float x, float y, QOR3DRep** rep) const
+{
+  if (rep) *rep = nullptr;
+  if (!_Viewer || !Finite(x, y)) return nullptr;
+  QOR3DRep* picked = _Viewer->Pick(x, y);
+  if (rep) *rep = picked;
+  return picked ? QOR3DManipulator::FindByRep(picked) : nullptr;
+}
+
+void QORMouseController::SetHovered(QOR3DManipulator* m, float x, float y, int modifiers)
+{
+  if (_Hovered && !Live(_Hovered)) Drop(_Hovered); // it ended its preactivation as it went
+  if (m == _Hovered) return;
+  NewEvent event(x, y, modifiers, 0);
+  if (_Hovered)
+  {
+    QOR3DManipulator* old = _Hovered;
+    _Hovered = nullptr;
+    old->SendEndPreactivate(event.Get());
+    old->Release();
+  }
+  // The leave callback may have ended the new one, or moved the mouse on.
+  if (Live(m) && !_Hovered)
+  {
+    m->AddRef();
+    _Hovered = m;
+    m->SendPreactivate(event.Get());
+  }
+}
+
+void QORMouseController::UpdateHover(float x, float y, int modifiers)
+{
+  SetHovered(PickManipulator(x, y), x, y, modifiers);
+}
+
+void QORMouseController::DragTo(float x, float y, int modifiers)
+{
+  QOR3DManipulator* m = _Dragged;
+  Hold hold(m);
+  float rx = x, ry = y;
+  if (m->GetDragStyle() == QOR3DManipulator::TranslationAlongDirection) FollowScreenLine(m, rx, ry);
+  QORMathPoint origin;
+  QORMathVector direction;
+  NewEvent event(x, y, modifiers);
+  if (RayAt(rx, ry, origin, direction))
+    m->MoveDrag(origin, direction, event.Get());
+  else
+    // No ray under the cursor (a broken camera): the move still happens, from the last position.
+    m->MoveDrag(QORMathPoint(NAN, NAN, NAN), QORMathVector(), event.Get());
+}
+
+void QORMouseController::EndDragNow(float x, float y, int modifiers)
+{
+  if (!_Dragged) return;
+  QOR3DManipulator* m = _Dragged;
+  _Dragged = nullptr;
+  if (Live(m) && m->IsDragging())
+  {
+    NewEvent event(x, y, modifiers);
+    m->EndDrag(event.Get());
+  }
+  m->Release();
+}
+
+void QORMouseController::MoveTo(float x, float y, int modifiers)
+{
+  if (!Finite(x, y)) return;
+  Track(x, y);
+  if (_Menu) return;
+  if (_Dragged)
+  {
+    if (Live(_Dragged) && _Dragged->IsDragging())
+    {
+      DragTo(x, y, modifiers);
+      return;
+    }
+    // The drag ended on the manipulator's side (it went away or another host call ended it).
+    Drop(_Dragged);
+  }
+  UpdateHover(x, y, modifiers);
+}
+
+void QORMouseController::Press(float x, float y, int modifiers)
+{
+  if (!Finite(x, y)) return;
+  Track(x, y);
+  if (_Menu)
+  {
+    // A click outside the menu, or on what cannot be chosen, closes it; the click goes no further.
+    if (ChooseMenuItemAt(x, y) != S_OK) CloseMenu();
+    return;
+  }
+  EndDragNow(x, y, modifiers); // a release that never came
+  QOR3DManipulator* m = PickManipulator(x, y);
+  QORMathPoint origin;
+  QORMathVector direction;
+  if (!Live(m) || !RayAt(x, y, origin, direction)) return;
+  m->AddRef();
+  _Dragged = m;
+  NewEvent event(x, y, modifiers);
+  m->BeginDrag(m->GrabPoint(origin, direction), origin, direction, event.Get());
+  if (_Dragged == m && !(Live(m) && m->IsDragging())) Drop(_Dragged);
+}
+
+void QORMouseController::Release(float x, float y, int modifiers)
+{
+  if (!Finite(x, y)) return;
+  const unsigned char moved = x != _X || y != _Y;
+  Track(x, y);
+  if (_Menu) return;
+  if (_Dragged)
+  {
+    // The release point is the drag's last position.
+    if (moved && Live(_Dragged) && _Dragged->IsDragging()) DragTo(x, y, modifiers);
+    EndDragNow(x, y, modifiers);
+  }
+  UpdateHover(x, y, modifiers);
+}
+
+void QORMouseController::DoubleClick(float x, float y, int modifiers)
+{
+  if (!Finite(x, y)) return;
+  Track(x, y);
+  if (_Menu) return;
+  EndDragNow(x, y, modifiers);
+  QOR3DManipulator* m = PickManipulator(x, y);
+  if (!Live(m)) return;
+  Hold hold(m);
+  NewEvent event(x, y, modifiers);
+  m->SendEdit(event.Get());
+}
+
+void QORMouseController::RightClick(float x, float y, int modifiers)
+{
+  if (!Finite(x, y)) return;
+  Track(x, y);
+  EndDragNow(x, y, modifiers);
+  // One menu at a time: the earlier one ends before the next is asked for.
+  CloseMenu();
+  QOR3DManipulator* m = PickManipulator(x, y);
+  if (!Live(m)) return;
+
+  QORDlgContextualMenu* menu = new QORDlgContextualMenu(nullptr, "QORContextualMenu");
+  menu->SetScreenPosition(x, y);
+  m->AddRef();
+  _MenuOwner = m;
+  _Menu = menu;
+  NewEvent event(x, y, modifiers, 3);
+  m->SendContext(menu, event.Get());
+  if (_Menu != menu) return; // closed from inside its own request
+
+  if (!Live(m) || !m->IsContextOpen())
+  {
+    // The owner went away and ended the context itself: nothing is left to show.
+    _Menu = nullptr;
+    Drop(_MenuOwner);
+    menu->RequestDelayedDestruction();
+    return;
+  }
+  const QORSupport& support = _Viewer->GetSupport();
+  _Presenter->Show(menu, support.GetWidth(), support.GetHeight());
+  _Presenter->SetPointer(x, y);
+  // Nobody added an item: an empty menu is not shown, and its context ends at once.
+  if (_Presenter->GetRows().empty())
+  {
+    CloseMenu();
+    return;
+  }
+  _Viewer->AddDecoration(_Presenter);
+}
+
+void QORMouseController::CloseMenu()
+{
+  if (!_Menu) return;
+  QORDlgContextualMenu* menu = _Menu;
+  QOR3DManipulator* owner = _MenuOwner;
+  _Menu = nullptr;
+  _MenuOwner = nullptr;
+  if (_Viewer) _Viewer->RemoveDecoration(_Presenter);
+  _Presenter->Hide();
+  if (owner)
+  {
+    if (Live(owner) && owner->IsContextOpen())
+    {
+      NewEvent event(_X, _Y, 0, 3);
+      owner->SendEndContext(event.Get());
+    }
+    owner->Release();
+  }
+  menu->RequestDelayedDestruction();
+}
+
+long QORMouseController::ChooseItem(QORDialog* item)
+{
+  if (!item || !item->IsAKindOf(QORDlgPushItem::MetaObject())) return E_FAIL;
+  QORDlgPushItem* push = static_cast<QORDlgPushItem*>(item);
+  push->AddRef();
+  // The activation first: the end of the menu removes the subscriptions that route it.
+  long rc = push->Activate();
+  push->Release();
+  if (rc != S_OK) return E_FAIL;
+  CloseMenu();
+  return S_OK;
+}
+
+long QORMouseController::ChooseMenuItem(const char* itemName)
+{
+  if (!_Menu || !itemName) return E_FAIL;
+  return ChooseItem(_Menu->FindItem(itemName));
+}
+
+long QORMouseController::ChooseMenuItemAt(float x, float y)
+{
+  if (!_Menu || !Finite(x, y)) return E_FAIL;
+  return ChooseItem(_Presenter->ItemAt(x, y));
+}
+
+void QORMouseController::Cancel()
+{
+  EndDragNow(_X, _Y, 0);
+  if (_Hovered)
+  {
+    QOR3DManipulator* old = _Hovered;
+    _Hovered = nullptr;
+    if (Live(old))
+    {
+      NewEvent event(_X, _Y, 0, 0);
+      old->SendEndPreactivate(event.Get());
+    }
+    old->Release();
+  }
+}

@@ -1,0 +1,246 @@
+#include "QORScenarioHost.h"
+#include "QORScenarioRecorder.h"
+#include "knowledge/QORKnowledge.h"
+
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using nlohmann::json;
+
+namespace
+{
+// A translator pointing up on a part seen from the front-right, where every handle is on screen.
+json TranslatorScene()
+{
+  return json::parse(R"([
+    { "do": "camera", "eye": [90, -120, 80], "target": [0, 0, 10], "up": [0, 0, 1], "projection": "perspective", "fov": 35 },
+    { "do": "parameter", "name": "Offset", "kind": "length", "value": 40, "step": 1 },
+    { "do": "translator", "name": "Push", "length": "Offset", "direction": [0, 0, 1], "label": "Offset " }
+  ])");
+}
+
+json Scenario(json steps) { return json{{"name", "test"}, {"steps", std::move(steps)}}; }
+
+json WithSteps(json more)
+{
+  json steps = TranslatorScene();
+  for (const json& s : more) steps.push_back(s);
+  return Scenario(steps);
+}
+
+std::string TempDir(const char* name)
+{
+  std::string dir = std::string(QOR_BINARY_DIR) + "/tests/apps-out/" + name;
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+std::vector<std::string> Summary(const QORScenarioHost& host)
+{
+  std::vector<std::string> out;
+  for (const QORScenarioReceived& r : host.GetReceived())
+    out.push_back(r.Manipulator + ":" + r.Kind.substr(r.Kind.rfind('_') + 1) + ":" + std::to_string(r.Mode));
+  return out;
+}
+} // namespace
+
+// A scenario with a mistake stops with a message naming the step, never a crash or a silent default.
+TEST(QORScenarioHost, MalformedStepsAreRefusedWithAMessage)
+{
+  struct Case
+  {
+    const char* Step;
+    const char* Message; // part of the error
+  } cases[] = {
+    {R"(42)", "\"do\""},
+    {R"({ "do": "teleport" })", "unknown step"},
+    {R"({ "do": "parameter", "name": "A", "kind": "volume" })", "kind"},
+    {R"({ "do": "parameter", "name": "A", "value": "ten" })", "finite number"},
+    {R"({ "do": "rotator", "name": "R", "angle": "Missing" })", "no parameter named Missing"},
+    {R"({ "do": "translator", "name": "Push" })", "exists already"},
+    {R"({ "do": "mouse", "action": "press", "at": "Push.wheel" })", "has no handle wheel"},
+    {R"({ "do": "mouse", "action": "press", "at": "Nobody.length" })", "no manipulator named Nobody"},
+    {R"({ "do": "mouse", "action": "wiggle", "x": 1, "y": 1 })", "mouse action"},
+    {R"({ "do": "mouse", "action": "move", "x": 1, "y": 1, "modifiers": ["hyper"] })", "unknown modifier"},
+    {R"({ "do": "camera", "eye": [0, 0, 10], "target": [0, 0, 10] })", "camera refused"},
+    {R"({ "do": "camera", "orbit": [1] })", "two finite numbers"},
+    {R"({ "do": "call", "manipulator": "Push", "method": "SetAngle", "args": [1] })", "unknown method"},
+    {R"({ "do": "call", "manipulator": "Push", "method": "SetLockMode", "args": ["angle", true] })", "target"},
+    {R"({ "do": "snapshot", "file": "../escape.png" })", "plain name"},
+    {R"({ "do": "drag", "from": [1, 1] })", "\"to\""},
+    {R"({ "do": "assert" })", "names a parameter"},
+  };
+  for (const Case& c : cases)
+  {
+    QORScenarioOptions options;
+    QORScenarioHost host(options);
+    json steps = TranslatorScene();
+    steps.push_back(json::parse(c.Step));
+    std::string error;
+    EXPECT_EQ(E_FAIL, host.Run(Scenario(steps), error)) << c.Step;
+    EXPECT_NE(std::string::npos, error.find(c.Message)) << c.Step << " gave: " << error;
+    EXPECT_NE(std::string::npos, error.find("step 4")) << error;
+  }
+}
+
+TEST(QORScenarioHost, LoadFileRefusesWhatIsNotAScenario)
+{
+  const std::string dir = TempDir("load");
+  std::filesystem::create_directories(dir);
+  struct Case
+  {
+    const char* Text;
+    const char* Message;
+  } cases[] = {{"{ \"steps\": [ ", "not valid JSON"}, {"[1, 2]", "\"steps\" array"}, {"{ \"steps\": 3 }", "\"steps\" array"}};
+  for (const Case& c : cases)
+  {
+    std::ofstream(dir + "/s.json") << c.Text;
+    json scenario;
+    std::string error;
+    EXPECT_EQ(E_FAIL, QORScenarioHost::LoadFile(dir + "/s.json", scenario, error)) << c.Text;
+    EXPECT_NE(std::string::npos, error.find(c.Message)) << error;
+  }
+  json scenario;
+  std::string error;
+  EXPECT_EQ(E_FAIL, QORScenarioHost::LoadFile(dir + "/none.json", scenario, error));
+  EXPECT_NE(std::string::npos, error.find("cannot open"));
+}
+
+// A drag "at" a handle reaches that handle without pixels in the scenario, and the log holds, line by line,
+// what the father received, with the value it could read at that moment.
+TEST(QORScenarioHost, DragAtAHandleReachesTheFatherAndTheLog)
+{
+  const std::string dir = TempDir("drag");
+  QORScenarioOptions options;
+  options.OutDir = dir;
+  std::vector<QORScenarioReceived> received;
+  {
+    QORScenarioHost host(options);
+    std::string error;
+    ASSERT_EQ(S_OK, host.Run(WithSteps(json::parse(R"([
+      { "do": "drag", "from": { "at": "Push.length" }, "by": [0, -60], "steps": 5, "modifiers": ["control"] },
+      { "do": "assert", "last": { "manipulator": "Push", "kind": "Translator_LengthManipID", "mode": "EndManipulate", "ctrl": true } },
+      { "do": "snapshot", "file": "after.png" }
+    ])")), error)) << error;
+    EXPECT_EQ(0, host.GetFailureCount()) << host.GetFailures()[0];
+    received = host.GetReceived();
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(2, received.back().Mode);
+    EXPECT_GT(received.back().Values["length"].get<double>(), 40.0); // dragged upwards on screen: longer
+    EXPECT_DOUBLE_EQ(received.back().Values["length"].get<double>(), host.FindParameter("Offset")->ValueAsDouble());
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir + "/after.png"));
+  std::ifstream log(dir + "/log.jsonl");
+  size_t notifications = 0;
+  std::string line;
+  while (std::getline(log, line))
+  {
+    json j = json::parse(line); // every line is a JSON document of its own
+    if (j["type"] == "notification")
+    {
+      ASSERT_LT(notifications, received.size());
+      EXPECT_EQ(received[notifications].Kind, j["kind"].get<std::string>());
+      ++notifications;
+    }
+  }
+  EXPECT_EQ(received.size(), notifications);
+}
+
+// The scripted value entry: a queued value is typed into the edited parameter; with nothing queued the entry is
+// cancelled and the parameter keeps its value.
+TEST(QORScenarioHost, ScriptedValueEntry)
+{
+  QORScenarioOptions options;
+  QORScenarioHost host(options);
+  std::string error;
+  ASSERT_EQ(S_OK, host.Run(WithSteps(json::parse(R"([
+    { "do": "entry", "value": 25 },
+    { "do": "mouse", "action": "double-click", "at": "Push.label" },
+    { "do": "assert", "parameter": "Offset", "value": 25 },
+    { "do": "mouse", "action": "double-click", "at": "Push.label" },
+    { "do": "assert", "parameter": "Offset", "value": 25 },
+    { "do": "entry", "cancel": true },
+    { "do": "entry", "value": 7 },
+    { "do": "mouse", "action": "double-click", "at": "Push.label" },
+    { "do": "assert", "parameter": "Offset", "value": 25 },
+    { "do": "mouse", "action": "double-click", "at": "Push.label" },
+    { "do": "assert", "parameter": "Offset", "value": 7 }
+  ])")), error)) << error;
+  EXPECT_EQ(4, host.GetAssertionCount());
+  EXPECT_EQ(0, host.GetFailureCount()) << host.GetFailures()[0];
+}
+
+// A failed assertion is reported and counted, and the run goes on to the end.
+TEST(QORScenarioHost, FailedAssertionsAreCountedNotFatal)
+{
+  QORScenarioOptions options;
+  QORScenarioHost host(options);
+  std::string error;
+  ASSERT_EQ(S_OK, host.Run(WithSteps(json::parse(R"([
+    { "do": "assert", "parameter": "Offset", "value": 41 },
+    { "do": "assert", "received": 1 },
+    { "do": "call", "manipulator": "Push", "method": "SetLength", "args": [12, true, true], "expect": 0 },
+    { "do": "assert", "parameter": "Offset", "value": 12 },
+    { "do": "assert", "manipulator": "Push", "length": 12 }
+  ])")), error)) << error;
+  EXPECT_EQ(5, host.GetAssertionCount());
+  ASSERT_EQ(2, host.GetFailureCount());
+  EXPECT_NE(std::string::npos, host.GetFailures()[0].find("expected 41"));
+}
+
+// What the viewer records, the player replays to the same notifications: the steps run through one engine, and
+// a value typed during a step is recorded ahead of that step.
+TEST(QORScenarioRecorder, RecordedSessionReplaysToTheSameNotifications)
+{
+  const json base = Scenario(TranslatorScene());
+  QORScenarioRecorder recorder(base);
+  std::vector<std::string> live;
+  {
+    QORScenarioOptions options;
+    QORScenarioHost host(options);
+    std::string error;
+    ASSERT_EQ(S_OK, host.Run(base, error)) << error;
+    float x = 0, y = 0;
+    ASSERT_EQ(S_OK, host.GetHandlePosition("Push", "length", x, y, error)) << error;
+    // What a person does: hover, drag up, double-click the label and type a value.
+    host.SetEntryProvider([&](QORKnowledgeParm&, double& value) {
+      value = 33;
+      recorder.Add({{"do", "entry"}, {"value", 33}});
+      return true;
+    });
+    std::vector<json> input = {
+      {{"do", "mouse"}, {"action", "move"}, {"x", x}, {"y", y}},
+      {{"do", "clock"}, {"advance", 0.1}},
+      {{"do", "clock"}, {"advance", 0.2}},
+      {{"do", "mouse"}, {"action", "press"}, {"x", x}, {"y", y}},
+      {{"do", "mouse"}, {"action", "move"}, {"x", x}, {"y", y - 20}},
+      {{"do", "mouse"}, {"action", "move"}, {"x", x}, {"y", y - 40}},
+      {{"do", "mouse"}, {"action", "release"}, {"x", x}, {"y", y - 40}},
+    };
+    for (const json& step : input)
+    {
+      ASSERT_EQ(S_OK, host.Execute(step, error)) << error;
+      recorder.Add(step);
+    }
+    float lx = 0, ly = 0;
+    ASSERT_EQ(S_OK, host.GetHandlePosition("Push", "label", lx, ly, error)) << error;
+    json edit = {{"do", "mouse"}, {"action", "double-click"}, {"x", lx}, {"y", ly}};
+    ASSERT_EQ(S_OK, host.Execute(edit, error)) << error;
+    recorder.Add(edit);
+    live = Summary(host);
+    EXPECT_DOUBLE_EQ(33.0, host.FindParameter("Offset")->ValueAsDouble());
+  }
+  const json recorded = recorder.GetScenario();
+  ASSERT_EQ(TranslatorScene().size() + 8, recorded["steps"].size()); // the two clock steps merged into one
+  EXPECT_EQ("entry", recorded["steps"][recorded["steps"].size() - 2]["do"]);
+
+  QORScenarioOptions options;
+  QORScenarioHost replay(options);
+  std::string error;
+  ASSERT_EQ(S_OK, replay.Run(recorded, error)) << error;
+  EXPECT_FALSE(live.empty());
+  EXPECT_EQ(live, Summary(replay));
+  EXPECT_DOUBLE_EQ(33.0, replay.FindParameter("Offset")->ValueAsDouble());
+}

@@ -1,0 +1,196 @@
+// Ruler editors: snapping as a host setting (off by default) read through the snapping value and GetValue, the
+// editor's life in its viewer, and what it draws.
+
+#include "support/QORHostFixture.h"
+#include "interaction/QORRulerEditors.h"
+#include "visu/QORRecordingRender.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+class InteractionRulers : public QORHostFixture
+{
+public:
+  void TearDown() override
+  {
+    QORRulerSettings::SetSnapToTicks(0);
+    QORRulerSettings::SetAngleTick(5.0);
+    QORRulerSettings::SetLengthTick(1.0);
+    QORHostFixture::TearDown();
+  }
+
+  // As the manipulators make theirs: the manipulator as father, no name, no viewer, the follow flag, Build.
+  template <class Editor>
+  Editor* Make()
+  {
+    Editor* editor = new Editor(Father(), nullptr, nullptr);
+    editor->SetGlobalVisibility(0);
+    editor->_FollowManipulator = 1;
+    editor->Build();
+    editor->SetGlobalVisibility(1);
+    return editor;
+  }
+
+  QORRecordingRender* Draw()
+  {
+    const QORSupport& s = Viewer()->GetSupport();
+    _Render.reset(new QORRecordingRender(Viewpoint(), s.GetWidth(), s.GetHeight()));
+    Viewer()->Draw(*_Render);
+    return _Render.get();
+  }
+
+  bool Shown(QORViewerDecoration* d) const
+  {
+    const std::vector<QORViewerDecoration*>& all = Viewer()->GetDecorations();
+    return std::find(all.begin(), all.end(), d) != all.end();
+  }
+
+  std::unique_ptr<QORRecordingRender> _Render;
+};
+
+// Every drawn coordinate is finite: nothing reaches the picture as NaN.
+void ExpectFinite(const QORRecordingRender& render)
+{
+  for (const QORRecordedCall& c : render.GetCalls())
+    for (float v : c.Points) ASSERT_TRUE(std::isfinite(v));
+}
+} // namespace
+
+TEST_F(InteractionRulers, SnappingIsAHostSettingReadThroughTheSnappingValue)
+{
+  QORRulerDecoratedAngleEditor* angle = Make<QORRulerDecoratedAngleEditor>();
+  QORRulerDecoratedLengthEditor* length = Make<QORRulerDecoratedLengthEditor>();
+  // Display units are model units over the scale value 2: a tick of one display unit is two units as drawn.
+  length->ForceModelToUnitConversionRatio(0.5);
+
+  struct Case
+  {
+    unsigned char Snap;
+    double Angle, AngleExpected;
+    double Length, LengthExpected;
+  };
+  const Case cases[] = {
+    {0, 22.4, 22.4, 3.1, 3.1},   // off by default: the value as set
+    {1, 22.4, 20.0, 3.1, 4.0},
+    {1, 22.6, 25.0, 2.9, 2.0},
+    {1, -12.5, -15.0, -3.0, -4.0}, // halves go away from zero
+    {1, 0.0, 0.0, 0.0, 0.0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.Angle);
+    QORRulerSettings::SetSnapToTicks(c.Snap);
+    angle->SetValue(c.Angle);
+    angle->Refresh();
+    length->SetDecoratorData(QORMathPoint(), QORMathDirection(1, 0, 0), c.Length);
+    length->Refresh();
+    double a = -1, l = -1;
+    EXPECT_EQ(S_OK, angle->GetValue(a));
+    EXPECT_EQ(S_OK, length->GetValue(l));
+    EXPECT_DOUBLE_EQ(c.AngleExpected, a);
+    EXPECT_DOUBLE_EQ(c.LengthExpected, l);
+    if (c.Snap)
+    {
+      EXPECT_DOUBLE_EQ(5.0, angle->_SnappingValue);
+      EXPECT_DOUBLE_EQ(2.0, length->_SnappingValue);
+    }
+    else
+    {
+      EXPECT_EQ(0.0, angle->_SnappingValue);
+      EXPECT_EQ(0.0, length->_SnappingValue);
+    }
+  }
+
+  // Bad input leaves the value alone.
+  angle->SetValue(std::numeric_limits<double>::quiet_NaN());
+  length->SetDecoratorData(QORMathPoint(), QORMathDirection(1, 0, 0), std::numeric_limits<double>::infinity());
+  length->ForceModelToUnitConversionRatio(0.0);
+  double a, l;
+  angle->GetValue(a);
+  length->GetValue(l);
+  EXPECT_DOUBLE_EQ(0.0, a);
+  EXPECT_DOUBLE_EQ(0.0, l);
+  EXPECT_DOUBLE_EQ(0.5, length->GetUnitRatio());
+  angle->RequestDelayedDestruction();
+  length->RequestDelayedDestruction();
+}
+
+TEST_F(InteractionRulers, EditorLivesInItsViewerUntilItsDestructionRequest)
+{
+  QORRulerDecoratedAngleEditor* editor = new QORRulerDecoratedAngleEditor(Father(), nullptr, nullptr);
+  EXPECT_FALSE(Shown(editor)) << "nothing before Build";
+  EXPECT_EQ(S_OK, editor->Build());
+  EXPECT_TRUE(editor->IsBuilt());
+  EXPECT_TRUE(Shown(editor));
+  EXPECT_EQ(S_OK, editor->Refresh());
+  EXPECT_EQ(1, editor->GetRefreshCount());
+  editor->RequestDelayedDestruction();
+  EXPECT_FALSE(Shown(editor)) << "off the screen at once, deleted at the idle point";
+  Idle();
+
+  // Without a current viewer there is nothing to be built in.
+  QORViewer* viewer = Viewer();
+  QORViewer::SetCurrentViewer(nullptr);
+  QORRulerDecoratedLengthEditor* orphan = new QORRulerDecoratedLengthEditor(Father(), "Orphan", nullptr);
+  EXPECT_EQ(E_FAIL, orphan->Build());
+  EXPECT_FALSE(orphan->IsBuilt());
+  orphan->RequestDelayedDestruction();
+  Idle();
+  QORViewer::SetCurrentViewer(viewer);
+}
+
+TEST_F(InteractionRulers, AngleRulerDrawsAnArcOutsideTheManipulatorWithItsValue)
+{
+  QORRulerDecoratedAngleEditor* editor = Make<QORRulerDecoratedAngleEditor>();
+  editor->SetDecoratorData(QORMathPlane(QORMathPoint(0, 0, 0), QORMathVector(20, 0, 0), QORMathVector(0, 20, 0)));
+  editor->SetValue(90.0);
+  QORRecordingRender* render = Draw();
+  ExpectFinite(*render);
+  std::vector<const QORRecordedCall*> arcs = render->GetCalls(QORRecordedCall::Polyline);
+  ASSERT_EQ(1u, arcs.size());
+  const std::vector<float>& p = arcs[0]->Points;
+  // From the zero mark along U to 90 degrees along W, beyond the radius of 20.
+  EXPECT_GT(p[0], 20.f);
+  EXPECT_NEAR(0.f, p[1], 1e-4);
+  EXPECT_NEAR(0.f, p[p.size() - 3], 1e-3);
+  EXPECT_GT(p[p.size() - 2], 20.f);
+  EXPECT_FALSE(render->GetCalls(QORRecordedCall::Lines).empty()) << "ticks";
+  std::vector<const QORRecordedCall*> texts = render->GetCalls(QORRecordedCall::ScreenText);
+  ASSERT_EQ(1u, texts.size());
+  EXPECT_EQ("90.00\xC2\xB0", texts[0]->Text);
+
+  editor->SetGlobalVisibility(0);
+  EXPECT_TRUE(Draw()->GetCalls().empty());
+  // A plane without directions has no arc to draw.
+  editor->SetGlobalVisibility(1);
+  editor->SetDecoratorData(QORMathPlane(QORMathPoint(0, 0, 0), QORMathVector(), QORMathVector()));
+  EXPECT_TRUE(Draw()->GetCalls().empty());
+  editor->RequestDelayedDestruction();
+}
+
+TEST_F(InteractionRulers, LengthRulerRunsBesideTheLineThroughTheEditorMatrix)
+{
+  Session().GetEditor().SetModelMatrix(QORMathTransformation(QORMathVector(10, 0, 0)));
+  QORRulerDecoratedLengthEditor* editor = Make<QORRulerDecoratedLengthEditor>();
+  editor->SetRulerOffset(10.f);
+  editor->SetDecoratorData(QORMathPoint(0, 0, 0), QORMathDirection(1, 0, 0), 30.0);
+  editor->SetValue(30.0);
+  QORRecordingRender* render = Draw();
+  ExpectFinite(*render);
+  std::vector<const QORRecordedCall*> lines = render->GetCalls(QORRecordedCall::Lines);
+  // The ruler itself, then a tick per display unit from 0 to 30.
+  ASSERT_EQ(1u + 31u, lines.size());
+  const std::vector<float>& ruler = lines[0]->Points;
+  EXPECT_NEAR(30.f, ruler[3] - ruler[0], 1e-3);
+  // Offset across the line, as seen from the default camera looking down -Z: off the line in Y.
+  EXPECT_GT(std::fabs(ruler[1]), 0.5f);
+  EXPECT_NEAR(ruler[1], ruler[4], 1e-4);
+  // Drawn where the interactive set is drawn: through the editor's model matrix.
+  EXPECT_FLOAT_EQ(10.f, lines[0]->Matrix.Get(0, 3));
+  std::vector<const QORRecordedCall*> texts = render->GetCalls(QORRecordedCall::ScreenText);
+  ASSERT_EQ(1u, texts.size());
+  EXPECT_EQ("30.00 mm", texts[0]->Text);
+  editor->RequestDelayedDestruction();
+}

@@ -1,0 +1,163 @@
+// Pictures: what the raster render paints lands where the camera projects it, in the colours of the attribute
+// sets, from back to front, the interactive set over the part model, and out to PNG.
+
+#include "support/QORHostFixture.h"
+#include "platform/test_visu_scene.h"
+#include "visu/QORPartModel.h"
+#include "visu/QORRasterRender.h"
+#include "animation/QORAnimation.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace visutest;
+
+namespace
+{
+unsigned int Channel(unsigned int rgba, int shift) { return (rgba >> shift) & 0xFFu; }
+
+// Red dominates green and blue by a clear margin, and so on.
+bool Reddish(unsigned int p) { return Channel(p, 24) > 150 && Channel(p, 16) < 80 && Channel(p, 8) < 80; }
+bool Bluish(unsigned int p) { return Channel(p, 8) > 150 && Channel(p, 24) < 80 && Channel(p, 16) < 80; }
+bool Dark(unsigned int p) { return Channel(p, 24) < 90 && Channel(p, 16) < 90 && Channel(p, 8) < 90; }
+
+std::string TempPath(const char* name) { return std::string(QOR_BINARY_DIR) + "/" + name; }
+}
+
+class VisuRaster : public QORHostFixture {};
+
+TEST_F(VisuRaster, PrimitivesArePaintedWhereTheyProject)
+{
+  Scene scene(ISO());
+  scene.Add(Square(-60, 0, 0, 15), Attributes(0xFF0000FFu));
+  scene.Add(Segment(20, -40, 0, 20, 40, 0), Attributes(0x000000FFu, 4, 3));
+  struct MarkerGP : QORDynamicGP
+  {
+    void DrawDynamic(QORRender* r, QOR3DViewpoint*) override
+    {
+      const float p[3] = {60, 0, 0};
+      if (r) r->DrawMarkers(p, 1, QORMarkerSymbol::FullCircle);
+    }
+  };
+  scene.Add(new MarkerGP, Attributes(0x0000FFFFu));
+
+  QORRasterRender render(Viewpoint(), 800, 600);
+  Viewer()->Draw(render);
+  double x, y;
+  ScreenOf(Viewer(), QORMathPoint(-60, 0, 0), x, y);
+  EXPECT_TRUE(Reddish(render.GetPixel(int(x), int(y)))) << std::hex << render.GetPixel(int(x), int(y));
+  ScreenOf(Viewer(), QORMathPoint(-60 + 20, 0, 0), x, y);
+  EXPECT_FALSE(Reddish(render.GetPixel(int(x) + 1, int(y)))) << "nothing past the square's edge";
+  ScreenOf(Viewer(), QORMathPoint(20, 10, 0), x, y);
+  EXPECT_TRUE(Dark(render.GetPixel(int(x + 0.5), int(y)))) << std::hex << render.GetPixel(int(x + 0.5), int(y));
+  EXPECT_FALSE(Dark(render.GetPixel(int(x) + 6, int(y))));
+  ScreenOf(Viewer(), QORMathPoint(60, 0, 0), x, y);
+  EXPECT_TRUE(Bluish(render.GetPixel(int(x), int(y))));
+  EXPECT_EQ(0u, render.GetPixel(-1, 0));
+
+  // The PNG holds the same picture.
+  const std::string path = TempPath("visu_raster_primitives.png");
+  ASSERT_EQ(S_OK, render.WritePNG(path.c_str()));
+  QORPixelImage* image = QORPixelImage::CreateFromFile(path.c_str());
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(800, image->GetWidth());
+  EXPECT_EQ(600, image->GetHeight());
+  const unsigned char* px = image->GetPixels() + (static_cast<size_t>(y) * 800 + static_cast<size_t>(x)) * 4;
+  EXPECT_GT(px[2], 150);
+  EXPECT_LT(px[0], 80);
+  image->Release();
+  std::remove(path.c_str());
+  EXPECT_EQ(E_FAIL, render.WritePNG("/nonexistent-dir/x.png"));
+}
+
+TEST_F(VisuRaster, NearerFacesCoverFartherOnesWhateverTheDrawingOrder)
+{
+  Scene scene(ISO());
+  scene.Add(Square(0, 0, 40, 20), Attributes(0xFF0000FFu));  // nearer, drawn first
+  scene.Add(Square(10, 0, -40, 30), Attributes(0x0000FFFFu)); // farther, larger
+  QORRasterRender render(Viewpoint(), 800, 600);
+  Viewer()->Draw(render);
+  EXPECT_TRUE(Reddish(render.GetPixel(400, 300)));
+  double x, y;
+  ScreenOf(Viewer(), QORMathPoint(35, 0, -40), x, y);
+  EXPECT_TRUE(Bluish(render.GetPixel(int(x), int(y))));
+}
+
+TEST_F(VisuRaster, TranslucentFaceBlendsOverWhatLiesBehind)
+{
+  Scene scene(ISO());
+  scene.Add(Square(0, 0, -10, 30), Attributes(0x0000FFFFu));
+  scene.Add(Square(0, 0, 10, 30), Attributes(0xFF000080u)); // half-transparent red in front
+  QORRasterRender render(Viewpoint(), 800, 600);
+  Viewer()->Draw(render);
+  unsigned int p = render.GetPixel(400, 300);
+  EXPECT_GT(Channel(p, 24), 90u);
+  EXPECT_GT(Channel(p, 8), 90u) << "the blue behind shows through";
+}
+
+TEST_F(VisuRaster, InteractiveSetIsPaintedOverThePartAndTextInAFont)
+{
+  QORPartModel part;
+  ASSERT_EQ(S_OK, part.AddBox(QORMathPoint(-100, -100, -10), QORMathPoint(100, 100, 80), 0x30C030FFu));
+  EXPECT_EQ(E_FAIL, part.AddBox(QORMathPoint(0, 0, 0), QORMathPoint(0, 0, 5)));
+  Viewer()->SetPartModel(&part);
+  Scene scene(ISO());
+  scene.Add(Square(0, 0, 0, 10), Attributes(0xFF0000FFu)); // inside the box, yet shown
+  scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(-90, 60, 0), "Angle 30 deg", QORAnchorPoint::BottomLeft, 0, 0, 0),
+            Attributes(0x000000FFu));
+  QORRasterRender render(Viewpoint(), 800, 600);
+  Viewer()->Draw(render);
+  EXPECT_TRUE(Reddish(render.GetPixel(400, 300)));
+  double x, y;
+  ScreenOf(Viewer(), QORMathPoint(-50, -50, 80), x, y);
+  unsigned int green = render.GetPixel(int(x), int(y));
+  EXPECT_GT(Channel(green, 16), Channel(green, 24) + 40) << std::hex << green;
+
+  double l, t, r, b, px;
+  ASSERT_EQ(S_OK, render.GetTextBox(QORMathPointf(-90, 60, 0), "Angle 30 deg", 0, 0.f, l, t, r, b, px));
+  int inked = 0;
+  for (int yy = int(t); yy <= int(b); ++yy)
+    for (int xx = int(l); xx <= int(r); ++xx) inked += Dark(render.GetPixel(xx, yy));
+  EXPECT_GT(inked, 20) << "glyphs drawn inside the text's box";
+  Viewer()->SetPartModel(nullptr);
+}
+
+namespace
+{
+class ImageView : public QORDrawView
+{
+public:
+  ImageView(QORCommand* father, QORPixelImage* image) : QORDrawView(father, "ImageView", 0), _Image(image) {}
+  void Draw() override
+  {
+    float x, y;
+    GetMousePosition(x, y);
+    DrawImage(x + 15.f, y, _Image, 1.f);
+  }
+
+private:
+  QORPixelImage* _Image;
+};
+}
+
+TEST_F(VisuRaster, DrawViewPaintsItsImageNextToTheCursor)
+{
+  QORPixelImage image(8, 8);
+  for (int i = 0; i < 64; ++i)
+  {
+    unsigned char* p = image.GetPixels() + 4 * i;
+    p[0] = 0; p[1] = 0; p[2] = 255; p[3] = 255;
+  }
+  ImageView* view = new ImageView(Viz(), &image);
+  Viz()->SetMousePosition(100, 200);
+  QORRasterRender render(Viewpoint(), 800, 600);
+  Viewer()->Draw(render);
+  EXPECT_TRUE(Bluish(render.GetPixel(119, 204)));
+  EXPECT_FALSE(Bluish(render.GetPixel(105, 204)));
+  view->SetVisibility(0);
+  Viewer()->Draw(render);
+  EXPECT_FALSE(Bluish(render.GetPixel(119, 204)));
+  Detach(view);
+}

@@ -1,0 +1,293 @@
+#include "primitives/QORPrimitivesTestKit.h"
+
+#include "primitives/QORSurfacic3DRotatorArrowGP.h"
+#include "primitives/QORSurfacic3DRotatorPointGP.h"
+#include "primitives/QORSurfacic3DRotatorTextGP.h"
+#include "primitives/QORSurfacic3DTranslatorArrowGP.h"
+#include "primitives/QORSurfacic3DTranslatorPointGP.h"
+#include "primitives/QORSurfacic3DTranslatorTextGP.h"
+#include "primitives/QORSurfacicScreenScale.h"
+
+#include <memory>
+
+namespace
+{
+struct GPDeleter
+{
+  void operator()(QORGraphicPrimitive* p) const { QORGraphicPrimitive::Destroy(p); }
+};
+template <class T>
+using GPPtr = std::unique_ptr<T, GPDeleter>;
+
+const QORMathLine ZAxis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
+
+// A font of fixed extent, so that the pick rectangle can be checked in model lengths.
+class FixedFont : public QORCharacterFont
+{
+public:
+  void GetStringSize(const QORUnicodeString&, float& width, float& height, float& third, int) const override
+  {
+    width = 40.f;
+    height = 10.f;
+    third = 99.f;
+  }
+};
+class FixedFontSource : public QORFontSource
+{
+public:
+  QORCharacterFont* GetFont() override { return &_Font; }
+
+private:
+  FixedFont _Font;
+};
+
+// A label whose layout is set by hand, to reach every anchor code.
+class PlacedText : public QORSurfacic3DManipulatorTextGP
+{
+public:
+  PlacedText(const QORMathPoint& position, int code)
+    : QORSurfacic3DManipulatorTextGP("12.5", QORMathPoint(), 1, 0.0, 0)
+  {
+    _Position = position;
+    _AnchorCode = code;
+  }
+  double UpdateTextLayout(QOR3DViewpoint*) override { return 1.0; }
+};
+} // namespace
+
+class PointTextGPTest : public QORPrimitivesTest
+{
+};
+
+TEST_F(PointTextGPTest, MarkersTellTheHandleState)
+{
+  struct Case { unsigned char highlighted, locked; unsigned int colour; } cases[] = {
+    {0, 0, 248}, {0, 1, 247}, {1, 0, 251}, {1, 1, 251},
+  };
+  for (const Case& c : cases)
+  {
+    GPPtr<QORSurfacic3DRotatorPointGP> handle(
+      new QORSurfacic3DRotatorPointGP(QORMathPoint(10, 0, 0), ZAxis, 1.0, 3, c.highlighted, c.locked));
+    QORRecordingRender& render = Render();
+    handle->DrawDynamic(&render, Viewpoint());
+    auto markers = render.GetCalls(QORRecordedCall::Markers);
+    ASSERT_EQ(2u, markers.size());
+    EXPECT_EQ(12, markers[0]->Symbol);
+    EXPECT_EQ(0xF9040400u, markers[0]->Attributes.GetFlags());
+    EXPECT_EQ(255u, markers[0]->Attributes.GetRGBA());
+    EXPECT_EQ(5, markers[1]->Symbol);
+    EXPECT_EQ(c.colour, markers[1]->Attributes.GetColorIndex());
+    EXPECT_EQ(0x040400u, markers[1]->Attributes.GetFlags() & 0xFFFFFFu);
+    ExpectNear(QORMathPoint(std::cos(1.0) * 10, std::sin(1.0) * 10, 0), PointOf(markers[1]->Points, 0), 1e-5);
+  }
+}
+
+TEST_F(PointTextGPTest, ModeOutsideTheFourKeepsTheLastPosition)
+{
+  GPPtr<QORSurfacic3DRotatorPointGP> handle(
+    new QORSurfacic3DRotatorPointGP(QORMathPoint(10, 0, 0), ZAxis, 1.0, 4, 0, 0));
+  QORRecordingRender& render = Render();
+  handle->DrawDynamic(&render, Viewpoint());
+  ASSERT_EQ(2u, render.GetCalls().size());
+  ExpectNear(QORMathPoint(0, 0, 0), PointOf(render.GetCalls()[0].Points, 0), 0);
+}
+
+TEST_F(PointTextGPTest, PickSquareIsFourMillimetresInTheScreenPlane)
+{
+  for (double distance : {30.0, 300.0})
+  {
+    LookDownZ(distance, QOR3DViewpoint::Perspective);
+    GPPtr<QORSurfacic3DTranslatorPointGP> handle(
+      new QORSurfacic3DTranslatorPointGP(QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0), 5.0, 1, 3, 0, 0));
+    QORRecordingRender& render = Render(1);
+    render.GetCurrentAttribute().SetFlags(0xFD040410u); // a wire set must not leak into the pick face
+    handle->DrawDynamic(&render, Viewpoint());
+    auto faces = render.GetCalls(QORRecordedCall::PlanarFace);
+    ASSERT_EQ(1u, faces.size());
+    ASSERT_EQ(1u, render.GetCalls().size());
+    const QORRecordedCall& face = *faces[0];
+    EXPECT_EQ(std::vector<int>({0, 3, 6, 0, 6, 9}), face.TriangleIndices);
+    EXPECT_EQ(0u, face.Attributes.GetFlags() & 0x10u);
+    EXPECT_EQ(0x20u, face.Attributes.GetFlags() & 0x20u);
+    ASSERT_EQ(12u, face.Points.size());
+    const double h = 2.0 * render.GetMMFromModelRatio(QORMathPointf(5, 0, 0));
+    const QORMathPoint corners[4] = {QORMathPoint(5 - h, -h, 0), QORMathPoint(5 + h, -h, 0),
+                                     QORMathPoint(5 + h, h, 0), QORMathPoint(5 - h, h, 0)};
+    for (int i = 0; i < 4; ++i) ExpectNear(corners[i], PointOf(face.Points, i), 1e-5);
+    EXPECT_NEAR(4.0 * PixelsPerMM, PixelDistance(PointOf(face.Points, 0), PointOf(face.Points, 1)), 0.05);
+  }
+}
+
+// Each handle sits where the arrow of the same geometry puts the piece it stands for.
+TEST_F(PointTextGPTest, HandlePositionsFollowTheArrow)
+{
+  const double angle = 100.0 * QORDegreeToRadian;
+  const QORMathPoint P(10, 0, 0);
+  const double s = GetScreenScale(Viewpoint(), P);
+  const unsigned char yes = 1;
+  const int shaft = 2;
+  GPPtr<QORSurfacic3DRotatorArrowGP> rotator(new QORSurfacic3DRotatorArrowGP(P, ZAxis, angle, yes, yes, shaft));
+  GPPtr<QORSurfacic3DTranslatorArrowGP> translator(
+    new QORSurfacic3DTranslatorArrowGP(P, QORMathVector(0, 1, 0), 40.0, yes, yes, yes, shaft));
+
+  QORRecordingRender& render = Render();
+  rotator->DrawDynamic(&render, Viewpoint());
+  translator->DrawDynamic(&render, Viewpoint());
+  auto lines = render.GetCalls(QORRecordedCall::Lines);
+  ASSERT_EQ(3u, lines.size()); // rotator bar, translator shaft, translator bar
+  const QORMathPoint rotatorBarEnd = PointOf(lines[0]->Points, 1), translatorBarEnd = PointOf(lines[2]->Points, 1);
+
+  auto turned = [&](double a) { return QORMathPoint(10 * std::cos(a), 10 * std::sin(a), 0); };
+  struct Case { int mode; QORMathPoint rotatorAt, translatorAt; } cases[] = {
+    {0, rotatorBarEnd, translatorBarEnd},
+    {1, turned(angle - 18 * s / 10), QORMathPoint(10, 40 - 18 * s, 0)},
+    {2, turned(6 * s / 10), QORMathPoint(10, 6 * s, 0)},
+    {3, turned(angle), QORMathPoint(10, 40, 0)},
+  };
+  for (const Case& c : cases)
+  {
+    GPPtr<QORSurfacic3DRotatorPointGP> r(new QORSurfacic3DRotatorPointGP(P, ZAxis, angle, c.mode, 0, 0));
+    GPPtr<QORSurfacic3DTranslatorPointGP> t(
+      new QORSurfacic3DTranslatorPointGP(P, QORMathVector(0, 1, 0), 40.0, yes, c.mode, 0, 0));
+    r->UpdatePosition(Viewpoint());
+    t->UpdatePosition(Viewpoint());
+    ExpectNear(c.rotatorAt, r->GetPosition(), 1e-4);
+    ExpectNear(c.translatorAt, t->GetPosition(), 1e-4);
+  }
+
+  // Screen units, 18 long: not longer than the handle offset, so the before-tip handle stays on the origin.
+  GPPtr<QORSurfacic3DTranslatorPointGP> shortOne(
+    new QORSurfacic3DTranslatorPointGP(P, QORMathVector(0, 1, 0), 18.0, 0, 1, 0, 0));
+  shortOne->UpdatePosition(Viewpoint());
+  ExpectNear(P, shortOne->GetPosition(), 0);
+  shortOne->UpdatePosition(nullptr); // no viewpoint: no move
+  ExpectNear(P, shortOne->GetPosition(), 0);
+}
+
+TEST_F(PointTextGPTest, BaseTextDrawsAtTheOriginWithHeightZero)
+{
+  GPPtr<QORSurfacic3DManipulatorTextGP> text(
+    new QORSurfacic3DManipulatorTextGP("label", QORMathPoint(4, 4, 4), 1, 2.0, 7));
+  QORRecordingRender& render = Render();
+  text->DrawDynamic(&render, Viewpoint());
+  render.SetDrawingSuspended(1); // the label does not look at suspension
+  text->DrawDynamic(&render, Viewpoint());
+  text->DrawDynamic(&render, nullptr);
+  auto texts = render.GetCalls(QORRecordedCall::AnnotationText);
+  ASSERT_EQ(2u, texts.size());
+  ExpectNear(QORMathPoint(0, 0, 0), PointOf(texts[0]->Points, 0), 0);
+  EXPECT_EQ(0.f, texts[0]->Height);
+  EXPECT_EQ(3, texts[0]->Anchor);
+  EXPECT_EQ(7, texts[0]->Option);
+  EXPECT_EQ("label", texts[0]->Text);
+}
+
+TEST_F(PointTextGPTest, AnchorCodeTable)
+{
+  struct Case { int kind; int codes[4]; } cases[] = {
+    {1, {2, 0, 8, 6}}, {2, {6, 8, 0, 2}}, {3, {4, 4, 4, 4}}, {4, {0, 6, 2, 8}}, {0, {-1, -1, -1, -1}}, {5, {-1, -1, -1, -1}},
+  };
+  const double ab[4][2] = {{1, 1}, {1, 0}, {0, 1}, {-1, -1}};
+  for (const Case& c : cases)
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(c.codes[i], QORSurfacic3DManipulatorTextGP::AnchorCodeFor(c.kind, ab[i][0], ab[i][1]))
+        << "kind " << c.kind << " column " << i;
+}
+
+TEST_F(PointTextGPTest, LabelsAreLaidOutBesideTheirArrow)
+{
+  const double s = GetScreenScale(Viewpoint(), QORMathPoint(10, 0, 0));
+  // At 330 degrees the arc runs towards the upper right of the screen.
+  const double angle = 330.0 * QORDegreeToRadian;
+  GPPtr<QORSurfacic3DRotatorTextGP> arcLabel(
+    new QORSurfacic3DRotatorTextGP("30", QORMathPoint(10, 0, 0), ZAxis, angle, 1, 0.0, 0));
+  EXPECT_DOUBLE_EQ(s, arcLabel->UpdateTextLayout(Viewpoint()));
+  EXPECT_EQ(2, arcLabel->GetAnchorCode());
+  const double at = angle - 12 * s / 10;
+  ExpectNear(QORMathPoint(10 * std::cos(at), 10 * std::sin(at), 0), arcLabel->GetPosition(), 1e-9);
+
+  const unsigned char modelUnits = 1;
+  struct Case { QORMathVector direction; int kind; int code; } cases[] = {
+    {QORMathVector(1, 1, 0), 1, 2}, {QORMathVector(-1, -1, 0), 1, 6}, {QORMathVector(1, -1, 0), 2, 8},
+    {QORMathVector(0, 1, 0), 4, 2}, {QORMathVector(1, 0, 0), 3, 4},
+  };
+  for (const Case& c : cases)
+  {
+    GPPtr<QORSurfacic3DTranslatorTextGP> label(
+      new QORSurfacic3DTranslatorTextGP("30", QORMathPoint(0, 0, 0), c.direction, 40.0, modelUnits, c.kind, 0.0, 0));
+    EXPECT_DOUBLE_EQ(s, label->UpdateTextLayout(Viewpoint()));
+    EXPECT_EQ(c.code, label->GetAnchorCode());
+    QORMathVector u = c.direction;
+    u.Normalize();
+    ExpectNear(QORMathPoint(0, 0, 0) + u * (40.0 - 12 * s), label->GetPosition(), 1e-9);
+  }
+
+  // An unknown kind or no viewpoint leaves the label where it was, with the constructed code.
+  GPPtr<QORSurfacic3DTranslatorTextGP> odd(
+    new QORSurfacic3DTranslatorTextGP("30", QORMathPoint(1, 1, 1), QORMathVector(1, 0, 0), 40.0, modelUnits, 5, 0.0, 0));
+  EXPECT_EQ(1.0, odd->UpdateTextLayout(Viewpoint()));
+  EXPECT_EQ(3, odd->GetAnchorCode());
+  ExpectNear(QORMathPoint(0, 0, 0), odd->GetPosition(), 0);
+  EXPECT_EQ(1.0, arcLabel->UpdateTextLayout(nullptr));
+}
+
+TEST_F(PointTextGPTest, PickRectangleByAnchorCode)
+{
+  FixedFontSource fonts;
+  const QORMathPoint P(2, 3, 0);
+  for (int code : {6, 0, 8, 2, 4, 3})
+  {
+    PlacedText text(P, code);
+    QORRecordingRender& render = Render(1);
+    render.SetFontSource(&fonts);
+    text.DrawDynamic(&render, Viewpoint());
+    auto faces = render.GetCalls(QORRecordedCall::PlanarFace);
+    ASSERT_EQ(1u, faces.size());
+    const QORRecordedCall& face = *faces[0];
+    EXPECT_EQ(std::vector<int>({0, 3, 6, 9}), face.StripIndices);
+    EXPECT_EQ(std::vector<int>({4}), face.StripSizes);
+    EXPECT_TRUE(face.TriangleIndices.empty());
+    ASSERT_EQ(12u, face.Points.size());
+
+    const double r = render.GetPixelFromModelRatio(QORMathPointf(P));
+    const double W = 40 * r, H = 10 * r;
+    // Extent of the rectangle relative to P, in model lengths along X (right) and Y (up).
+    double left = 0, right = 0, bottom = 0, top = 0;
+    switch (code)
+    {
+    case 6: right = W; bottom = -H; break;
+    case 0: right = W; top = H; break;
+    case 8: left = -W; bottom = -H; break;
+    case 2: left = -W; top = H; break;
+    default: break;
+    }
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (int i = 0; i < 4; ++i)
+    {
+      const QORMathPoint c = PointOf(face.Points, i);
+      minX = std::min(minX, c.GetX());
+      maxX = std::max(maxX, c.GetX());
+      minY = std::min(minY, c.GetY());
+      maxY = std::max(maxY, c.GetY());
+    }
+    if (code == 4 || code == 3)
+    {
+      // Codes the rectangle does not know collapse it onto the model origin.
+      EXPECT_EQ(0.0, minX);
+      EXPECT_EQ(0.0, maxX);
+      EXPECT_EQ(0.0, maxY);
+      continue;
+    }
+    EXPECT_NEAR(P.GetX() + left, minX, 1e-5) << code;
+    EXPECT_NEAR(P.GetX() + right, maxX, 1e-5) << code;
+    EXPECT_NEAR(P.GetY() + bottom, minY, 1e-5) << code;
+    EXPECT_NEAR(P.GetY() + top, maxY, 1e-5) << code;
+  }
+
+  // Without a font the label cannot be measured and is not pickable for that draw.
+  PlacedText text(P, 6);
+  QORRecordingRender& render = Render(1);
+  render.SetFontSource(nullptr);
+  text.DrawDynamic(&render, Viewpoint());
+  EXPECT_TRUE(render.GetCalls().empty());
+}

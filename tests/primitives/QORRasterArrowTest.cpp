@@ -1,0 +1,203 @@
+// Arrow heads drawn to pixels: their on-screen size is measured from the picture, not from the primitives' own
+// numbers. With QOR_WRITE_FIGURES=1 the pictures of the documentation are written as well.
+
+#include "primitives/QORPrimitivesTestKit.h"
+
+#include "primitives/QORSurfacic3DRotatorArrowGP.h"
+#include "primitives/QORSurfacic3DTranslatorArrowGP.h"
+#include "primitives/QORSurfacicRepBuilders.h"
+#include "visu/QORRasterRender.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+struct GPDeleter
+{
+  void operator()(QORGraphicPrimitive* p) const { QORGraphicPrimitive::Destroy(p); }
+};
+using GPPtr = std::unique_ptr<QORGraphicPrimitive, GPDeleter>;
+
+// The pixels the head covers at least half: red on white has its green channel below the middle there.
+struct Blob
+{
+  std::vector<std::pair<int, int>> Pixels;
+  int MinX = 1 << 30, MaxX = -1, MinY = 1 << 30, MaxY = -1;
+  double Width() const { return MaxX - MinX + 1; }
+  double Height() const { return MaxY - MinY + 1; }
+  // Largest distance between two covered pixels: apex to base rim, whatever the head's direction on screen.
+  double Diameter() const
+  {
+    double best = 0;
+    for (size_t i = 0; i < Pixels.size(); ++i)
+      for (size_t j = i + 1; j < Pixels.size(); ++j)
+        best = std::max(best, std::hypot(Pixels[i].first - Pixels[j].first, Pixels[i].second - Pixels[j].second));
+    return best;
+  }
+};
+
+Blob Covered(const QORRasterRender& render)
+{
+  Blob blob;
+  for (int y = 0; y < render.GetHeight(); ++y)
+    for (int x = 0; x < render.GetWidth(); ++x)
+      if (((render.GetPixel(x, y) >> 16) & 0xFFu) < 128u)
+      {
+        blob.Pixels.emplace_back(x, y);
+        blob.MinX = std::min(blob.MinX, x);
+        blob.MaxX = std::max(blob.MaxX, x);
+        blob.MinY = std::min(blob.MinY, y);
+        blob.MaxY = std::max(blob.MaxY, y);
+      }
+  return blob;
+}
+
+const QORGraphicAttributeSet Red(0xFF040420u, 0xFF0000FFu);
+const unsigned char Yes = 1, No = 0;
+const int HeadMode = 0;
+
+// A rotator arc of radius 40 whose tip sits on the model origin, its head pointing along -X there.
+GPPtr RotatorHead()
+{
+  const QORMathLine axis(QORMathPoint(0, -40, 0), QORMathVector(0, 0, 1));
+  const double angle = 90.0 * QORDegreeToRadian;
+  return GPPtr(new QORSurfacic3DRotatorArrowGP(QORMathPoint(40, -40, 0), axis, angle, Yes, No, HeadMode));
+}
+
+GPPtr TranslatorHead(const QORMathVector& direction)
+{
+  const double length = 30.0;
+  return GPPtr(new QORSurfacic3DTranslatorArrowGP(QORMathPoint(0, 0, 0) - direction * length, direction, length, Yes,
+                                                  Yes, No, HeadMode));
+}
+
+bool WriteFigures()
+{
+  const char* flag = std::getenv("QOR_WRITE_FIGURES");
+  return flag && std::string(flag) == "1";
+}
+} // namespace
+
+class RasterArrowTest : public QORPrimitivesTest
+{
+protected:
+  Blob DrawHead(QORGraphicPrimitive& head)
+  {
+    QORRasterRender render(Viewpoint(), 800, 600);
+    render.SetBackground(0xFFFFFFu, 0xFFFFFFu);
+    render.BeginFrame();
+    render.SetCurrentAttribute(Red);
+    head.Draw(render, Viewpoint());
+    render.Flush();
+    return Covered(render);
+  }
+
+  // The three zoom levels of one projection.
+  void Zoom(int projection, int level)
+  {
+    const double factor = 1 << level;
+    LookDownZ(60.0 * factor, projection);
+    if (projection == QOR3DViewpoint::Parallel)
+    {
+      ASSERT_EQ(S_OK, Viewpoint()->SetParallelHalfHeight(30.0 * factor));
+    }
+  }
+};
+
+TEST_F(RasterArrowTest, HeadKeepsItsScreenLengthAtEveryZoom)
+{
+  // Apex to base rim of a head 6 mm long with a base 3 mm across.
+  const double expected = std::hypot(6.0, 1.5) * PixelsPerMM;
+  for (int projection : {QOR3DViewpoint::Perspective, QOR3DViewpoint::Parallel})
+  {
+    for (int which = 0; which < 2; ++which)
+    {
+      double lengths[3];
+      for (int level = 0; level < 3; ++level)
+      {
+        Zoom(projection, level);
+        GPPtr head = which == 0 ? RotatorHead() : TranslatorHead(QORMathVector(1, 0, 0));
+        const Blob blob = DrawHead(*head);
+        ASSERT_FALSE(blob.Pixels.empty());
+        lengths[level] = blob.Diameter();
+        EXPECT_NEAR(expected, lengths[level], 2.0) << (which ? "translator" : "rotator") << " level " << level;
+      }
+      const double spread = std::max({lengths[0], lengths[1], lengths[2]}) - std::min({lengths[0], lengths[1], lengths[2]});
+      EXPECT_LE(spread, 1.0) << (which ? "translator" : "rotator") << " projection " << projection;
+    }
+  }
+}
+
+TEST_F(RasterArrowTest, StretchedViewKeepsTheHeadsProportions)
+{
+  const double length = 6.0 * PixelsPerMM, width = 3.0 * PixelsPerMM;
+  for (float k : {1.f, 2.f})
+  {
+    ASSERT_EQ(S_OK, Viewpoint()->SetStretchRatio(k));
+    GPPtr across = TranslatorHead(QORMathVector(1, 0, 0));
+    GPPtr up = TranslatorHead(QORMathVector(0, 1, 0));
+    const Blob a = DrawHead(*across), b = DrawHead(*up);
+    EXPECT_NEAR(length, a.Width(), 1.5) << "k " << k;
+    EXPECT_NEAR(width, a.Height(), 1.5) << "k " << k;
+    EXPECT_NEAR(length, b.Height(), 1.5) << "k " << k;
+    EXPECT_NEAR(width, b.Width(), 1.5) << "k " << k;
+  }
+}
+
+// Pictures of whole manipulator pieces as the builders assemble them, for the documentation.
+TEST_F(RasterArrowTest, Figures)
+{
+  if (!WriteFigures()) GTEST_SKIP() << "set QOR_WRITE_FIGURES=1 to write docs/figures";
+  struct Figure { const char* name; bool rotator; double distance; } figures[] = {
+    {"primitives-rotator-near.png", true, 55.0},  {"primitives-rotator-far.png", true, 110.0},
+    {"primitives-translator-near.png", false, 40.0}, {"primitives-translator-far.png", false, 80.0},
+  };
+  for (const Figure& f : figures)
+  {
+    QOR3DViewpoint* v = Viewpoint();
+    v->SetProjectionType(QOR3DViewpoint::Perspective);
+    // Looking from above and in front at the middle of the piece.
+    const QORMathPoint target = f.rotator ? QORMathPoint(0, 5, 0) : QORMathPoint(7.5, 10, 0);
+    const QORMathVector back(0.5, -0.6, 0.8);
+    ASSERT_EQ(S_OK, v->SetCamera(target + back * f.distance, -back, QORMathVector(0, 0, 1)));
+    std::vector<QOR3DRep*> reps(4, nullptr);
+    const QORSurfacicColor colour(241u);
+    if (f.rotator)
+    {
+      const QORMathLine axis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
+      const QORMathPoint origin(20, 0, 0);
+      const double angle = 110.0 * QORDegreeToRadian;
+      BuildRotatorArrowRep(origin, axis, angle, Yes, No, colour, reps[0]);
+      BuildRotatorPointRep(origin, axis, angle, 0, reps[1], 0, 0);
+      BuildRotatorPointRep(origin, axis, angle, 2, reps[2], 1, 0);
+      BuildRotatorTextRep("110 deg", origin, axis, angle, 1, colour, reps[3]);
+    }
+    else
+    {
+      const QORMathPoint origin(0, 0, 0);
+      const QORMathVector direction(0.6, 0.8, 0);
+      BuildTranslatorArrowRep(origin, direction, 25.0, Yes, Yes, No, colour, reps[0]);
+      BuildTranslatorPointRep(origin, direction, 25.0, Yes, 0, reps[1], 0, 0);
+      BuildTranslatorPointRep(origin, direction, 25.0, Yes, 2, reps[2], 0, 1);
+      BuildTranslatorTextRep("25 mm", origin, direction, 25.0, Yes, 1, colour, reps[3]);
+    }
+    QORRasterRender render(v, 800, 600);
+    render.BeginFrame();
+    render.SetLayer(QORRasterRender::InteractiveLayer);
+    for (QOR3DRep* rep : reps)
+    {
+      auto* custom = static_cast<QOR3DCustomRep*>(rep);
+      for (int i = 0; i < custom->GetGPCount(); ++i)
+      {
+        QORGraphicAttributeSet set;
+        custom->GetGraphicAttributeSet(i, set);
+        render.SetCurrentAttribute(set);
+        custom->GetGP(i)->Draw(render, v);
+      }
+    }
+    const std::string path = std::string(QOR_SOURCE_DIR) + "/docs/figures/" + f.name;
+    EXPECT_EQ(S_OK, render.WritePNG(path.c_str())) << path;
+    for (QOR3DRep* rep : reps) QORRep::Destroy(rep);
+  }
+}

@@ -1,0 +1,334 @@
+#include "primitives/QORPrimitivesTestKit.h"
+
+#include "primitives/QORSurfacic3DRotatorArrowGP.h"
+#include "primitives/QORSurfacic3DRotatorPointGP.h"
+#include "primitives/QORSurfacic3DRotatorTextGP.h"
+#include "primitives/QORSurfacic3DTranslatorArrowGP.h"
+#include "primitives/QORSurfacic3DTranslatorPointGP.h"
+#include "primitives/QORSurfacic3DTranslatorTextGP.h"
+#include "primitives/QORSurfacicRepBuilders.h"
+#include "primitives/QORSurfacicScreenScale.h"
+
+#include <set>
+
+namespace
+{
+const QORMathLine ZAxis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
+const unsigned char Yes = 1, No = 0;
+
+QOR3DCustomRep* Custom(QOR3DRep* rep)
+{
+  return (rep && rep->IsAKindOf(QOR3DCustomRep::ClassName())) ? static_cast<QOR3DCustomRep*>(rep) : nullptr;
+}
+
+QORGraphicAttributeSet AttributesAt(QOR3DRep* rep, int index)
+{
+  QORGraphicAttributeSet set(0, 0);
+  EXPECT_EQ(S_OK, Custom(rep)->GetGraphicAttributeSet(index, set));
+  return set;
+}
+
+// Releases what a test built, as the manipulator's model object would.
+struct RepHolder
+{
+  QOR3DRep* Rep = nullptr;
+  ~RepHolder()
+  {
+    if (Rep) QORRep::Destroy(Rep);
+  }
+};
+} // namespace
+
+class RepBuildersTest : public QORPrimitivesTest
+{
+};
+
+TEST_F(RepBuildersTest, AttributeSetOfEachArrowMode)
+{
+  int red = 0, green = 0, blue = 0;
+  QORColorMap().GetColor(241, red, green, blue);
+  const unsigned int mapped = (static_cast<unsigned int>(red) << 24) | (static_cast<unsigned int>(green) << 16) |
+                              (static_cast<unsigned int>(blue) << 8) | 20u;
+  struct Case { int mode; unsigned int flags, rgba; unsigned int lineStyle; } cases[] = {
+    {0, 0xF1040420u, 255u, 1}, {1, 0xFF040480u, mapped, 1}, {2, 0xF1040410u, 255u, 1},
+    {3, 0xF1180400u, 255u, 6}, {4, 0xF10C0410u, 255u, 3}, {5, 0xF1180400u, 255u, 6},
+  };
+  for (const Case& c : cases)
+  {
+    const QORGraphicAttributeSet set = QORSurfacicArrowModeAttributes(c.mode, QORSurfacicColor(241u));
+    EXPECT_EQ(c.flags, set.GetFlags()) << "mode " << c.mode;
+    EXPECT_EQ(c.rgba, set.GetRGBA()) << "mode " << c.mode;
+    EXPECT_EQ(c.lineStyle, set.GetLineStyle()) << "mode " << c.mode;
+  }
+}
+
+TEST_F(RepBuildersTest, ColourRule)
+{
+  struct Case { QORSurfacicColor colour; int mode; unsigned int colourByte, rgba; } cases[] = {
+    {QORSurfacicColor(300u), 0, 253u, 255u},
+    {QORSurfacicColor(300u), 2, 253u, 255u},
+    {QORSurfacicColor(248u), 3, 248u, 255u},
+    {QORSurfacicColor(0x11, 0x22, 0x33, 0x44), 0, 255u, 0x11223344u},
+    {QORSurfacicColor(0x11, 0x22, 0x33, 0x44), 4, 255u, 0x11223344u},
+    // The translucent copy of an explicit colour keeps that colour's own red, green and blue.
+    {QORSurfacicColor(10, 20, 30, 200), 1, 255u, 0x0A141E14u},
+    // Outside the palette the map answers black.
+    {QORSurfacicColor(300u), 1, 255u, 0x00000014u},
+  };
+  for (const Case& c : cases)
+  {
+    const QORGraphicAttributeSet set = QORSurfacicArrowModeAttributes(c.mode, c.colour);
+    EXPECT_EQ(c.colourByte, set.GetColorIndex()) << "index " << c.colour.ColorIndex() << " mode " << c.mode;
+    EXPECT_EQ(c.rgba, set.GetRGBA()) << "index " << c.colour.ColorIndex() << " mode " << c.mode;
+  }
+}
+
+TEST_F(RepBuildersTest, ArrowCopiesAreReplacedInPlace)
+{
+  RepHolder rotator, translator;
+  BuildRotatorArrowRep(QORMathPoint(10, 0, 0), ZAxis, 1.0, Yes, No, QORSurfacicColor(241u), rotator.Rep);
+  BuildTranslatorArrowRep(QORMathPoint(), QORMathVector(1, 0, 0), 30.0, Yes, Yes, No, QORSurfacicColor(241u),
+                          translator.Rep);
+  ASSERT_TRUE(Custom(rotator.Rep));
+  ASSERT_TRUE(Custom(translator.Rep));
+  QOR3DRep* const firstRotator = rotator.Rep;
+  QOR3DRep* const firstTranslator = translator.Rep;
+
+  BuildRotatorArrowRep(QORMathPoint(10, 0, 0), ZAxis, 2.0, Yes, No, QORSurfacicColor(251u), rotator.Rep);
+  BuildTranslatorArrowRep(QORMathPoint(), QORMathVector(1, 0, 0), 45.0, Yes, Yes, No, QORSurfacicColor(251u),
+                          translator.Rep);
+  EXPECT_EQ(firstRotator, rotator.Rep);
+  EXPECT_EQ(firstTranslator, translator.Rep);
+  QOR3DCustomRep* r = Custom(rotator.Rep);
+  QOR3DCustomRep* t = Custom(translator.Rep);
+  ASSERT_EQ(6, r->GetGPCount());
+  ASSERT_EQ(6, t->GetGPCount());
+  for (int i = 0; i < 6; ++i)
+  {
+    auto* ra = static_cast<QORSurfacic3DRotatorArrowGP*>(r->GetGP(i));
+    auto* ta = static_cast<QORSurfacic3DTranslatorArrowGP*>(t->GetGP(i));
+    ASSERT_TRUE(ra->IsAKindOf("QORSurfacic3DRotatorArrowGP"));
+    ASSERT_TRUE(ta->IsAKindOf("QORSurfacic3DTranslatorArrowGP"));
+    EXPECT_EQ(i, ra->GetMode());
+    EXPECT_EQ(i, ta->GetMode());
+    EXPECT_EQ(2.0, ra->GetAngle());
+    EXPECT_EQ(45.0, ta->GetLength());
+    EXPECT_EQ(QORSurfacicArrowModeAttributes(i, QORSurfacicColor(251u)), AttributesAt(rotator.Rep, i));
+  }
+}
+
+TEST_F(RepBuildersTest, ArrowBoundingSpheres)
+{
+  RepHolder rotator, model, screen;
+  BuildRotatorArrowRep(QORMathPoint(10, 0, 3), ZAxis, 1.0, Yes, No, QORSurfacicColor(241u), rotator.Rep);
+  const QOR3DBoundingSphere& rs = rotator.Rep->GetBoundingSphere();
+  ExpectNear(QORMathPoint(0, 0, 3), rs.GetCenter().ToDouble(), 1e-6);
+  EXPECT_FLOAT_EQ(10.f, rs.GetModelRadius());
+  EXPECT_EQ(0.f, rs.GetScreenRadius());
+
+  const QORMathPoint origin(1, 2, 3);
+  BuildTranslatorArrowRep(origin, QORMathVector(1, 0, 0), 30.0, Yes, Yes, No, QORSurfacicColor(241u), model.Rep);
+  QOR3DBoundingSphere expected(QORMathPointf(origin), 30.f, 0.f);
+  expected += QOR3DBoundingSphere(QORMathPointf(origin), 0.f, 1.f);
+  EXPECT_EQ(expected.GetModelRadius(), model.Rep->GetBoundingSphere().GetModelRadius());
+  EXPECT_EQ(expected.GetScreenRadius(), model.Rep->GetBoundingSphere().GetScreenRadius());
+
+  BuildTranslatorArrowRep(origin, QORMathVector(1, 0, 0), 18.0, No, Yes, No, QORSurfacicColor(241u), screen.Rep);
+  EXPECT_EQ(0.f, screen.Rep->GetBoundingSphere().GetModelRadius());
+  EXPECT_EQ(18.f, screen.Rep->GetBoundingSphere().GetScreenRadius());
+}
+
+TEST_F(RepBuildersTest, SinglePrimitiveRepsAndTheirPositions)
+{
+  const QORMathPoint P(10, 0, 0);
+  const double angle = 1.0;
+  RepHolder point, text;
+  const QORMathPoint tip = BuildRotatorPointRep(P, ZAxis, angle, 3, point.Rep, 0, 0);
+  ExpectNear(QORMathPoint(10 * std::cos(angle), 10 * std::sin(angle), 0), tip, 1e-9);
+  ASSERT_TRUE(Custom(point.Rep));
+  EXPECT_EQ(1, Custom(point.Rep)->GetGPCount());
+  EXPECT_EQ(QORGraphicAttributeSet(0xFD040A00u, 255u), AttributesAt(point.Rep, 0));
+  ExpectNear(tip, point.Rep->GetBoundingSphere().GetCenter().ToDouble(), 1e-5);
+  EXPECT_EQ(0.f, point.Rep->GetBoundingSphere().GetModelRadius());
+  EXPECT_EQ(8.f, point.Rep->GetBoundingSphere().GetScreenRadius());
+
+  const QORMathPoint label = BuildTranslatorTextRep("12 mm", QORMathPoint(), QORMathVector(0, 1, 0), 40.0, Yes, 1,
+                                                    QORSurfacicColor(300u), text.Rep);
+  const double s = GetScreenScale(Viewpoint(), QORMathPoint());
+  ExpectNear(QORMathPoint(0, 40 - 12 * s, 0), label, 1e-9);
+  EXPECT_EQ(QORGraphicAttributeSet(0xFD040400u, 255u), AttributesAt(text.Rep, 0));
+  EXPECT_EQ(100.f, text.Rep->GetBoundingSphere().GetScreenRadius());
+  auto* gp = static_cast<QORSurfacic3DTranslatorTextGP*>(Custom(text.Rep)->GetGP(0));
+  EXPECT_EQ(0.0, gp->GetHeightFactor());
+  EXPECT_EQ(0, gp->GetDrawOption());
+
+  // A rebuild swaps the one primitive and keeps the representation.
+  QOR3DRep* const first = point.Rep;
+  BuildRotatorPointRep(P, ZAxis, 2.0, 3, point.Rep, 1, 0);
+  EXPECT_EQ(first, point.Rep);
+  ASSERT_EQ(1, Custom(point.Rep)->GetGPCount());
+  EXPECT_EQ(2.0, static_cast<QORSurfacic3DRotatorPointGP*>(Custom(point.Rep)->GetGP(0))->GetAngle());
+  BuildRotatorTextRep("30 deg", P, ZAxis, 2.0, 1, QORSurfacicColor(0x11, 0x22, 0x33, 0x44), text.Rep);
+  EXPECT_EQ(QORGraphicAttributeSet(0xFF040400u, 0x11223344u), AttributesAt(text.Rep, 0));
+}
+
+TEST_F(RepBuildersTest, RepsThatCannotBeReusedStayAsTheyWere)
+{
+  // Two primitives: not a handle's representation.
+  RepHolder crowded;
+  QOR3DCustomRep* custom = QOR3DCustomRep::CreateRep();
+  crowded.Rep = custom;
+  const QORMathPointf origin(0, 0, 0);
+  custom->AddGP(new QOR3DAnnotationTextGP(origin, "a"), QORGraphicAttributeSet());
+  custom->AddGP(new QOR3DAnnotationTextGP(origin, "b"), QORGraphicAttributeSet());
+  const QORMathPoint tip = BuildTranslatorPointRep(QORMathPoint(), QORMathVector(1, 0, 0), 20.0, Yes, 3,
+                                                   crowded.Rep, 0, 0);
+  ExpectNear(QORMathPoint(20, 0, 0), tip, 1e-12); // the position is still answered
+  EXPECT_EQ(custom, crowded.Rep);
+  EXPECT_EQ(2, custom->GetGPCount());
+
+  // Not a custom representation at all.
+  RepHolder bag;
+  QOR3DBagRep* b = QOR3DBagRep::CreateRep();
+  bag.Rep = b;
+  BuildRotatorArrowRep(QORMathPoint(10, 0, 0), ZAxis, 1.0, Yes, No, QORSurfacicColor(241u), bag.Rep);
+  BuildTranslatorTextRep("x", QORMathPoint(), QORMathVector(1, 0, 0), 20.0, Yes, 1, QORSurfacicColor(241u), bag.Rep);
+  EXPECT_EQ(b, bag.Rep);
+  EXPECT_EQ(0, b->GetChildCount());
+}
+
+TEST_F(RepBuildersTest, WithoutAWindowViewerPositionsStayAtTheOrigin)
+{
+  Session().RemoveCurrentLayout();
+  RepHolder point, text, arrow;
+  const QORMathPoint p = BuildRotatorPointRep(QORMathPoint(10, 0, 0), ZAxis, 1.0, 3, point.Rep, 0, 0);
+  const QORMathPoint t = BuildRotatorTextRep("1", QORMathPoint(10, 0, 0), ZAxis, 1.0, 1, QORSurfacicColor(241u),
+                                             text.Rep);
+  ExpectNear(QORMathPoint(), p, 0);
+  ExpectNear(QORMathPoint(), t, 0);
+  ExpectNear(QORMathPoint(), point.Rep->GetBoundingSphere().GetCenter().ToDouble(), 0);
+  // The arc's centre and radius do not depend on a viewpoint.
+  BuildRotatorArrowRep(QORMathPoint(10, 0, 3), ZAxis, 1.0, Yes, No, QORSurfacicColor(241u), arrow.Rep);
+  ExpectNear(QORMathPoint(0, 0, 3), arrow.Rep->GetBoundingSphere().GetCenter().ToDouble(), 1e-6);
+  EXPECT_FLOAT_EQ(10.f, arrow.Rep->GetBoundingSphere().GetModelRadius());
+}
+
+TEST_F(RepBuildersTest, OriginOnTheAxisGivesFiniteRepsAndHandlesAtTheOrigin)
+{
+  const QORMathPoint onAxis(0, 0, 4);
+  RepHolder arrow, point, text;
+  BuildRotatorArrowRep(onAxis, ZAxis, 1.0, Yes, Yes, QORSurfacicColor(241u), arrow.Rep);
+  for (int mode = 0; mode < 4; ++mode)
+    ExpectNear(onAxis, BuildRotatorPointRep(onAxis, ZAxis, 1.0, mode, point.Rep, 0, 0), 0);
+  ExpectNear(onAxis, BuildRotatorTextRep("1", onAxis, ZAxis, 1.0, 1, QORSurfacicColor(241u), text.Rep), 0);
+  const QOR3DBoundingSphere& sphere = arrow.Rep->GetBoundingSphere();
+  EXPECT_TRUE(std::isfinite(sphere.GetCenter().x) && std::isfinite(sphere.GetModelRadius()));
+
+  QORRecordingRender& render = Render();
+  for (QOR3DRep* rep : {arrow.Rep, point.Rep, text.Rep})
+    for (int i = 0; i < Custom(rep)->GetGPCount(); ++i) Custom(rep)->GetGP(i)->Draw(render, Viewpoint());
+  // Only the handle markers and the label, all at the origin.
+  for (const QORRecordedCall& call : render.GetCalls())
+  {
+    EXPECT_TRUE(call.CallKind == QORRecordedCall::Markers || call.CallKind == QORRecordedCall::AnnotationText);
+    ExpectNear(onAxis, PointOf(call.Points, 0), 0);
+  }
+  ExpectAllFinite(render);
+}
+
+TEST_F(RepBuildersTest, CoordinateBox)
+{
+  RepHolder box;
+  const QORMathPoint A(1, 2, 3), B(2, 4, 6);
+  BuildCoordinateBoxRep(A, B, "X 1", "Y 2", "Z 3", 248u, 1u, 6u, box.Rep);
+  QOR3DCustomRep* rep = Custom(box.Rep);
+  ASSERT_TRUE(rep);
+  ASSERT_EQ(9, rep->GetGPCount());
+
+  const std::vector<float> face1 = {1, 2, 3, 1, 2, 6, 1, 4, 6, 1, 4, 3, 1, 2, 3};
+  std::vector<float> face2 = face1;
+  for (size_t i = 0; i < face2.size(); i += 3) face2[i] += 1;
+  ASSERT_TRUE(rep->GetGP(0)->IsAKindOf(QOR3DPolylineGP::ClassName()));
+  EXPECT_EQ(face1, static_cast<QOR3DPolylineGP*>(rep->GetGP(0))->GetPoints());
+  EXPECT_EQ(face2, static_cast<QOR3DPolylineGP*>(rep->GetGP(1))->GetPoints());
+  for (int i = 0; i < 4; ++i)
+  {
+    ASSERT_TRUE(rep->GetGP(2 + i)->IsAKindOf(QOR3DLineGP::ClassName()));
+    const std::vector<float> expected = {face1[3 * i], face1[3 * i + 1], face1[3 * i + 2],
+                                         face2[3 * i], face2[3 * i + 1], face2[3 * i + 2]};
+    EXPECT_EQ(expected, static_cast<QOR3DLineGP*>(rep->GetGP(2 + i))->GetPoints());
+  }
+  const QORMathPoint labels[3] = {QORMathPoint(1.5, 2, 3), QORMathPoint(1, 3, 3), QORMathPoint(1, 2, 4.5)};
+  const char* texts[3] = {"X 1", "Y 2", "Z 3"};
+  for (int i = 0; i < 3; ++i)
+  {
+    auto* label = static_cast<QOR3DAnnotationTextGP*>(rep->GetGP(6 + i));
+    ASSERT_TRUE(label->IsAKindOf(QOR3DAnnotationTextGP::ClassName()));
+    ExpectNear(labels[i], label->GetPosition().ToDouble(), 0);
+    EXPECT_EQ(QORUnicodeString(texts[i]), label->GetText());
+    EXPECT_EQ(3, label->GetAnchor());
+  }
+
+  struct Case { unsigned int colour, thickness, style; unsigned int colourByte, style6; int thick; } cases[] = {
+    {248u, 1u, 6u, 248u, 6u, 1}, {248u, 8u, 63u, 248u, 63u, 8}, {300u, 12u, 70u, 253u, 1u, 0}, {0u, 0u, 0u, 0u, 0u, 0},
+  };
+  for (const Case& c : cases)
+  {
+    BuildCoordinateBoxRep(A, B, "x", "y", "z", c.colour, c.thickness, c.style, box.Rep);
+    EXPECT_EQ(rep, box.Rep); // emptied and refilled
+    ASSERT_EQ(9, rep->GetGPCount());
+    for (int i = 0; i < 9; ++i)
+    {
+      const QORGraphicAttributeSet set = AttributesAt(box.Rep, i);
+      EXPECT_EQ(c.colourByte, set.GetColorIndex());
+      EXPECT_EQ(c.style6, set.GetLineStyle());
+      EXPECT_EQ(c.thick, set.GetThickness());
+      EXPECT_EQ(0x400u, set.GetFlags() & 0xFFFu);
+      EXPECT_EQ(255u, set.GetRGBA());
+    }
+  }
+
+  // Corners that coincide still give the six lines and the three labels; a corner that is not a point none.
+  BuildCoordinateBoxRep(A, A, "x", "y", "z", 248u, 1u, 6u, box.Rep);
+  EXPECT_EQ(9, rep->GetGPCount());
+  BuildCoordinateBoxRep(A, QORMathPoint(std::nan(""), 0, 0), "x", "y", "z", 248u, 1u, 6u, box.Rep);
+  EXPECT_EQ(0, rep->GetGPCount());
+  BuildCoordinateBoxRep(QORMathPoint(-3e38, 0, 0), QORMathPoint(3e38, 0, 0), "x", "y", "z", 248u, 1u, 6u, box.Rep);
+  EXPECT_EQ(0, rep->GetGPCount());
+}
+
+TEST(PrimitiveMetaclasses, NameParentAndLibrary)
+{
+  struct Case { const QORMetaClass* meta; const char* name; const char* parent; } cases[] = {
+    {QORSurfacic3DManipulatorArrowGP::MetaObject(), "QORSurfacic3DManipulatorArrowGP", "QORDynamicGP"},
+    {QORSurfacic3DManipulatorPointGP::MetaObject(), "QORSurfacic3DManipulatorPointGP", "QORDynamicGP"},
+    {QORSurfacic3DManipulatorTextGP::MetaObject(), "QORSurfacic3DManipulatorTextGP", "QORDynamicGP"},
+    {QORSurfacic3DRotatorArrowGP::MetaObject(), "QORSurfacic3DRotatorArrowGP", "QORSurfacic3DManipulatorArrowGP"},
+    {QORSurfacic3DRotatorPointGP::MetaObject(), "QORSurfacic3DRotatorPointGP", "QORSurfacic3DManipulatorPointGP"},
+    {QORSurfacic3DRotatorTextGP::MetaObject(), "QORSurfacic3DRotatorTextGP", "QORSurfacic3DManipulatorTextGP"},
+    {QORSurfacic3DTranslatorArrowGP::MetaObject(), "QORSurfacic3DTranslatorArrowGP", "QORSurfacic3DManipulatorArrowGP"},
+    {QORSurfacic3DTranslatorPointGP::MetaObject(), "QORSurfacic3DTranslatorPointGP", "QORSurfacic3DManipulatorPointGP"},
+    {QORSurfacic3DTranslatorTextGP::MetaObject(), "QORSurfacic3DTranslatorTextGP", "QORSurfacic3DManipulatorTextGP"},
+  };
+  for (const Case& c : cases)
+  {
+    ASSERT_TRUE(c.meta);
+    EXPECT_STREQ(c.name, c.meta->GetClassName());
+    ASSERT_TRUE(c.meta->GetParent());
+    EXPECT_STREQ(c.parent, c.meta->GetParent()->GetClassName());
+    EXPECT_STREQ("QORSurfacicManipulators", c.meta->GetLibraryName());
+    EXPECT_EQ(1, c.meta->GetTypeOfClass());
+    EXPECT_TRUE(c.meta->IsAKindOf("QORDynamicGP"));
+    EXPECT_FALSE(c.meta->IsAKindOf("QOR3DFaceGP"));
+  }
+  EXPECT_EQ(nullptr, QORSurfacic3DRotatorArrowGP::CreateItself());
+
+  QORSurfacic3DRotatorTextGP* text =
+    new QORSurfacic3DRotatorTextGP("t", QORMathPoint(1, 0, 0), ZAxis, 1.0, 1, 0.0, 0);
+  QORGraphicPrimitive* asPrimitive = text;
+  EXPECT_STREQ("QORSurfacic3DRotatorTextGP", asPrimitive->IsA());
+  EXPECT_TRUE(asPrimitive->IsAKindOf("QORSurfacic3DManipulatorTextGP"));
+  EXPECT_FALSE(asPrimitive->IsAKindOf("QORSurfacic3DTranslatorTextGP"));
+  EXPECT_EQ(QORSurfacic3DRotatorTextGP::MetaObject(), asPrimitive->GetMetaObject());
+  QORGraphicPrimitive::Destroy(asPrimitive);
+}

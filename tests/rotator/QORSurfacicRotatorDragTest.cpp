@@ -1,0 +1,222 @@
+#include "rotator/QORRotatorScene.h"
+
+class QORRotatorAngleDrag : public QORRotatorScene
+{
+};
+
+namespace
+{
+const char* const AngleKind = "QORSurfacicManipulatorNotification_Rotator_AngleManipID";
+std::string Angle(int mode) { return std::string(AngleKind) + ":" + std::to_string(mode); }
+}
+
+TEST_F(QORRotatorAngleDrag, HandleDragIsSteppedAndNotified)
+{
+  struct Case
+  {
+    double Turn;
+    double Written;
+    int Modifiers;
+  } cases[] = {
+    {22.5, 30.0, 0},
+    {22.5, 30.0, QORMouseEvent::Control},
+    // An exact half on screen is at the mercy of pixel rounding; just past it the sign rule shows.
+    {-22.6, -30.0, 0},
+    {22.4, 15.0, 0},
+    {-22.4, -15.0, 0},
+    {7.4, 0.0, 0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "turn " << c.Turn << " modifiers " << c.Modifiers);
+    QORRotatorOptions options;
+    options.Step = 15.0;
+    Make(options);
+    float x = 0, y = 0;
+    ASSERT_TRUE(HandlePixel(x, y));
+    DragBy(x, y, c.Turn, 1, c.Modifiers);
+    EXPECT_NEAR(_Parm->ValueAsDouble(), c.Written, 1e-9);
+
+    // 7.4 rounds to the 0 the parameter already holds, but the raw drag differed from it: the move notifies.
+    std::vector<QORReceived> received = _Father->Received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].Kind, AngleKind);
+    EXPECT_EQ(received[0].Mode, 1);
+    EXPECT_EQ(received[1].Mode, 2);
+    for (const QORReceived& r : received) EXPECT_EQ(r.Ctrl, c.Modifiers & QORMouseEvent::Control);
+    Destroy();
+    _Mouse.reset();
+    _Parm->Release();
+    _Parm = nullptr;
+    _Father->Clear();
+  }
+}
+
+TEST_F(QORRotatorAngleDrag, DragBackAcrossTheStartGoesNegativeAndTurnsTheAxis)
+{
+  Make();
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  _Mouse->MoveTo(x, y);
+  _Mouse->Press(x, y);
+  float tx = 0, ty = 0;
+  for (double a : {10.0, 20.0, 10.0, 0.0, -10.0, -20.0})
+  {
+    TurnOnScreen(x, y, a, tx, ty);
+    _Mouse->MoveTo(tx, ty);
+  }
+  _Mouse->Release(tx, ty);
+  EXPECT_NEAR(_Parm->ValueAsDouble(), -20.0, 1e-3);
+  EXPECT_EQ(Probe().CurrentAxis().GetDirection(), QORMathVector(0, 0, -1));
+  // The handle follows the negative angle: below the X axis.
+  EXPECT_LT(Probe().HandlePosition().GetY(), 0.0);
+
+  // Back to exactly 0 by program: the axis keeps its last orientation.
+  _Rotator->SetAngle(0.0, 1, 0);
+  EXPECT_EQ(Probe().CurrentAxis().GetDirection(), QORMathVector(0, 0, -1));
+}
+
+TEST_F(QORRotatorAngleDrag, MoreThanAFullTurnWrapsBelow360)
+{
+  Make();
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  _Mouse->MoveTo(x, y);
+  _Mouse->Press(x, y);
+  double highest = 0.0;
+  float tx = 0, ty = 0;
+  for (int i = 1; i <= 10; i++)
+  {
+    TurnOnScreen(x, y, 45.0 * i, tx, ty);
+    _Mouse->MoveTo(tx, ty);
+    highest = std::max(highest, std::fabs(_Parm->ValueAsDouble()));
+  }
+  _Mouse->Release(tx, ty);
+  EXPECT_LT(highest, 360.0);
+  EXPECT_NEAR(_Parm->ValueAsDouble(), 90.0, 1e-3);
+}
+
+TEST_F(QORRotatorAngleDrag, DraggingTheLabelTurnsTheAngleAsTheHandleDoes)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  float x = 0, y = 0;
+  ASSERT_TRUE(LabelPixel(x, y));
+  DragBy(x, y, 25.0, 5);
+  EXPECT_NEAR(_Parm->ValueAsDouble(), 55.0, 1e-3);
+  std::vector<std::string> summary = _Father->Summary();
+  ASSERT_EQ(summary.size(), 6u);
+  EXPECT_EQ(summary.front(), Angle(1));
+  EXPECT_EQ(summary.back(), Angle(2));
+  // The label moved with the angle, and stays pickable where the rotator recorded it.
+  EXPECT_TRUE(LabelPixel(x, y));
+}
+
+TEST_F(QORRotatorAngleDrag, RangeCheckCorrectsTheDraggedValueAndTheRulerShowsIt)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  _Parm->SetRange(-45.0, 45.0);
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 30.0, 1, 0, false);
+
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 45.0);
+  EXPECT_DOUBLE_EQ(Probe().AngleValue(), 45.0);
+  QORRulerDecoratedAngleEditor* ruler = Probe().Editor();
+  ASSERT_NE(ruler, nullptr);
+  EXPECT_TRUE(ruler->GetGlobalVisibility());
+  double shown = 0.0;
+  ruler->GetValue(shown);
+  EXPECT_DOUBLE_EQ(shown, 45.0);
+  // The ruler lies in the plane of the arc, its zero mark towards the origin point.
+  EXPECT_NEAR(ruler->GetPlane().GetOrigin().DistanceTo(QORMathPoint(0, 0, 0)), 0.0, 1e-9);
+  EXPECT_NEAR((ruler->GetPlane().GetFirstDirection() - QORMathVector(Radius, 0, 0)).Norm(), 0.0, 1e-9);
+
+  float tx = 0, ty = 0;
+  TurnOnScreen(x, y, 30.0, tx, ty);
+  _Mouse->Release(tx, ty);
+  EXPECT_FALSE(ruler->GetGlobalVisibility());
+}
+
+TEST_F(QORRotatorAngleDrag, RulerSnappingReplacesTheStep)
+{
+  QORRulerSettings::SetSnapToTicks(1);
+  QORRulerSettings::SetAngleTick(5.0);
+  QORRotatorOptions options;
+  options.Step = 15.0;
+  Make(options);
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 22.0);
+  QORRulerSettings::SetSnapToTicks(0);
+  EXPECT_NEAR(_Parm->ValueAsDouble(), 20.0, 1e-9);
+}
+
+TEST_F(QORRotatorAngleDrag, LockedDragSendsNothing)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  _Rotator->SetLockMode(QORSurfacicRotator::AngleManip, 1);
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 20.0, 2);
+  ASSERT_TRUE(LabelPixel(x, y));
+  DragBy(x, y, 20.0, 2);
+  EXPECT_TRUE(_Father->Received().empty());
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 30.0);
+  EXPECT_EQ(Probe().Editor(), nullptr);
+}
+
+TEST_F(QORRotatorAngleDrag, GetAngleToIsSignedAboutTheAxis)
+{
+  Make();
+  const QORMathVector z(0, 0, 1);
+  struct Case
+  {
+    QORMathVector From, To;
+    double Expected;
+  } cases[] = {
+    {{1, 0, 0}, {0, 1, 0}, 90.0},
+    {{1, 0, 0}, {0, -1, 0}, -90.0},
+    {{1, 0, 0}, {-1, 0, 0}, 180.0},  // no cross product: counts as positive
+    {{1, 0, 0}, {1, 0, 0}, 0.0},
+    {{0, 0, 0}, {1, 0, 0}, 0.0},
+    {{1, 0, 0}, {0, 0, 0}, 0.0},
+    {{2, 0, 0}, {1, 1, 0}, 45.0},
+    {{NAN, 0, 0}, {1, 0, 0}, 0.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(Probe().GetAngleTo(c.From, c.To, z), c.Expected, 1e-9)
+      << c.From.GetX() << "," << c.From.GetY() << " -> " << c.To.GetX() << "," << c.To.GetY();
+}
+
+TEST_F(QORRotatorAngleDrag, ParameterChangesFollowIntoTheRotator)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  const QORMathPoint before = Probe().HandlePosition();
+  _Parm->Valuate(-50.0);
+  EXPECT_DOUBLE_EQ(Probe().AngleValue(), -50.0);
+  EXPECT_EQ(Probe().CurrentAxis().GetDirection(), QORMathVector(0, 0, -1));
+  EXPECT_GT(Probe().HandlePosition().DistanceTo(before), 1.0);
+  EXPECT_TRUE(_Father->Received().empty());
+
+  // Its lock and unlock come through the change events too.
+  _Parm->SetLocked(1);
+  EXPECT_TRUE(Probe().AngleLocked());
+  EXPECT_TRUE(Probe().InvertLocked());
+  _Parm->SetLocked(0);
+  EXPECT_FALSE(Probe().AngleLocked());
+  EXPECT_FALSE(Probe().InvertLocked());
+
+  // In axis mode the invert handle does not touch the parameter, so the parameter does not lock it.
+  _Rotator->SetInvertAxisMode(1);
+  _Parm->SetLocked(1);
+  EXPECT_TRUE(Probe().AngleLocked());
+  EXPECT_FALSE(Probe().InvertLocked());
+}

@@ -1,0 +1,176 @@
+#include "rotator/QORRotatorScene.h"
+
+#include "animation/QORAnimation.h"
+#include "dialogs/QORDialogs.h"
+
+class QORRotatorTeardown : public QORRotatorScene
+{
+};
+
+namespace
+{
+int Subscriptions(QORKnowledgeParm* parm)
+{
+  return parm->GetPublisher()->GetSubscriptionCount(parm->GetChangeEventName()) +
+         parm->GetPublisher()->GetSubscriptionCount(parm->GetStateChangeEventName());
+}
+
+int ViewerSubscriptions(QORViewer* viewer)
+{
+  return viewer->GetCallbackManager()->GetSubscriptionCount(QORViewer::VIEWER_END_VIEWPOINT_MANIPULATION());
+}
+}
+
+TEST_F(QORRotatorTeardown, DestructionEndsEverySubscriptionAndLeavesTheScene)
+{
+  const int viewerBefore = ViewerSubscriptions(Viewer());
+  Make();
+  EXPECT_EQ(Subscriptions(_Parm), 2);
+  EXPECT_EQ(ViewerSubscriptions(Viewer()), viewerBefore + 1);
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 10.0); // creates the ruler editor
+  ASSERT_NE(Probe().Editor(), nullptr);
+  _Mouse->MoveTo(x, y); // starts an animation
+  QORISO* iso = _Session->GetEditor().GetISO();
+  const int elements = iso->GetElementCount();
+
+  Destroy();
+  EXPECT_EQ(Subscriptions(_Parm), 0);
+  EXPECT_EQ(ViewerSubscriptions(Viewer()), viewerBefore);
+  EXPECT_EQ(iso->GetElementCount(), elements - 1);
+  // Ended, the animation leaves the viewer at its next tick.
+  Viewer()->GetVizViewer()->WakeAnimations(0.1);
+  EXPECT_EQ(Viewer()->GetVizViewer()->GetAnimationCount(), 0);
+
+  // The parameter and the viewer go on without calling into the rotator.
+  _Parm->Valuate(50.0);
+  _Parm->SetLocked(1);
+  Viewer()->EndViewpointManipulation();
+}
+
+TEST_F(QORRotatorTeardown, RotatorReleasedWithoutDelayedDestructionLeavesNothingBehind)
+{
+  const int viewerBefore = ViewerSubscriptions(Viewer());
+  Make();
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 10.0);
+  _Mouse->MoveTo(x, y);
+  _Mouse.reset();
+  _Rotator->Release();
+  _Rotator = nullptr;
+  QORHostIdle::ProcessDelayedDestructions();
+  EXPECT_EQ(Subscriptions(_Parm), 0);
+  EXPECT_EQ(ViewerSubscriptions(Viewer()), viewerBefore);
+  _Parm->Valuate(50.0);
+  Viewer()->EndViewpointManipulation();
+  Viewer()->GetVizViewer()->WakeAnimations(0.5);
+}
+
+TEST_F(QORRotatorTeardown, TeardownWithAnOpenContextMenu)
+{
+  Make();
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  _Mouse->RightClick(x, y);
+  ASSERT_NE(_Mouse->GetOpenMenu(), nullptr);
+  Destroy();
+  // The menu's items went with the rotator; choosing and closing reach nothing that is gone.
+  _Mouse->ChooseMenuItem("LockAngle");
+  _Mouse->CloseMenu();
+  EXPECT_EQ(_Mouse->GetOpenMenu(), nullptr);
+  QORHostIdle::ProcessDelayedDestructions();
+}
+
+TEST_F(QORRotatorTeardown, TeardownWhileADragIsUnderWay)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 15.0, 1, 0, false);
+  ASSERT_NE(_Mouse->GetDragged(), nullptr);
+  _Father->Clear();
+  Destroy();
+  float tx = 0, ty = 0;
+  TurnOnScreen(x, y, 30.0, tx, ty);
+  _Mouse->MoveTo(tx, ty);
+  _Mouse->Release(tx, ty);
+  EXPECT_EQ(_Mouse->GetDragged(), nullptr);
+  EXPECT_TRUE(_Father->Received().empty());
+  EXPECT_NEAR(_Parm->ValueAsDouble(), 45.0, 1e-3);
+}
+
+TEST_F(QORRotatorTeardown, ViewpointChangeRebuildsAndMovesTheManipulators)
+{
+  QORRotatorOptions options;
+  options.Angle = 90.0;
+  Make(options);
+  const QORMathPoint before = Probe().LabelPosition();
+  Viewer()->Zoom(2.0);
+  // The label sits a fixed screen distance back from the tip: a zoom moves it in the model.
+  EXPECT_GT(Probe().LabelPosition().DistanceTo(before), 1e-6);
+  EXPECT_NEAR(Probe().Manip(2)->GetPosition().GetOrigin().DistanceTo(Probe().LabelPosition()), 0.0, 1e-9);
+  float x = 0, y = 0;
+  EXPECT_TRUE(LabelPixel(x, y));
+}
+
+namespace
+{
+// Ends the rotator from inside the first notification it receives, as a command that finishes on a change.
+class QORDestroyingFather : public QORTestFather
+{
+public:
+  QORSurfacicRotator* Target = nullptr;
+  void AnalyseNotification(QORCommand* sender, QORNotification* notification) override
+  {
+    const size_t before = Received().size();
+    QORTestFather::AnalyseNotification(sender, notification);
+    // The host's own interaction events pass up here too: only the rotator's notifications count.
+    if (!Target || Received().size() == before) return;
+    QORSurfacicRotator* target = Target;
+    Target = nullptr;
+    target->RequestDelayedDestruction();
+  }
+};
+}
+
+TEST_F(QORRotatorTeardown, FatherEndsTheRotatorInsideItsOwnNotification)
+{
+  struct Case
+  {
+    const char* What;
+    bool Invert; // click the invert handle (two notifications in a row) rather than drag the handle
+  } cases[] = {{"drag", false}, {"invert", true}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.What);
+    QORDestroyingFather* father = new QORDestroyingFather();
+    _Father->Release();
+    _Father = father;
+    QORRotatorOptions options;
+    options.Angle = 30.0;
+    Make(options);
+    father->Target = _Rotator;
+    float x = 0, y = 0;
+    ASSERT_TRUE(c.Invert ? InvertPixel(x, y) : HandlePixel(x, y));
+    if (c.Invert)
+    {
+      _Mouse->Press(x, y);
+      _Mouse->Release(x, y);
+    }
+    else
+    {
+      DragBy(x, y, 20.0, 3);
+    }
+    // Only what was under way when it ended: nothing after.
+    EXPECT_EQ(father->Received().size(), 1u);
+    QORHostIdle::ProcessDelayedDestructions();
+    Destroy();
+    _Mouse.reset();
+    _Parm->Release();
+    _Parm = nullptr;
+  }
+}

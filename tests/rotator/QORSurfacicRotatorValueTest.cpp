@@ -1,0 +1,248 @@
+#include "rotator/QORRotatorScene.h"
+
+#include "dialogs/QORDialogs.h"
+#include "visu/QORRecordingRender.h"
+
+class QORRotatorValueAndLocks : public QORRotatorScene
+{
+};
+
+namespace
+{
+const std::string AngleValueChange = "QORSurfacicManipulatorNotification_Rotator_AngleManipID:6";
+const std::string InvertValueChange = "QORSurfacicManipulatorNotification_Rotator_InvertManipID:6";
+}
+
+TEST_F(QORRotatorValueAndLocks, SetAngleWritesChecksNotifiesAndTurnsTheAxis)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  const int writes = _Parm->GetValuateCount();
+
+  // The value already held: nothing at all, even asked to notify.
+  EXPECT_EQ(_Rotator->SetAngle(30.0, 1, 1), S_OK);
+  EXPECT_EQ(_Parm->GetValuateCount(), writes);
+  EXPECT_TRUE(_Father->Received().empty());
+
+  EXPECT_EQ(_Rotator->SetAngle(-30.0, 1, 1), S_OK);
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), -30.0);
+  EXPECT_EQ(Probe().CurrentAxis().GetDirection(), QORMathVector(0, 0, -1));
+  EXPECT_EQ(_Father->Summary(), std::vector<std::string>{AngleValueChange});
+
+  // Without valuate, and without manipulation settings that would take the value in, the parameter is left
+  // alone: the held value and the axis change, the display keeps following the parameter.
+  _Father->Clear();
+  _Parm->SetManipulable(0);
+  const QORMathPoint shown = Probe().HandlePosition();
+  EXPECT_EQ(_Rotator->SetAngle(60.0, 0, 0), S_OK);
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), -30.0);
+  EXPECT_DOUBLE_EQ(Probe().AngleValue(), 60.0);
+  EXPECT_EQ(Probe().CurrentAxis().GetDirection(), QORMathVector(0, 0, 1));
+  EXPECT_GT(Probe().HandlePosition().DistanceTo(shown), 1.0);
+  EXPECT_TRUE(_Father->Received().empty());
+  _Parm->SetManipulable(1);
+
+  // The parameter's range has the last word.
+  _Parm->SetRange(-45.0, 45.0);
+  _Rotator->SetAngle(80.0, 1, 0);
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 45.0);
+  EXPECT_DOUBLE_EQ(Probe().AngleValue(), 45.0);
+
+  // Garbage is refused and changes nothing.
+  EXPECT_EQ(_Rotator->SetAngle(NAN, 1, 1), E_FAIL);
+  EXPECT_EQ(_Rotator->SetAngle(INFINITY, 1, 1), E_FAIL);
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 45.0);
+}
+
+TEST_F(QORRotatorValueAndLocks, NotificationAccessorsHandOutNewNotifications)
+{
+  Make();
+  QORNotification* angle = _Rotator->GetAngleModifyNotification();
+  QORNotification* invert = _Rotator->GetInvertNotification();
+  ASSERT_TRUE(angle && invert);
+  EXPECT_STREQ(angle->IsA(), "QORSurfacicManipulatorNotification_Rotator_AngleManipID");
+  EXPECT_STREQ(invert->IsA(), "QORSurfacicManipulatorNotification_Rotator_InvertManipID");
+  angle->Release();
+  invert->Release();
+}
+
+TEST_F(QORRotatorValueAndLocks, InvertHandleInValueMode)
+{
+  QORRotatorOptions options;
+  options.Angle = 40.0;
+  Make(options);
+  float x = 0, y = 0;
+  ASSERT_TRUE(InvertPixel(x, y));
+  _Mouse->Press(x, y);
+  _Mouse->Release(x, y);
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), -40.0);
+  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{AngleValueChange, InvertValueChange}));
+
+  // At 0 there is nothing to negate, but the click is still reported.
+  _Rotator->SetAngle(0.0, 1, 0);
+  _Father->Clear();
+  ASSERT_TRUE(InvertPixel(x, y));
+  _Mouse->Press(x, y);
+  _Mouse->Release(x, y);
+  EXPECT_EQ(_Father->Summary(), std::vector<std::string>{InvertValueChange});
+}
+
+TEST_F(QORRotatorValueAndLocks, InvertHandleInAxisMode)
+{
+  QORRotatorOptions options;
+  options.Angle = 40.0;
+  Make(options);
+  _Rotator->SetInvertAxisMode(1);
+  QORMathLine axis;
+  for (double expected : {-1.0, 1.0})
+  {
+    float x = 0, y = 0;
+    ASSERT_TRUE(InvertPixel(x, y));
+    _Mouse->Press(x, y);
+    _Mouse->Release(x, y);
+    _Rotator->GetReferenceAxis(axis);
+    EXPECT_EQ(axis.GetOrigin(), QORMathPoint(0, 0, 0));
+    EXPECT_EQ(axis.GetDirection(), QORMathVector(0, 0, expected));
+  }
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 40.0);
+  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{InvertValueChange, InvertValueChange}));
+}
+
+TEST_F(QORRotatorValueAndLocks, LockedInvertHandleSendsNothing)
+{
+  QORRotatorOptions options;
+  options.Angle = 40.0;
+  Make(options);
+  _Rotator->SetLockMode(QORSurfacicRotator::InvertManip, 1);
+  float x = 0, y = 0;
+  ASSERT_TRUE(InvertPixel(x, y));
+  _Mouse->Press(x, y);
+  _Mouse->Release(x, y);
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 40.0);
+  EXPECT_TRUE(_Father->Received().empty());
+}
+
+// The effective lock holds while any source holds it: program, user and the parameter itself.
+TEST_F(QORRotatorValueAndLocks, LockSourcesCombine)
+{
+  Make();
+  typedef QORSurfacicRotator R;
+  struct Step
+  {
+    const char* What;
+    int Source; // 0 program, 1 user, 2 parameter
+    unsigned char Lock;
+    unsigned char Effective;
+  } steps[] = {
+    {"program locks", 0, 1, 1},
+    {"parameter locks too", 2, 1, 1},
+    {"program lifts, parameter holds", 0, 0, 1},
+    {"parameter lifts", 2, 0, 0},
+    {"user locks", 1, 1, 1},
+    {"program lifts what it did not set", 0, 0, 1},
+    {"user lifts", 1, 0, 0},
+  };
+  for (const Step& s : steps)
+  {
+    SCOPED_TRACE(s.What);
+    if (s.Source == 0) _Rotator->SetLockMode(R::AngleManip, s.Lock);
+    if (s.Source == 1) Probe().SetUserLockMode(R::AngleManip, s.Lock);
+    if (s.Source == 2) _Parm->SetLocked(s.Lock);
+    EXPECT_EQ(Probe().AngleLocked(), s.Effective);
+  }
+  // A target outside the enumeration is ignored.
+  EXPECT_EQ(_Rotator->SetLockMode(static_cast<R::QORSurfacicManipType>(3), 1), S_OK);
+  EXPECT_FALSE(Probe().AngleLocked());
+  EXPECT_FALSE(Probe().InvertLocked());
+}
+
+TEST_F(QORRotatorValueAndLocks, ProgramLockRedrawsUserLockWaits)
+{
+  Make();
+  QORISO* iso = _Session->GetEditor().GetISO();
+  iso->TakeUpdateCount();
+  Probe().SetUserLockMode(QORSurfacicRotator::AngleManip, 1);
+  EXPECT_TRUE(Probe().AngleLocked());
+  EXPECT_EQ(iso->TakeUpdateCount(), 0);
+  _Rotator->SetLockMode(QORSurfacicRotator::InvertManip, 1);
+  EXPECT_TRUE(Probe().InvertLocked());
+  EXPECT_GT(iso->TakeUpdateCount(), 0);
+}
+
+TEST_F(QORRotatorValueAndLocks, LabelReadsTextThenValue)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  const std::string value = _Parm->GetValueAsText().Std();
+  struct Case
+  {
+    const char* Label;
+    unsigned char ShowValue;
+    std::string Expected;
+  } cases[] = {
+    {"", 1, value},
+    {"Tilt", 1, "Tilt = " + value},
+    {"Tilt", 0, "Tilt"},
+    {"", 0, ""},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.Expected);
+    _Rotator->SetLabel(c.Label, c.ShowValue, 1);
+    QORRecordingRender render(Viewer()->GetMain3DViewpoint(), Width, Height);
+    Viewer()->Draw(render);
+    std::vector<std::string> texts;
+    for (const QORRecordedCall* call : render.GetCalls(QORRecordedCall::AnnotationText))
+      if (call->Rep == Probe().ManipRep(2)) texts.push_back(call->Text);
+    if (c.Expected.empty())
+    {
+      for (const std::string& t : texts) EXPECT_EQ(t, "");
+    }
+    else
+    {
+      EXPECT_EQ(texts, std::vector<std::string>{c.Expected});
+    }
+  }
+  EXPECT_FALSE(_Rotator->SetLabel("", 0, 1));
+  EXPECT_TRUE(_Rotator->SetLabel("", 1, 0));
+}
+
+TEST_F(QORRotatorValueAndLocks, OriginAndAxisSettersAnswerWhetherAnythingChanged)
+{
+  Make();
+  EXPECT_FALSE(_Rotator->SetOriginPosition(QORMathPoint(Radius * (1 + 1e-13), 0, 0), 1));
+  EXPECT_TRUE(_Rotator->SetOriginPosition(QORMathPoint(Radius, 1, 0), 1));
+  EXPECT_FALSE(_Rotator->SetOriginPosition(QORMathPoint(NAN, 0, 0), 1));
+
+  const QORMathLine z(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
+  EXPECT_FALSE(_Rotator->SetReferenceAxis(z, 1));
+  EXPECT_FALSE(_Rotator->SetReferenceAxis(QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 3)), 1));
+  EXPECT_TRUE(_Rotator->SetReferenceAxis(QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, -1)), 1));
+  // A line without a direction is no axis: refused, the axis stays.
+  EXPECT_FALSE(_Rotator->SetReferenceAxis(QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 0)), 1));
+  EXPECT_FALSE(_Rotator->SetReferenceAxis(QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, NAN, 1)), 1));
+  QORMathLine axis;
+  _Rotator->GetReferenceAxis(axis);
+  EXPECT_EQ(axis.GetDirection(), QORMathVector(0, 0, -1));
+}
+
+TEST_F(QORRotatorValueAndLocks, DoubleClickOnTheLabelOpensTheParameterEditing)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  QORValueEntry::SetProvider([](QORKnowledgeParm&, double& value) {
+    value = 75.0;
+    return true;
+  });
+  const int opened = QORValueEntry::GetOpenCount();
+  float x = 0, y = 0;
+  ASSERT_TRUE(LabelPixel(x, y));
+  _Mouse->DoubleClick(x, y);
+  EXPECT_EQ(QORValueEntry::GetOpenCount(), opened + 1);
+  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 75.0);
+  EXPECT_DOUBLE_EQ(Probe().AngleValue(), 75.0);
+  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
+}

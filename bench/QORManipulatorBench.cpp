@@ -16,7 +16,8 @@ namespace
 {
 const char* const Scene = R"({
   "steps": [
-    { "do": "camera", "eye": [85, -115, 80], "target": [0, 0, 10], "up": [0, 0, 1], "projection": "perspective", "fov": 35 },
+    { "do": "camera", "eye": [95, -135, 95], "target": [0, 0, 0], "up": [0, 0, 1], "projection": "perspective", "fov": 35 },
+    { "do": "part", "box": [[-70, -50, -12], [70, 50, 0]] },
     { "do": "parameter", "name": "Angle", "kind": "angle", "value": 30, "step": 0 },
     { "do": "parameter", "name": "Offset", "kind": "length", "value": 40 },
     { "do": "parameter", "name": "DirX", "kind": "real", "value": 0 },

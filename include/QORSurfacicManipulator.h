@@ -170,6 +170,8 @@ private:
   // Manipulator representations replaced while their 3D manipulator still draws them; ended with the
   // manipulators.
   std::vector<QOR3DRep*> _RetiredReps;
+  // InitCommand runs once in a manipulator's life.
+  unsigned char _Initialised;
 
   static QOR3DManipulator* _NullManip;
 };

@@ -10,5 +10,5 @@ qor_configure default
 cmake --build --preset default --target qor_player -j "$QOR_JOBS" >/dev/null
 
 scenario="${1:-$QOR_ROOT/examples/demo.json}"
-out="${2:-$QOR_ROOT/out/demo}"
+out="${2:-out/demo}"
 "$QOR_ROOT/build/default/apps/qor_player" "$scenario" --out "$out"

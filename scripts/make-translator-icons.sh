@@ -36,7 +36,7 @@ MVG
 }
 
 for i in 1 2 3 4; do
-  convert -size 32x32 xc:none -draw "$(slide $(( 3 + (i - 1) * 4 )))" "PNG32:$out/I_SurfacicTranslationAnim$i.png"
+  convert -size 32x32 xc:none -draw "$(slide $(( 3 + (i - 1) * 4 )))" -strip "PNG32:$out/I_SurfacicTranslationAnim$i.png"
 done
 
 # An arrow from the pivot at (9, 23) turned by $1 degrees counterclockwise from the horizontal.
@@ -67,6 +67,6 @@ MVG
 }
 
 for i in 1 2 3 4; do
-  convert -size 32x32 xc:none -draw "$(tilt $(( (i - 1) * 30 )))" "PNG32:$out/I_Surfacic3DRotationAnim$i.png"
+  convert -size 32x32 xc:none -draw "$(tilt $(( (i - 1) * 30 )))" -strip "PNG32:$out/I_Surfacic3DRotationAnim$i.png"
 done
 echo "translator frames written to $out"

@@ -11,12 +11,14 @@
 #include "interaction/QORRulerEditors.h"
 #include "knowledge/QORKnowledge.h"
 #include "session/QORSession.h"
+#include "visu/QORPartModel.h"
 #include "visu/QORRasterRender.h"
 #include "visu/QORRecordingRender.h"
 #include "visu/QORViewer.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -227,6 +229,8 @@ QORScenarioHost::~QORScenarioHost()
   for (auto& p : _Parameters) p.second->Release();
   _Parameters.clear();
   QORHostIdle::ProcessDelayedDestructions();
+  if (_Part && GetViewer() && GetViewer()->GetPartModel() == _Part.get()) GetViewer()->SetPartModel(nullptr);
+  _Part.reset();
   _Session.reset();
 }
 
@@ -322,6 +326,7 @@ long QORScenarioHost::Execute(const json& step, std::string& error)
     else if (what == "snapshot") rc = DoSnapshot(step, error);
     else if (what == "assert") rc = DoAssert(step, error);
     else if (what == "host") rc = DoHost(step, error);
+    else if (what == "part") rc = DoPart(step, error);
     else if (what == "idle" || what == "comment") rc = S_OK;
     else error = "unknown step \"" + what + "\"";
   }
@@ -1183,6 +1188,54 @@ long QORScenarioHost::DoHost(const json& s, std::string& error)
   QORRulerSettings::SetSnapToTicks(snap);
   QORRulerSettings::SetAngleTick(angleTick);
   QORRulerSettings::SetLengthTick(lengthTick);
+  return S_OK;
+}
+
+long QORScenarioHost::DoPart(const json& s, std::string& error)
+{
+  QORViewer* viewer = GetViewer();
+  if (!viewer)
+  {
+    error = "the session has no viewer";
+    return E_FAIL;
+  }
+  if (!_Part)
+  {
+    _Part.reset(new QORPartModel());
+    viewer->SetPartModel(_Part.get());
+  }
+  if (s.contains("clear"))
+  {
+    _Part->Clear();
+    return S_OK;
+  }
+  if (!s.contains("box") || !s["box"].is_array() || s["box"].size() != 2)
+  {
+    error = "a part step has \"box\": [[x, y, z], [x, y, z]] (two opposite corners) or \"clear\"";
+    return E_FAIL;
+  }
+  double a[3], b[3];
+  if (ReadTriple(s["box"][0], "box", a, error) != S_OK || ReadTriple(s["box"][1], "box", b, error) != S_OK) return E_FAIL;
+  unsigned int rgba = 0xB4BCC8FFu;
+  if (s.contains("color"))
+  {
+    std::string text;
+    if (ReadText(s, "color", text, error) != S_OK) return E_FAIL;
+    // "#RRGGBB" or "#RRGGBBAA"
+    char* end = nullptr;
+    unsigned long v = (text.size() == 7 || text.size() == 9) && text[0] == '#' ? std::strtoul(text.c_str() + 1, &end, 16) : 0;
+    if (!end || *end != '\0')
+    {
+      error = "\"color\" is written #RRGGBB or #RRGGBBAA";
+      return E_FAIL;
+    }
+    rgba = text.size() == 7 ? static_cast<unsigned int>((v << 8) | 0xFFu) : static_cast<unsigned int>(v);
+  }
+  if (_Part->AddBox(QORMathPoint(a[0], a[1], a[2]), QORMathPoint(b[0], b[1], b[2]), rgba) != S_OK)
+  {
+    error = "the box is refused: it has no volume";
+    return E_FAIL;
+  }
   return S_OK;
 }
 

@@ -30,6 +30,7 @@ class QORScenarioFather;
 class QOR3DManipulator;
 class QORCommand;
 class QORViewer;
+class QORPartModel;
 
 struct QORScenarioOptions
 {
@@ -135,6 +136,7 @@ private:
   long DoSnapshot(const nlohmann::json& s, std::string& error);
   long DoAssert(const nlohmann::json& s, std::string& error);
   long DoHost(const nlohmann::json& s, std::string& error);
+  long DoPart(const nlohmann::json& s, std::string& error);
 
   long ResolvePoint(const nlohmann::json& s, float& x, float& y, std::string& error);
   const Manip* FindEntry(const std::string& name) const;
@@ -147,6 +149,7 @@ private:
   QORScenarioOptions _Options;
   std::unique_ptr<QORHostSession> _Session;
   std::unique_ptr<QORMouseController> _Mouse;
+  std::unique_ptr<QORPartModel> _Part; // drawn by the viewer while it lives
   QORScenarioFather* _Father; // one reference held
   std::map<std::string, QORKnowledgeParm*> _Parameters; // one reference held on each
   std::vector<Manip> _Manips;

@@ -67,12 +67,14 @@ QORBaseUnknown* QOR3DManipulator::SendCommandSpecificObject(const char* classNam
 void QOR3DManipulator::RequestDelayedDestruction()
 {
   if (IsDestructionRequested()) return;
-  // Out of the pick list first, so that nothing the ends below trigger can start on this manipulator again.
+  // Out of the pick list and marked as ending before the ends below are sent, so that nothing they trigger can
+  // start on this manipulator again. Queueing first is safe: the queue is not processed during a dispatch.
   if (_Registered)
   {
     Unregister(this);
     _Registered = 0;
   }
+  QORCommand::RequestDelayedDestruction();
   if (_Dragging || _ContextOpen || _Preactivated)
   {
     EventHolder event(LastEvent());
@@ -80,7 +82,6 @@ void QOR3DManipulator::RequestDelayedDestruction()
     if (_ContextOpen) SendEndContext(event.Get());
     if (_Preactivated) SendEndPreactivate(event.Get());
   }
-  QORCommand::RequestDelayedDestruction();
 }
 
 void QOR3DManipulator::Remember(QORMouseEvent* event)
@@ -107,7 +108,8 @@ QORMathPoint QOR3DManipulator::GrabPoint(const QORMathPoint& rayOrigin, const QO
       QORProjectRayOnLine(ray, QORMathLine(here, _TranslationDirection), grabbed);
       break;
     case RotationAboutLine:
-      QORProjectRayOnCircle(ray, _RotationLine, here, grabbed);
+      QORProjectRayOnCircle(ray, _RotationLine, here, grabbed,
+                            QORIsOnFarSideOfSphere(ray, Projection(here, _RotationLine), here));
       break;
     case RotationAboutPoint:
       QORProjectRayOnSphere(ray, _RotationPoint, here, grabbed, QORIsOnFarSideOfSphere(ray, _RotationPoint, here));
@@ -136,6 +138,8 @@ void QOR3DManipulator::BeginDrag(const QORMathPoint& grabbed, const QORMathPoint
       break;
     case RotationAboutLine:
       _DragLine = _RotationLine;
+      // Decided once, for a circle seen edge-on: a handle grabbed behind its line stays behind it.
+      _FarSide = QORIsOnFarSideOfSphere(QORRay{rayOrigin, rayDirection}, Projection(start, _RotationLine), start);
       break;
     case RotationAboutPoint:
       _DragLine = QORMathLine(_RotationPoint, QORMathVector(1, 0, 0));
@@ -168,7 +172,7 @@ void QOR3DManipulator::MoveDrag(const QORMathPoint& rayOrigin, const QORMathVect
       status = QORProjectRayOnLine(ray, _DragLine, point);
       break;
     case RotationAboutLine:
-      status = QORProjectRayOnCircle(ray, _DragLine, _GrabbedPoint, point);
+      status = QORProjectRayOnCircle(ray, _DragLine, _GrabbedPoint, point, _FarSide);
       break;
     case RotationAboutPoint:
       status = QORProjectRayOnSphere(ray, _DragLine.GetOrigin(), _GrabbedPoint, point, _FarSide);

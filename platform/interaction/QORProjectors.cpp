@@ -57,7 +57,7 @@ QORProjectStatus QORProjectRayOnPlane(const QORRay& ray, const QORMathPoint& ori
 }
 
 QORProjectStatus QORProjectRayOnCircle(const QORRay& ray, const QORMathLine& axis, const QORMathPoint& grabbed,
-                                       QORMathPoint& result)
+                                       QORMathPoint& result, unsigned char farSide)
 {
   QORMathVector d, u;
   if (!RayIsUsable(ray, d) || !axis.GetOrigin().IsFinite() || !grabbed.IsFinite() || !Unit(axis.GetDirection(), u))
@@ -87,7 +87,7 @@ QORProjectStatus QORProjectRayOnCircle(const QORRay& ray, const QORMathLine& axi
   double discriminant = b * b - 4.0 * a * c;
   if (discriminant < 0.0) return QORProjectCannot;
   double root = std::sqrt(discriminant);
-  double s = (-b - root) / (2.0 * a);
+  double s = (farSide ? -b + root : -b - root) / (2.0 * a);
   if (s < 0.0) s = (-b + root) / (2.0 * a);
   if (s < 0.0) return QORProjectCannot;
   QORMathVector across = w + e * s;

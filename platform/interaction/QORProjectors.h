@@ -31,11 +31,13 @@ QOR_PLATFORM_EXPORT QORProjectStatus QORProjectRayOnPlane(const QORRay& ray, con
 
 // Point of the circle (centre on the line, through grabbed, in the plane normal to the line) under the ray:
 // the ray meets that plane and the hit is brought to the circle's radius. Where the plane is seen edge-on, the
-// ray is met with the cylinder of that radius about the line instead (the nearer hit), brought back into the
-// plane. Cannot: the line's direction is zero, the grabbed point lies on the line, the plane is hit behind the
-// ray's origin or at the centre itself, or the edge-on ray misses the cylinder.
+// ray is met with the cylinder of that radius about the line instead (the nearer hit, or the farther one when
+// farSide is set, so that a handle grabbed behind the line stays there), brought back into the plane.
+// Cannot: the line's direction is zero, the grabbed point lies on the line, the plane is hit behind the ray's
+// origin or at the centre itself, or the edge-on ray misses the cylinder.
 QOR_PLATFORM_EXPORT QORProjectStatus QORProjectRayOnCircle(const QORRay& ray, const QORMathLine& axis,
-                                                           const QORMathPoint& grabbed, QORMathPoint& result);
+                                                           const QORMathPoint& grabbed, QORMathPoint& result,
+                                                           unsigned char farSide = 0);
 
 // Point of the sphere (centre, through grabbed) under the ray: the nearer hit in front of the ray's origin, or the
 // farther one when farSide is set (a handle grabbed on the back of the sphere stays there). Where the ray misses,
@@ -45,7 +47,8 @@ QOR_PLATFORM_EXPORT QORProjectStatus QORProjectRayOnSphere(const QORRay& ray, co
                                                            const QORMathPoint& grabbed, QORMathPoint& result,
                                                            unsigned char farSide = 0);
 
-// Whether grabbed lies on the far side of its sphere as seen along the ray (what a drag freezes at its press).
+// Whether grabbed lies on the far side of center as seen along the ray: behind the centre of its sphere, or
+// behind the line of its circle when center is the circle's centre (what a drag freezes at its press).
 QOR_PLATFORM_EXPORT unsigned char QORIsOnFarSideOfSphere(const QORRay& ray, const QORMathPoint& center,
                                                          const QORMathPoint& grabbed);
 

@@ -40,15 +40,15 @@ class QOR_PLATFORM_EXPORT QORISO
 public:
   QORISO() = default;
   ~QORISO();
-  // Holds one reference on each element.
+  // Holds one reference on each element; null or an element already held is ignored.
   void AddElement(QORBaseUnknown* object);
-  // Marks the element to be redrawn at the next frame.
+  // Marks the element to be redrawn at the next frame; an object not in the set is ignored.
   void UpdateElement(QORBaseUnknown* object, int reserved = 0);
   void RemoveElement(QORBaseUnknown* object, int reserved = 0);
   unsigned char Contains(QORBaseUnknown* object) const;
   int GetElementCount() const { return static_cast<int>(_Elements.size()); }
   QORBaseUnknown* GetElement(int index) const;
-  // Update requests since the last TakeUpdateCount.
+  // Changes of the set and update requests since the last TakeUpdateCount.
   int TakeUpdateCount() { int n = _Updates; _Updates = 0; return n; }
   unsigned char NeedsRedraw() const { return _Updates > 0; }
 

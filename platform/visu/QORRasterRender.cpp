@@ -106,6 +106,70 @@ struct QORRasterRender::Surface
 {
   cairo_surface_t* Image = nullptr;
   cairo_t* Context = nullptr;
+  // Tooltip frames come back at every paint: their converted surfaces are kept, known by image, size and content.
+  struct CachedImage
+  {
+    const void* Key;
+    int Width, Height;
+    uint64_t Hash;
+    cairo_surface_t* Converted; // one reference held
+    unsigned long LastUse;
+  };
+  static const size_t CacheSize = 16;
+  CachedImage Cache[CacheSize] = {};
+  unsigned long Uses = 0;
+
+  ~Surface()
+  {
+    for (CachedImage& c : Cache)
+      if (c.Converted) cairo_surface_destroy(c.Converted);
+  }
+
+  // A new reference on the surface holding image in the surface format, or null.
+  cairo_surface_t* Convert(const QORPixelImage& image)
+  {
+    const int w = image.GetWidth(), h = image.GetHeight();
+    const unsigned char* src = image.GetPixels();
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < bytes; ++i) hash = (hash ^ src[i]) * 1099511628211ull;
+    ++Uses;
+    CachedImage* slot = &Cache[0];
+    for (CachedImage& c : Cache)
+    {
+      if (c.Converted && c.Key == &image && c.Width == w && c.Height == h && c.Hash == hash)
+      {
+        c.LastUse = Uses;
+        return cairo_surface_reference(c.Converted);
+      }
+      if (!c.Converted || c.LastUse < slot->LastUse) slot = &c;
+      if (!slot->Converted) break;
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+    {
+      cairo_surface_destroy(s);
+      return nullptr;
+    }
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int row = 0; row < h; ++row)
+    {
+      uint32_t* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row) * stride);
+      for (int col = 0; col < w; ++col)
+      {
+        const unsigned char* p = src + (static_cast<size_t>(row) * w + col) * 4;
+        const unsigned int a = p[3];
+        const unsigned int r = p[0] * a / 255, g = p[1] * a / 255, b = p[2] * a / 255;
+        out[col] = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+    }
+    cairo_surface_mark_dirty(s);
+    if (slot->Converted) cairo_surface_destroy(slot->Converted);
+    *slot = CachedImage{&image, w, h, hash, s, Uses};
+    return cairo_surface_reference(s);
+  }
 };
 
 void QORCharacterFont::GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third, int reserved) const
@@ -318,24 +382,8 @@ void QORRasterRender::DrawScreenImage(float x, float y, const QORPixelImage& ima
 {
   int w = image.GetWidth(), h = image.GetHeight();
   if (w <= 0 || h <= 0 || !image.GetPixels() || !(scale > 0.f) || !std::isfinite(scale) || !std::isfinite(x) || !std::isfinite(y)) return;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(s); return; }
-  cairo_surface_flush(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* src = image.GetPixels();
-  for (int row = 0; row < h; ++row)
-  {
-    uint32_t* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row) * stride);
-    for (int col = 0; col < w; ++col)
-    {
-      const unsigned char* p = src + (static_cast<size_t>(row) * w + col) * 4;
-      unsigned int a = p[3];
-      unsigned int r = p[0] * a / 255, g = p[1] * a / 255, b = p[2] * a / 255;
-      out[col] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
-  }
-  cairo_surface_mark_dirty(s);
+  cairo_surface_t* s = _Surface->Convert(image);
+  if (!s) return;
   Overlay o;
   o.OverlayKind = Overlay::Image;
   o.X = x; o.Y = y; o.W = scale; o.H = 0.0;

@@ -59,7 +59,7 @@ private:
   void PaintBackground();
 
   struct Surface;
-  Surface* _Surface; // owned
+  Surface* _Surface; // owned (with the converted images it keeps for the next frames)
   std::vector<Item>* _Items;       // owned, kept from frame to frame
   std::vector<Overlay>* _Overlays; // owned, kept from frame to frame
   std::vector<size_t> _Order;

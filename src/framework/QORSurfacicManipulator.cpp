@@ -6,7 +6,9 @@
 #include "visu/QORReps.h"
 #include "visu/QORViewer.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 QOR_DEFINE_METACLASS(QORSurfacicManipulator, QORCommand, "QORNULL", QOR_SURFACIC_LIBRARY)
@@ -30,6 +32,16 @@ T* AllocateCleared(int count)
 {
   if (count <= 0) return nullptr;
   return new T[static_cast<size_t>(count)]();
+}
+
+// Every coefficient finite, and within single precision, in which the bag holds its matrix.
+unsigned char IsDrawable(const QORMathTransformation& matrix)
+{
+  double coef[12];
+  matrix.GetCoef(coef, 12);
+  for (double c : coef)
+    if (!std::isfinite(c) || std::fabs(c) > static_cast<double>(std::numeric_limits<float>::max())) return 0;
+  return 1;
 }
 
 QOR3DBagRep* BagOf(QORModelForRep3D* model)
@@ -65,7 +77,8 @@ QORSurfacicManipulator::QORSurfacicManipulator(const QORString& name, QORCommand
     _RepDisplay(),
     _ModelMatrix(),
     _InverseModelMatrix(),
-    _ModelMatrixIsIdentity(1)
+    _ModelMatrixIsIdentity(1),
+    _Initialised(0)
 {
   // Held in owners until every array exists, so that an allocation failure midway frees what was made.
   std::unique_ptr<QOR3DManipulator*[]> manips(AllocateCleared<QOR3DManipulator*>(_NbManip));
@@ -122,8 +135,10 @@ QORSurfacicManipulator::~QORSurfacicManipulator()
 
 void QORSurfacicManipulator::InitCommand(unsigned char useEditorMatrix)
 {
-  // A second initialisation would orphan the first model object and double every subscription.
-  if (_ModelForRep) return;
+  // A second initialisation would orphan the first model object and double every subscription; after a
+  // detachment it would bring back to the scene a manipulator that its father has finished with.
+  if (_Initialised) return;
+  _Initialised = 1;
 
   _ISO = nullptr;
   QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
@@ -133,11 +148,15 @@ void QORSurfacicManipulator::InitCommand(unsigned char useEditorMatrix)
     if (useEditorMatrix)
     {
       QORMathTransformation matrix = editor->GetModelMatrix();
-      if (!matrix.IsIdentity())
+      unsigned char invertible = 0;
+      QORMathTransformation inverse = matrix.Inverse(&invertible);
+      // A matrix without an inverse (or with coefficients the bag cannot hold) would draw the handles
+      // somewhere the mouse can never bring back to model space: the manipulator then works in world space.
+      if (!matrix.IsIdentity() && invertible && IsDrawable(matrix) && IsDrawable(inverse))
       {
         _ModelMatrixIsIdentity = 0;
         _ModelMatrix = matrix;
-        _InverseModelMatrix = matrix.Inverse();
+        _InverseModelMatrix = inverse;
       }
     }
   }
@@ -251,7 +270,17 @@ void QORSurfacicManipulator::SetManipRep(int index, QOR3DRep* rep)
     else
       QORRep::Destroy(old);
   }
-  if (rep) bag->AddChild(rep);
+  if (rep)
+  {
+    // A representation put back while it waited for teardown is the bag's again: teardown must not end it twice.
+    for (auto it = _RetiredReps.begin(); it != _RetiredReps.end(); ++it)
+      if (*it == rep)
+      {
+        _RetiredReps.erase(it);
+        break;
+      }
+    bag->AddChild(rep);
+  }
   _ManipReps[index] = rep;
 }
 

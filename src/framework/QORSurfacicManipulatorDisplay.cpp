@@ -115,10 +115,11 @@ QORViewer* QORSurfacicManipulator::GetCurrentViewer()
 unsigned char QORSurfacicManipulator::ZeroLength(const QORMathVector& vector)
 {
   double x = vector.GetX(), y = vector.GetY(), z = vector.GetZ();
-  double squared = x * x + y * y + z * z;
   // A vector with a NaN or infinite component has no usable direction either; callers that refuse a null
-  // vector thereby refuse it too instead of carrying it into the drawing.
-  if (!std::isfinite(squared)) return 1;
+  // vector thereby refuse it too instead of carrying it into the drawing. The components are tested, not the
+  // squared length: a long but finite vector whose square overflows is a perfectly good direction.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 1;
+  double squared = x * x + y * y + z * z;
   return squared <= QORGetDefaultTolerance().GetEpsgForLengthTest() ? 1 : 0;
 }
 

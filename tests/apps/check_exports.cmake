@@ -23,6 +23,10 @@ foreach(line IN LISTS lines)
   set(name "${CMAKE_MATCH_2}")
   # Weak symbols the compiler emits for the standard library's templates, and the run-time type data of host
   # classes the library derives from or throws, are shared by every module and are not the library's own.
+  # AddressSanitizer's one-definition-rule markers shadow each exported variable.
+  if(name MATCHES "^__odr_asan[._]")
+    continue()
+  endif()
   if(type MATCHES "^[WVuvw]$" AND (name MATCHES "std::|__gnu_cxx" OR name MATCHES "^(typeinfo for |typeinfo name for |vtable for )QOR"))
     continue()
   endif()

@@ -56,6 +56,7 @@ public:
   }
 
   // The base's protected surface, opened for the tests.
+  using QORSurfacicManipulator::InitCommand;
   using QORSurfacicManipulator::GetManip;
   using QORSurfacicManipulator::GetManipRep;
   using QORSurfacicManipulator::SetManipRep;

@@ -127,6 +127,7 @@ TEST_F(QORManipulatorDisplay, ZeroLengthComparesTheSquaredLengthWithTheTolerance
     {QORMathVector(1, 0, 0), 0},
     {QORMathVector(std::nan(""), 0, 0), 1}, // no usable direction
     {QORMathVector(0, 0, inf), 1},
+    {QORMathVector(1e200, 0, 0), 0}, // its square overflows, yet it is no null vector
   };
   for (const Case& c : cases) EXPECT_EQ(m->ZeroLength(c.v), c.zero) << c.v.GetX() << " " << c.v.GetY() << " " << c.v.GetZ();
 

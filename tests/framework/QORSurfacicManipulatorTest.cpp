@@ -51,9 +51,31 @@ TEST_F(QORManipulatorBase, InitCommandCallsTheSubclassInItsFixedOrder)
   Detach(m);
 }
 
+TEST_F(QORManipulatorBase, InitCommandRunsOnceInALife)
+{
+  QORFrameTestManip* m = Make();
+  QORModelForRep3D* model = m->_ModelForRep;
+  _Log.clear();
+  m->InitCommand(1);
+  EXPECT_TRUE(_Log.empty());
+  EXPECT_EQ(m->_ModelForRep, model);
+  EXPECT_EQ(m->_CallbackIds.Size(), 6);
+
+  // Once detached, it stays out of the scene.
+  m->RequestDelayedDestruction();
+  m->InitCommand(1);
+  EXPECT_TRUE(_Log.empty());
+  EXPECT_EQ(m->_ModelForRep, nullptr);
+  EXPECT_EQ(m->GetManip(0), nullptr);
+  EXPECT_EQ(m->_CallbackIds.Size(), 0);
+  EXPECT_EQ(ISO()->GetElementCount(), 0);
+  Detach(m);
+}
+
 TEST_F(QORManipulatorBase, EveryFamilyChecksItsIndex)
 {
-  struct Case { int nbManip, nbRep, nbNotification; } cases[] = {{3, 1, 3}, {0, 0, 0}, {4, 2, 4}, {0, 2, 0}};
+  // Negative counts are no slots at all.
+  struct Case { int nbManip, nbRep, nbNotification; } cases[] = {{3, 1, 3}, {0, 0, 0}, {4, 2, 4}, {0, 2, 0}, {-2, -1, -5}};
   for (const Case& c : cases)
   {
     QORFrameTestManip::Config config;
@@ -61,8 +83,8 @@ TEST_F(QORManipulatorBase, EveryFamilyChecksItsIndex)
     config.NbRep = c.nbRep;
     config.NbNotification = c.nbNotification;
     QORFrameTestManip* m = Make(config);
-    if (c.nbManip == 0) { EXPECT_EQ(m->_Manips, nullptr); }
-    if (c.nbRep == 0) { EXPECT_EQ(m->_Reps, nullptr); }
+    if (c.nbManip <= 0) { EXPECT_EQ(m->_Manips, nullptr); }
+    if (c.nbRep <= 0) { EXPECT_EQ(m->_Reps, nullptr); }
     for (int index : {-1, 0, c.nbManip - 1, c.nbManip, 1000})
     {
       bool valid = index >= 0 && index < c.nbManip;
@@ -126,6 +148,9 @@ TEST_F(QORManipulatorBase, SetRepAndSetManipRepReplaceInTheBag)
   EXPECT_EQ(manipRep1->GetParentBag(), nullptr);
   EXPECT_EQ(m->GetManip(1)->GetRep(), manipRep1);
   EXPECT_EQ(bag->GetChildCount(), 2);
+  // Put back, it is the bag's again and ends once with it (ASan sees a second end).
+  m->SetManipRep(1, manipRep1);
+  EXPECT_EQ(manipRep1->GetParentBag(), bag);
   Detach(m);
 }
 
@@ -275,6 +300,21 @@ TEST_F(QORManipulatorBase, EditorModelMatrixIsTakenOnlyWhenAsked)
   EXPECT_NEAR(drawn.GetY(), 2.0, 1e-5);
   Detach(m0);
   Detach(m1);
+}
+
+TEST_F(QORManipulatorBase, AnEditorMatrixWithoutUsableInverseIsIgnored)
+{
+  const double flat[12] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 5, 0, 0};     // squashes Z: no inverse
+  const double huge[12] = {1e300, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}; // beyond single precision
+  for (const double* coef : {flat, huge})
+  {
+    Session().GetEditor().SetModelMatrix(QORMathTransformation(coef));
+    QORFrameTestManip* m = Make();
+    EXPECT_TRUE(m->ModelMatrixIsIdentity()) << coef[0];
+    EXPECT_TRUE(m->GetInverseModelMatrix().IsIdentity());
+    EXPECT_FALSE(static_cast<QOR3DBagRep*>(m->_ModelForRep->GiveRep())->HasMatrix());
+    Detach(m);
+  }
 }
 
 TEST_F(QORManipulatorBase, WithoutEditorTheRepresentationsStillGoToTheBag)

@@ -139,12 +139,25 @@ TEST(KnowledgeParm, BothEventsFollowEveryChangeOfValueOrLock)
 
 TEST(KnowledgeParm, ParameterReleasedInsideItsOwnChangeEventIsSafe)
 {
-  QORKnowledgeParm* p = new QORKnowledgeParm("Length", QORKnowledgeParm::Length, 0.0);
-  QORParmWatcher w;
-  w.Watch(p);
-  w.Action = [&] { w.Action = nullptr; p->Release(); };
-  p->Valuate(3.0);
-  EXPECT_EQ(w.Events.size(), 2u);
+  // Each way of changing the parameter, with the last reference dropped by a subscriber mid-publication.
+  std::function<void(QORKnowledgeParm*)> changes[] = {
+    [](QORKnowledgeParm* p) { p->Valuate(3.0); },
+    [](QORKnowledgeParm* p) { p->CheckValue(80.0, QORIUbrMagnitude_var()); },
+    [](QORKnowledgeParm* p) { p->SetLocked(1); },
+    [](QORKnowledgeParm* p) { p->Activate(nullptr); },
+  };
+  QORValueEntry::SetProvider([](QORKnowledgeParm&, double& value) { value = 7.0; return true; });
+  for (auto& change : changes)
+  {
+    QORKnowledgeParm* p = new QORKnowledgeParm("Length", QORKnowledgeParm::Length, 0.0);
+    p->SetRange(0.0, 50.0);
+    QORParmWatcher w;
+    w.Watch(p);
+    w.Action = [&] { w.Action = nullptr; p->Release(); };
+    change(p);
+    EXPECT_EQ(w.Events.size(), 2u);
+  }
+  QORValueEntry::ClearProvider();
 }
 
 TEST(KnowledgeParm, SecondLockFollowsTheLockUnlessSetApart)

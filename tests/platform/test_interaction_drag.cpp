@@ -4,6 +4,7 @@
 #include "test_interaction_support.h"
 #include "interaction/QORProjectors.h"
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -85,6 +86,34 @@ TEST_F(InteractionDrag, RotationHandleFollowsTheCursorAroundItsLine)
       Mouse().Release(Mouse().GetMouseX(), Mouse().GetMouseY());
       Reset();
     }
+}
+
+TEST_F(InteractionDrag, EdgeOnCircleKeepsTheSideGrabbedAtThePress)
+{
+  // The plane of rotation is seen edge-on and the handle sits behind the axis: it must not jump to the front.
+  const QORTestCamera edgeOn[] = {
+    {"perspective, edge-on", QOR3DViewpoint::Perspective, {0, -20, 0}, {0, 1, 0}, {0, 0, 1}},
+    {"parallel, edge-on", QOR3DViewpoint::Parallel, {0, -20, 0}, {0, 1, 0}, {0, 0, 1}},
+  };
+  const QORMathLine axis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
+  for (const QORTestCamera& camera : edgeOn)
+  {
+    SCOPED_TRACE(camera.Name);
+    QORTestApplyCamera(Viewpoint(), camera);
+    const QORMathPoint handle(0.3, 2.0, 0);
+    Make(QOR3DManipulator::RotationAboutLine, handle)->SetRotationLine(axis);
+    PressOn(handle);
+    for (double degrees : {40.0, 70.0, 110.0, 140.0})
+    {
+      const double a = degrees * QORDegreeToRadian;
+      const double r = std::hypot(0.3, 2.0);
+      const QORMathPoint target(r * std::cos(a), r * std::sin(a), 0);
+      EXPECT_LT(MissAfterMoveTo(target), 1.0);
+      EXPECT_LT(_M->GetPosition().GetOrigin().DistanceTo(target), 1e-3) << degrees;
+    }
+    Mouse().Release(Mouse().GetMouseX(), Mouse().GetMouseY());
+    Reset();
+  }
 }
 
 TEST_F(InteractionDrag, PointRotationHandleFollowsTheCursorOnItsSide)
@@ -275,4 +304,34 @@ TEST_F(InteractionDrag, UnprojectableMovesKeepTheLastPosition)
   EXPECT_EQ((std::vector<std::string>{"QORPreactivate", "QORBeginManipulate", "QOREndManipulate", "QOREndPreactivate"}),
             _Recorder->Kinds());
   EXPECT_EQ(h, _M->GetPosition().GetOrigin());
+}
+
+TEST_F(InteractionDrag, BadMouseInputIsANeutralNoOp)
+{
+  const QORMathPoint h(0, 0, 0);
+  Make(QOR3DManipulator::TranslationAlongDirection, h)->SetTranslationDirection(QORMathDirection(1, 0, 0));
+  PressOn(h);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  Mouse().MoveTo(nan, 10.f);
+  Mouse().MoveTo(10.f, inf);
+  Mouse().Release(nan, nan);
+  Mouse().RightClick(inf, 0.f);
+  Mouse().DoubleClick(0.f, nan);
+  EXPECT_TRUE(_M->IsDragging()) << "nothing happened, the drag included";
+  EXPECT_EQ(0, _Recorder->Count("QORManipulate"));
+  EXPECT_TRUE(_M->GetPosition().GetOrigin().IsFinite());
+  EXPECT_EQ(nullptr, Mouse().PickManipulator(nan, 0.f));
+
+  // A controller without a viewer answers nothing and sends nothing.
+  QORMouseController blind(nullptr);
+  blind.MoveTo(1.f, 1.f);
+  blind.Press(1.f, 1.f);
+  blind.Release(1.f, 1.f);
+  blind.DoubleClick(1.f, 1.f);
+  blind.RightClick(1.f, 1.f);
+  blind.Cancel();
+  EXPECT_EQ(nullptr, blind.GetOpenMenu());
+  EXPECT_EQ(E_FAIL, blind.ChooseMenuItem("Lock"));
+  EXPECT_EQ(E_FAIL, blind.ChooseMenuItemAt(1.f, 1.f));
+  EXPECT_EQ(nullptr, blind.PickManipulator(1.f, 1.f));
 }

@@ -118,6 +118,16 @@ TEST(InteractionProjectors, RayOnCircle)
     QORMathPoint result(-7, -7, -7);
     ExpectCase(c, QORProjectRayOnCircle(QORRay{c.Origin, c.Direction}, zAxis, grabbed, result), result);
   }
+  // Edge-on with the handle grabbed behind the line: it stays behind; face-on the side changes nothing.
+  const Case farCases[] = {
+    {"edge-on, far side", {1, -10, 0}, {0, 1, 0}, QORProjectOk, {1, r3, 0}},
+    {"face-on, far side", {4, 0, 5}, {0, 0, -1}, QORProjectOk, {2, 0, 0}},
+  };
+  for (const Case& c : farCases)
+  {
+    QORMathPoint result(-7, -7, -7);
+    ExpectCase(c, QORProjectRayOnCircle(QORRay{c.Origin, c.Direction}, zAxis, grabbed, result, 1), result);
+  }
   QORMathPoint result(-7, -7, -7);
   EXPECT_EQ(QORProjectCannot, QORProjectRayOnCircle(QORRay{{1, 1, 5}, {0, 0, -1}}, zAxis, QORMathPoint(0, 0, 3), result))
     << "grabbed on the axis";

@@ -156,6 +156,14 @@ TEST_F(VisuRaster, DrawViewPaintsItsImageNextToTheCursor)
   Viewer()->Draw(render);
   EXPECT_TRUE(Bluish(render.GetPixel(119, 204)));
   EXPECT_FALSE(Bluish(render.GetPixel(105, 204)));
+  // The same image with other pixels is painted anew, not from what the render kept of it.
+  for (int i = 0; i < 64; ++i)
+  {
+    image.GetPixels()[4 * i] = 255;
+    image.GetPixels()[4 * i + 2] = 0;
+  }
+  Viewer()->Draw(render);
+  EXPECT_TRUE(Reddish(render.GetPixel(119, 204)));
   view->SetVisibility(0);
   Viewer()->Draw(render);
   EXPECT_FALSE(Bluish(render.GetPixel(119, 204)));

@@ -3,6 +3,12 @@
 #include "animation/QORAnimation.h"
 #include "visu/QORViewer.h"
 
+#include <type_traits>
+
+// A copy would share the frames, the ruler, the animation and the subscriptions with its source.
+static_assert(!std::is_copy_constructible<QORSurfacicTranslator>::value, "translators are not copyable");
+static_assert(!std::is_copy_assignable<QORSurfacicTranslator>::value, "translators are not copyable");
+
 class QORTranslatorTeardown : public QORTranslatorScene
 {
 protected:

@@ -69,16 +69,16 @@ public:
   long SetPickMode(unsigned char mode);
   long SetScaleValue(double value);
 
-  // The defaults of the translator's distance line (its coordinate box).
-  static const unsigned int DISTANCE_DEFAULT_COLOR;
-  static const unsigned int DISTANCE_DEFAULT_THICKNESS;
-  static const unsigned int DISTANCE_DEFAULT_LINESTYLE;
-
   // Room for the items of the open context menu; an item past it is refused (not added, not subscribed).
   static constexpr int CtxItemDataCapacity = 32;
 
 protected:
   QORSurfacicManipulator(const QORString& name, QORCommand* father, int nbManip, int nbRep, int nbNotification);
+
+  // The defaults of the translator's distance line (its coordinate box).
+  static const unsigned int DISTANCE_DEFAULT_COLOR;
+  static const unsigned int DISTANCE_DEFAULT_THICKNESS;
+  static const unsigned int DISTANCE_DEFAULT_LINESTYLE;
 
   void InitCommand(unsigned char useEditorMatrix);
   long CleanDependencies();

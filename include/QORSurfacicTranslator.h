@@ -68,14 +68,14 @@ public:
   // Program lock of a target; any other value is ignored. Always S_OK.
   long SetLockMode(const QORSurfacicManipType& type, const unsigned char& locked);
 
-protected:
+private:
+  // Called by the base only.
   void UpdateReps() override;
   void UpdateManipulators() override;
   void UpdateContextMenus() override;
   void CreateManipulators() override;
   void EndContextMenuCBCore() override;
 
-private:
   // Rebuilds the display, then places the 3D manipulators on the new handle positions.
   virtual void Update();
 

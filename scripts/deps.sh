@@ -12,7 +12,7 @@ packages=(g++ cmake make pkg-config libcairo2-dev libpng-dev libsdl2-dev nlohman
           libgtest-dev libbenchmark-dev fonts-dejavu-core)
 case "$profile" in
   build) ;;
-  test) packages+=(xvfb xdotool xauth) ;;
+  test) packages+=(xvfb xdotool) ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
 

@@ -796,7 +796,8 @@ QOR3DManipulator* QORScenarioHost::FindHandle(const Manip& m, const std::string&
   // The 3D manipulators are the manipulator's command children, created in slot order for the slots that have
   // a representation; Handles lists those slots in the same order.
   std::vector<QOR3DManipulator*> manips;
-  for (int i = 0; i < m.Object->GetChildrenCount(); ++i)
+  // The host's collections count from 1; reading 0 and past the end answers null, so both ends are covered.
+  for (int i = 0; i <= m.Object->GetChildrenCount(); ++i)
   {
     QORCommand* c = m.Object->GetChild(i);
     if (c && c->IsAKindOf("QOR3DManipulator") && !c->IsDestructionRequested()) manips.push_back(static_cast<QOR3DManipulator*>(c));

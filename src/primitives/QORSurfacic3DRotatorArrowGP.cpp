@@ -46,7 +46,10 @@ void QORSurfacic3DRotatorArrowGP::DrawShaft(QORRender* render)
   QORMathVector d = _Axis.GetDirection();
   if (d.Normalize() != S_OK) return;
   const QORMathVector a = _Anchor - _Center, b = _HeadBase - _Center, c = _Tip - _Center;
-  const double headAngle = std::fabs(b.GetAngleTo(c, d));
+  // The head base lies behind the tip, so the head's angle is measured forwards from the base: on a circle only
+  // a few screen units wide the head spans more than half a turn, and the short way round would be wrong.
+  double headAngle = b.GetAngleTo(c, d);
+  if (headAngle < 0.0) headAngle += 2.0 * QORPI;
   // The arc would be shorter than the head.
   if (std::fabs(_Angle) < headAngle) return;
   // The sweep is taken from the angle itself rather than from the angle between the two radii, which would take

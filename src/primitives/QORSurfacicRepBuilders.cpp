@@ -50,10 +50,10 @@ int ColorComponent(int c) { return (c < 0 || c >= 256) ? 0 : c; }
 // to learn where it lies. A fresh representation that the holder cannot take (it holds another one) is ended once
 // the position is known: nothing else owns it.
 template <class Primitive, class Place>
-QORMathPoint PlaceSinglePrimitive(Primitive* primitive, const QORGraphicAttributeSet& set, float screenRadius,
-                                  QOR3DRep*& rep, Place place)
+QORMathPoint& PlaceSinglePrimitive(QORMathPoint& position, Primitive* primitive, const QORGraphicAttributeSet& set,
+                                   float screenRadius, QOR3DRep*& rep, Place place)
 {
-  QORMathPoint position;
+  position.SetCoord(0, 0, 0);
   if (!primitive) return position;
   QOR3DCustomRep* custom = AsCustomRep(rep);
   QOR3DCustomRep* used = nullptr;
@@ -86,32 +86,24 @@ void SetSphere(QOR3DRep* rep, const QOR3DBoundingSphere& sphere)
 {
   if (rep) rep->SetBoundingSphere(sphere);
 }
-} // namespace
-
-void QORSurfacicApplyColor(const QORSurfacicColor& color, QORGraphicAttributeSet& set)
+// The colour rule: palette index into the colour byte (253 above 255), RGBA word when the index is 255.
+void ApplyColor(const QORSurfacicColor& color, QORGraphicAttributeSet& set)
 {
   const unsigned int index = color.ColorIndex();
   SetColorByte(set, index > 255u ? 253u : index);
   if (index == 255u) set.SetRGBA(color.RGBA());
 }
 
-QORGraphicAttributeSet QORSurfacicArrowModeAttributes(int mode, const QORSurfacicColor& color)
+// The attribute set an arrow copy of drawing mode 0 to 5 is drawn with (a mode outside gets the colour rule only).
+QORGraphicAttributeSet ArrowModeAttributes(int mode, const QORSurfacicColor& color)
 {
   QORGraphicAttributeSet set(BaseFlags, BaseRGBA);
   if (mode == QORSurfacic3DManipulatorArrowGP::HeadConeTranslucent)
   {
-    // An explicit RGBA colour has no palette entry of its own: its translucent copy takes its own RGB.
+    // The translucent copy always takes its red, green and blue from the palette entry of the colour's index;
+    // outside the palette the map answers black.
     int red = 0, green = 0, blue = 0;
-    const unsigned int index = color.ColorIndex();
-    if (index == 255u)
-    {
-      const unsigned int rgba = color.RGBA();
-      red = static_cast<int>(rgba >> 24);
-      green = static_cast<int>((rgba >> 16) & 0xFFu);
-      blue = static_cast<int>((rgba >> 8) & 0xFFu);
-    }
-    else
-      QORColorMap().GetColor(index, red, green, blue);
+    QORColorMap().GetColor(color.ColorIndex(), red, green, blue);
     SetColorByte(set, 255u);
     set.SetRGBA((static_cast<unsigned int>(ColorComponent(red)) << 24) |
                 (static_cast<unsigned int>(ColorComponent(green)) << 16) |
@@ -119,7 +111,7 @@ QORGraphicAttributeSet QORSurfacicArrowModeAttributes(int mode, const QORSurfaci
     ChangeFlags(set, 0u, 0x80u);
     return set;
   }
-  QORSurfacicApplyColor(color, set);
+  ApplyColor(color, set);
   switch (mode)
   {
   case QORSurfacic3DManipulatorArrowGP::HeadCone: ChangeFlags(set, 0x10u, 0x20u); break;
@@ -131,12 +123,14 @@ QORGraphicAttributeSet QORSurfacicArrowModeAttributes(int mode, const QORSurfaci
   }
   return set;
 }
+} // namespace
 
-void AddArrowModePrimitive(QORGraphicPrimitive* primitive, int mode, const QORSurfacicColor& color, QOR3DRep*& rep)
+void AddArrowModePrimitive(QORSurfacic3DManipulatorArrowGP* primitive, int mode, const QORSurfacicColor& color,
+                           QOR3DRep*& rep)
 {
   QOR3DCustomRep* custom = AsCustomRep(rep);
   if (!primitive) return;
-  const QORGraphicAttributeSet set = QORSurfacicArrowModeAttributes(mode, color);
+  const QORGraphicAttributeSet set = ArrowModeAttributes(mode, color);
   if (!custom)
   {
     QOR3DCustomRep* fresh = QOR3DCustomRep::CreateRep();
@@ -159,18 +153,19 @@ void AddArrowModePrimitive(QORGraphicPrimitive* primitive, int mode, const QORSu
   custom->AddGP(primitive, set);
 }
 
-QORMathPoint SetSinglePrimitiveRep(QORSurfacic3DManipulatorPointGP* primitive, QOR3DRep*& rep)
+QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorPointGP* primitive,
+                                    QOR3DRep*& rep)
 {
-  return PlaceSinglePrimitive(primitive, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep,
+  return PlaceSinglePrimitive(position, primitive, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep,
                               [](QORSurfacic3DManipulatorPointGP* p, QOR3DViewpoint* v) { p->UpdatePosition(v); });
 }
 
-QORMathPoint SetSinglePrimitiveRep(QORSurfacic3DManipulatorTextGP* primitive, const QORSurfacicColor& color,
-                                   QOR3DRep*& rep)
+QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorTextGP* primitive,
+                                    const QORSurfacicColor& color, QOR3DRep*& rep)
 {
   QORGraphicAttributeSet set(BaseFlags, BaseRGBA);
-  QORSurfacicApplyColor(color, set);
-  return PlaceSinglePrimitive(primitive, set, 100.f, rep,
+  ApplyColor(color, set);
+  return PlaceSinglePrimitive(position, primitive, set, 100.f, rep,
                               [](QORSurfacic3DManipulatorTextGP* t, QOR3DViewpoint* v) { t->UpdateTextLayout(v); });
 }
 
@@ -203,13 +198,17 @@ void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, c
 QORMathPoint BuildRotatorPointRep(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
                                   const int& mode, QOR3DRep*& rep, unsigned char highlighted, unsigned char locked)
 {
-  return SetSinglePrimitiveRep(new QORSurfacic3DRotatorPointGP(anchor, axis, angle, mode, highlighted, locked), rep);
+  QORMathPoint position;
+  return SetSinglePrimitiveRep(
+    position, new QORSurfacic3DRotatorPointGP(anchor, axis, angle, mode, highlighted, locked), rep);
 }
 
 QORMathPoint BuildRotatorTextRep(const QORUnicodeString& text, const QORMathPoint& anchor, const QORMathLine& axis,
                                  const double& angle, int kind, const QORSurfacicColor& color, QOR3DRep*& rep)
 {
-  return SetSinglePrimitiveRep(new QORSurfacic3DRotatorTextGP(text, anchor, axis, angle, kind, 0.0, 0), color, rep);
+  QORMathPoint position;
+  return SetSinglePrimitiveRep(position, new QORSurfacic3DRotatorTextGP(text, anchor, axis, angle, kind, 0.0, 0),
+                               color, rep);
 }
 
 void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& direction, const double& length,
@@ -236,8 +235,10 @@ QORMathPoint BuildTranslatorPointRep(const QORMathPoint& origin, const QORMathVe
                                      const unsigned char& lengthInModelUnits, const int& mode, QOR3DRep*& rep,
                                      unsigned char highlighted, unsigned char locked)
 {
-  return SetSinglePrimitiveRep(
-    new QORSurfacic3DTranslatorPointGP(origin, direction, length, lengthInModelUnits, mode, highlighted, locked), rep);
+  QORMathPoint position;
+  QORSurfacic3DTranslatorPointGP* point =
+    new QORSurfacic3DTranslatorPointGP(origin, direction, length, lengthInModelUnits, mode, highlighted, locked);
+  return SetSinglePrimitiveRep(position, point, rep);
 }
 
 QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORMathPoint& origin,
@@ -245,8 +246,10 @@ QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORMathP
                                     const unsigned char& lengthInModelUnits, int kind, const QORSurfacicColor& color,
                                     QOR3DRep*& rep)
 {
+  QORMathPoint position;
   return SetSinglePrimitiveRep(
-    new QORSurfacic3DTranslatorTextGP(text, origin, direction, length, lengthInModelUnits, kind, 0.0, 0), color, rep);
+    position, new QORSurfacic3DTranslatorTextGP(text, origin, direction, length, lengthInModelUnits, kind, 0.0, 0),
+    color, rep);
 }
 
 void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const QORUnicodeString& textX,

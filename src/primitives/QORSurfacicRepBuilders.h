@@ -52,23 +52,24 @@ void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const Q
                            const QORUnicodeString& textY, const QORUnicodeString& textZ, unsigned int colorIndex,
                            unsigned int thickness, unsigned int lineStyle, QOR3DRep*& rep);
 
-// Shared steps, public so that their attribute rules can be checked on their own.
+// Shared steps of the builders.
 
-// The attribute set an arrow copy of drawing mode 0 to 5 is drawn with (a mode outside gets the colour rule only).
-QORGraphicAttributeSet QORSurfacicArrowModeAttributes(int mode, const QORSurfacicColor& color);
-// The colour rule: palette index into the colour byte (253 above 255), RGBA word when the index is 255.
-void QORSurfacicApplyColor(const QORSurfacicColor& color, QORGraphicAttributeSet& set);
-
-// Puts one arrow copy at index mode of the holder's representation (replacing what sat there once the
-// representation holds its six copies). Takes the primitive over whatever happens.
-void AddArrowModePrimitive(QORGraphicPrimitive* primitive, int mode, const QORSurfacicColor& color, QOR3DRep*& rep);
-
+class QORSurfacic3DManipulatorArrowGP;
 class QORSurfacic3DManipulatorPointGP;
 class QORSurfacic3DManipulatorTextGP;
+
+// Puts one arrow copy at index mode of the holder's representation (replacing what sat there once the
+// representation holds its six copies), with the attribute set of its drawing mode. Takes the primitive over
+// whatever happens.
+void AddArrowModePrimitive(QORSurfacic3DManipulatorArrowGP* primitive, int mode, const QORSurfacicColor& color,
+                           QOR3DRep*& rep);
+
 // Puts a handle (no colour: the point draws its own) or a label into its own single-primitive representation and
-// answers its position. Take the primitive over whatever happens.
-QORMathPoint SetSinglePrimitiveRep(QORSurfacic3DManipulatorPointGP* primitive, QOR3DRep*& rep);
-QORMathPoint SetSinglePrimitiveRep(QORSurfacic3DManipulatorTextGP* primitive, const QORSurfacicColor& color,
-                                   QOR3DRep*& rep);
+// writes where it now lies into position, (0, 0, 0) for a null primitive; answers position. Take the primitive
+// over whatever happens.
+QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorPointGP* primitive,
+                                    QOR3DRep*& rep);
+QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorTextGP* primitive,
+                                    const QORSurfacicColor& color, QOR3DRep*& rep);
 
 #endif

@@ -28,6 +28,8 @@ int QORSurfacicTranslator::CreateAngle3DContextMenu(QORCommand*, QORDialog* menu
 int QORSurfacicTranslator::CreateCommonContextMenu(QORDialog* menu, QOR3DManipulator*& manipulator)
 {
   StopCurrentAnimation();
+  // An item without its menu would belong to nobody.
+  if (!menu) return 0;
   QORDlgPushItem* item = new QORDlgPushItem(menu, "LockUnlockButton", 0);
   QORNotification* activation = item->GetMenuIActivateNotification();
 
@@ -63,6 +65,7 @@ int QORSurfacicTranslator::CreateCommonContextMenu(QORDialog* menu, QOR3DManipul
 
 int QORSurfacicTranslator::CreateLabelContextMenu(QORCommand*, QORDialog* menu, int)
 {
+  if (!menu) return 0;
   QORDlgPushItem* item = new QORDlgPushItem(menu, "EditButton", 0);
   QORNotification* activation = item->GetMenuIActivateNotification();
   const QORUnicodeString text =

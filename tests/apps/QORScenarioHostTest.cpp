@@ -244,3 +244,47 @@ TEST(QORScenarioRecorder, RecordedSessionReplaysToTheSameNotifications)
   EXPECT_EQ(live, Summary(replay));
   EXPECT_DOUBLE_EQ(33.0, replay.FindParameter("Offset")->ValueAsDouble());
 }
+
+// "at" names a handle; it must reach that handle and no other in any view, and refuse one that cannot be
+// reached rather than press somewhere else.
+TEST(QORScenarioHost, EveryHandleIsReachedInEveryView)
+{
+  const char* views[] = {
+    R"({ "do": "camera", "orbit": [0, 0] })",
+    R"({ "do": "camera", "orbit": [120, 20] })",
+    R"({ "do": "camera", "projection": "parallel", "halfHeight": 90 })",
+    R"({ "do": "camera", "zoom": 1.5 })",
+    R"({ "do": "camera", "width": 640, "height": 480 })",
+  };
+  for (const char* view : views)
+  {
+    QORScenarioOptions options;
+    QORScenarioHost host(options);
+    json steps = TranslatorScene();
+    steps.push_back(json::parse(R"({ "do": "parameter", "name": "Angle", "kind": "angle", "value": 40 })"));
+    steps.push_back(json::parse(R"({ "do": "rotator", "name": "Turn", "angle": "Angle", "origin": [30, -20, 0], "axisOrigin": [0, -20, 0], "axis": [0, 0, 1] })"));
+    steps.push_back(json::parse(view));
+    std::string error;
+    ASSERT_EQ(S_OK, host.Run(Scenario(steps), error)) << view << ": " << error;
+    for (const std::string m : {"Push", "Turn"})
+    {
+      const std::vector<std::string> handles = host.GetHandleNames(m);
+      EXPECT_EQ(m == "Push" ? 4u : 3u, handles.size());
+      for (const std::string& h : handles)
+      {
+        float x = -1, y = -1;
+        EXPECT_EQ(S_OK, host.GetHandlePosition(m, h, x, y, error)) << view << " " << m << "." << h << ": " << error;
+      }
+    }
+  }
+
+  QORScenarioOptions options;
+  QORScenarioHost host(options);
+  std::string error;
+  ASSERT_EQ(S_OK, host.Run(WithSteps(json::parse(R"([
+    { "do": "call", "manipulator": "Push", "method": "SetShowMode", "args": [0] }
+  ])")), error)) << error;
+  float x = 0, y = 0;
+  EXPECT_EQ(E_FAIL, host.GetHandlePosition("Push", "length", x, y, error));
+  EXPECT_NE(std::string::npos, error.find("cannot be reached")) << error;
+}

@@ -56,6 +56,9 @@ public:
   }
 
   // The base's protected surface, opened for the tests.
+  using QORSurfacicManipulator::DISTANCE_DEFAULT_COLOR;
+  using QORSurfacicManipulator::DISTANCE_DEFAULT_THICKNESS;
+  using QORSurfacicManipulator::DISTANCE_DEFAULT_LINESTYLE;
   using QORSurfacicManipulator::InitCommand;
   using QORSurfacicManipulator::GetManip;
   using QORSurfacicManipulator::GetManipRep;

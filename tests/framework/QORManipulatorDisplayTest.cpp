@@ -151,7 +151,7 @@ TEST_F(QORManipulatorDisplay, CurrentViewerFollowsTheCurrentWindow)
 
 TEST(QORManipulatorDistanceDefaults, AreTheCoordinateBoxLine)
 {
-  EXPECT_EQ(QORSurfacicManipulator::DISTANCE_DEFAULT_COLOR, 248u);
-  EXPECT_EQ(QORSurfacicManipulator::DISTANCE_DEFAULT_THICKNESS, 1u);
-  EXPECT_EQ(QORSurfacicManipulator::DISTANCE_DEFAULT_LINESTYLE, 6u);
+  EXPECT_EQ(QORFrameTestManip::DISTANCE_DEFAULT_COLOR, 248u);
+  EXPECT_EQ(QORFrameTestManip::DISTANCE_DEFAULT_THICKNESS, 1u);
+  EXPECT_EQ(QORFrameTestManip::DISTANCE_DEFAULT_LINESTYLE, 6u);
 }

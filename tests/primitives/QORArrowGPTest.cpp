@@ -184,24 +184,28 @@ TEST_F(ArrowGPTest, TranslatorShaftAndLengthUnits)
 
 TEST_F(ArrowGPTest, RotatorArcRunsFromTheOriginToTheHeadBase)
 {
-  for (double degrees : {90.0, 200.0, 300.0})
+  // A circle so small on screen that the head alone spans 200 degrees of it.
+  const double tiny = 6.0 * GetScreenScale(Viewpoint(), QORMathPoint(0, 0, 0)) / (200.0 * QORDegreeToRadian);
+  struct Case { double radius, degrees; } cases[] = {{10.0, 90.0}, {10.0, 200.0}, {10.0, 300.0}, {tiny, 300.0}};
+  for (const Case& c : cases)
   {
-    auto arrow = RotatorArrow(2, degrees, 0);
+    auto arrow = RotatorArrow(2, c.degrees, 0, QORMathPoint(c.radius, 0, 0));
     QORRecordingRender& render = Render();
     arrow->DrawDynamic(&render, Viewpoint());
     auto arcs = render.GetCalls(QORRecordedCall::Polyline);
-    ASSERT_EQ(1u, arcs.size()) << degrees;
+    ASSERT_EQ(1u, arcs.size()) << c.degrees;
     ASSERT_EQ(101, arcs[0]->Count);
     ASSERT_EQ(303u, arcs[0]->Points.size());
-    const double headDegrees = arrow->GetHeadLength() / 10.0 * QORRadianToDegree;
-    ExpectNear(QORMathPoint(10, 0, 0), PointOf(arcs[0]->Points, 0), 1e-5);
-    ExpectNear(arrow->GetHeadBase(), PointOf(arcs[0]->Points, 100), 1e-4);
+    const double headDegrees = arrow->GetHeadLength() / c.radius * QORRadianToDegree;
+    const double tolerance = 1e-5 * c.radius;
+    ExpectNear(QORMathPoint(c.radius, 0, 0), PointOf(arcs[0]->Points, 0), tolerance);
+    ExpectNear(arrow->GetHeadBase(), PointOf(arcs[0]->Points, 100), 10 * tolerance);
     for (int i = 0; i <= 100; ++i)
-      EXPECT_NEAR(10.0, PointOf(arcs[0]->Points, i).DistanceTo(QORMathPoint(0, 0, 0)), 1e-4);
+      EXPECT_NEAR(c.radius, PointOf(arcs[0]->Points, i).DistanceTo(QORMathPoint(0, 0, 0)), 10 * tolerance);
     // Beyond half a turn the arc still goes the angle's way round, not the short way back.
     double middle = AngleOf(PointOf(arcs[0]->Points, 50));
     if (middle < 0) middle += 360.0;
-    EXPECT_NEAR((degrees - headDegrees) / 2.0, middle, 1e-3) << degrees;
+    EXPECT_NEAR((c.degrees - headDegrees) / 2.0, middle, 1e-3) << c.radius << " " << c.degrees;
   }
 }
 

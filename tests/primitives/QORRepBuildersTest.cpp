@@ -43,19 +43,34 @@ class RepBuildersTest : public QORPrimitivesTest
 {
 };
 
-TEST_F(RepBuildersTest, AttributeSetOfEachArrowMode)
+namespace
+{
+// The attribute set an arrow representation of colour gives its copy of drawing mode.
+QORGraphicAttributeSet ArrowModeAttributes(int mode, const QORSurfacicColor& colour)
+{
+  RepHolder holder;
+  BuildTranslatorArrowRep(QORMathPoint(), QORMathVector(1, 0, 0), 30.0, Yes, Yes, No, colour, holder.Rep);
+  return AttributesAt(holder.Rep, mode);
+}
+
+unsigned int PaletteRGBA(unsigned int index, unsigned int alpha)
 {
   int red = 0, green = 0, blue = 0;
-  QORColorMap().GetColor(241, red, green, blue);
-  const unsigned int mapped = (static_cast<unsigned int>(red) << 24) | (static_cast<unsigned int>(green) << 16) |
-                              (static_cast<unsigned int>(blue) << 8) | 20u;
+  QORColorMap().GetColor(index, red, green, blue);
+  return (static_cast<unsigned int>(red) << 24) | (static_cast<unsigned int>(green) << 16) |
+         (static_cast<unsigned int>(blue) << 8) | alpha;
+}
+} // namespace
+
+TEST_F(RepBuildersTest, AttributeSetOfEachArrowMode)
+{
   struct Case { int mode; unsigned int flags, rgba; unsigned int lineStyle; } cases[] = {
-    {0, 0xF1040420u, 255u, 1}, {1, 0xFF040480u, mapped, 1}, {2, 0xF1040410u, 255u, 1},
+    {0, 0xF1040420u, 255u, 1}, {1, 0xFF040480u, PaletteRGBA(241u, 20u), 1}, {2, 0xF1040410u, 255u, 1},
     {3, 0xF1180400u, 255u, 6}, {4, 0xF10C0410u, 255u, 3}, {5, 0xF1180400u, 255u, 6},
   };
   for (const Case& c : cases)
   {
-    const QORGraphicAttributeSet set = QORSurfacicArrowModeAttributes(c.mode, QORSurfacicColor(241u));
+    const QORGraphicAttributeSet set = ArrowModeAttributes(c.mode, QORSurfacicColor(241u));
     EXPECT_EQ(c.flags, set.GetFlags()) << "mode " << c.mode;
     EXPECT_EQ(c.rgba, set.GetRGBA()) << "mode " << c.mode;
     EXPECT_EQ(c.lineStyle, set.GetLineStyle()) << "mode " << c.mode;
@@ -70,14 +85,15 @@ TEST_F(RepBuildersTest, ColourRule)
     {QORSurfacicColor(248u), 3, 248u, 255u},
     {QORSurfacicColor(0x11, 0x22, 0x33, 0x44), 0, 255u, 0x11223344u},
     {QORSurfacicColor(0x11, 0x22, 0x33, 0x44), 4, 255u, 0x11223344u},
-    // The translucent copy of an explicit colour keeps that colour's own red, green and blue.
-    {QORSurfacicColor(10, 20, 30, 200), 1, 255u, 0x0A141E14u},
+    // The translucent copy takes the palette entry of the index, even for an explicit RGBA colour.
+    {QORSurfacicColor(10, 20, 30, 200), 1, 255u, PaletteRGBA(255u, 20u)},
+    {QORSurfacicColor(248u), 1, 255u, PaletteRGBA(248u, 20u)},
     // Outside the palette the map answers black.
     {QORSurfacicColor(300u), 1, 255u, 0x00000014u},
   };
   for (const Case& c : cases)
   {
-    const QORGraphicAttributeSet set = QORSurfacicArrowModeAttributes(c.mode, c.colour);
+    const QORGraphicAttributeSet set = ArrowModeAttributes(c.mode, c.colour);
     EXPECT_EQ(c.colourByte, set.GetColorIndex()) << "index " << c.colour.ColorIndex() << " mode " << c.mode;
     EXPECT_EQ(c.rgba, set.GetRGBA()) << "index " << c.colour.ColorIndex() << " mode " << c.mode;
   }
@@ -113,7 +129,8 @@ TEST_F(RepBuildersTest, ArrowCopiesAreReplacedInPlace)
     EXPECT_EQ(i, ta->GetMode());
     EXPECT_EQ(2.0, ra->GetAngle());
     EXPECT_EQ(45.0, ta->GetLength());
-    EXPECT_EQ(QORSurfacicArrowModeAttributes(i, QORSurfacicColor(251u)), AttributesAt(rotator.Rep, i));
+    EXPECT_EQ(ArrowModeAttributes(i, QORSurfacicColor(251u)), AttributesAt(rotator.Rep, i));
+    EXPECT_EQ(AttributesAt(translator.Rep, i), AttributesAt(rotator.Rep, i));
   }
 }
 
@@ -170,6 +187,25 @@ TEST_F(RepBuildersTest, SinglePrimitiveRepsAndTheirPositions)
   EXPECT_EQ(2.0, static_cast<QORSurfacic3DRotatorPointGP*>(Custom(point.Rep)->GetGP(0))->GetAngle());
   BuildRotatorTextRep("30 deg", P, ZAxis, 2.0, 1, QORSurfacicColor(0x11, 0x22, 0x33, 0x44), text.Rep);
   EXPECT_EQ(QORGraphicAttributeSet(0xFF040400u, 0x11223344u), AttributesAt(text.Rep, 0));
+}
+
+TEST_F(RepBuildersTest, SinglePrimitiveRepWritesThePosition)
+{
+  RepHolder holder;
+  QORMathPoint position(5, 5, 5);
+  QORSurfacic3DManipulatorPointGP* none = nullptr;
+  EXPECT_EQ(&position, &SetSinglePrimitiveRep(position, none, holder.Rep));
+  ExpectNear(QORMathPoint(), position, 0);
+  EXPECT_EQ(nullptr, holder.Rep);
+
+  const QORMathLine axis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
+  QORMathPoint& answered =
+    SetSinglePrimitiveRep(position, new QORSurfacic3DRotatorPointGP(QORMathPoint(10, 0, 0), axis, 0.5, 3, 0, 0),
+                          holder.Rep);
+  EXPECT_EQ(&position, &answered);
+  ExpectNear(QORMathPoint(10 * std::cos(0.5), 10 * std::sin(0.5), 0), position, 1e-9);
+  ASSERT_TRUE(Custom(holder.Rep));
+  EXPECT_EQ(1, Custom(holder.Rep)->GetGPCount());
 }
 
 TEST_F(RepBuildersTest, RepsThatCannotBeReusedStayAsTheyWere)

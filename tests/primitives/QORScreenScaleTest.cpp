@@ -131,16 +131,20 @@ TEST(ArrowHeadCone, VertexAndIndexLayout)
 
 TEST(ArrowHeadCone, RingBasisAndNormalsForEveryAxis)
 {
-  struct Case { QORMathPointf tip; QORMathPoint firstRingDirection; } cases[] = {
+  struct Case { QORMathPointf base, tip; QORMathPoint firstRingDirection; } cases[] = {
     // Axis (a = unit(base - tip)) along -X: u = unit(-a.y, a.x, 0) = (0, -1, 0), w = a x u = (0, 0, 1).
-    {QORMathPointf(6, 0, 0), QORMathPoint(0, -std::cos(QORPI / 4), std::sin(QORPI / 4))},
-    {QORMathPointf(0, 6, 0), QORMathPoint()},
-    {QORMathPointf(3, -4, 5), QORMathPoint()},
-    {QORMathPointf(0, 0, -6), QORMathPoint()},
+    {QORMathPointf(0, 0, 0), QORMathPointf(6, 0, 0), QORMathPoint(0, -std::cos(QORPI / 4), std::sin(QORPI / 4))},
+    {QORMathPointf(0, 0, 0), QORMathPointf(0, 6, 0), QORMathPoint()},
+    {QORMathPointf(0, 0, 0), QORMathPointf(3, -4, 5), QORMathPoint()},
+    {QORMathPointf(0, 0, 0), QORMathPointf(0, 0, -6), QORMathPoint()},
+    // Away from the origin the ring point above the base centre has no offset left across Z in single
+    // precision: the tangent about Z vanishes there.
+    {QORMathPointf(100, 50, 20), QORMathPointf(106, 50, 20), QORMathPoint()},
+    {QORMathPointf(100, 50, 20), QORMathPointf(100, 56, 20), QORMathPoint()},
   };
   for (const Case& c : cases)
   {
-    ConePtr cone(BuildArrowHeadCone(QORMathPointf(0, 0, 0), c.tip, 1.f, nullptr));
+    ConePtr cone(BuildArrowHeadCone(c.base, c.tip, 1.f, nullptr));
     ASSERT_TRUE(cone);
     if (c.firstRingDirection != QORMathPoint())
     {

@@ -123,6 +123,41 @@ TEST_F(QORTranslatorDirection, NegativeLengthHandleOnTheNegativeSide)
   SendAt(3, QORMathPoint(0, 10, 0), 2);
 }
 
+// The coordinate box spans the signed length along the reference direction, while the arrow runs |L| + offset
+// along the current one: with the offset 10 of a foreign length type and L = -4 they end on opposite sides.
+TEST_F(QORTranslatorDirection, CoordinateBoxSpansTheSignedLength)
+{
+  QORTranslatorOptions o;
+  o.LengthKind = QORKnowledgeParm::Real;
+  o.Length = -4.0;
+  Make(o);
+  SendAt(3, Probe().Angle3DHandle(), 0);
+  ExpectDirection(Probe().ReferenceDirection(), QORMathVector(1, 0, 0));
+
+  QORRecordingRender render(Viewpoint(), Width, Height);
+  Record(render);
+  auto extentX = [&render](const QOR3DRep* rep, float& low, float& high) {
+    low = INFINITY;
+    high = -INFINITY;
+    for (const QORRecordedCall* call : CallsOf(render, rep))
+    {
+      if (call->CallKind == QORRecordedCall::AnnotationText) continue;
+      for (size_t i = 0; i < call->Points.size(); i += 3)
+      {
+        low = std::fmin(low, call->Points[i]);
+        high = std::fmax(high, call->Points[i]);
+      }
+    }
+  };
+  float low = 0, high = 0;
+  extentX(Probe().Rep(1), low, high);
+  EXPECT_NEAR(low, 0.0, 1e-4);
+  EXPECT_NEAR(high, 6.0, 1e-4);
+  extentX(Probe().Rep(0), low, high);
+  EXPECT_NEAR(low, -14.0, 1e-3);
+  SendAt(3, Probe().Angle3DHandle(), 2);
+}
+
 // A pick point on the origin gives no direction: nothing changes, but the father still hears of the drag.
 TEST_F(QORTranslatorDirection, PickOnTheOriginChangesNothing)
 {
@@ -152,8 +187,10 @@ TEST_F(QORTranslatorDirection, SetReferenceDirection)
 TEST_F(QORTranslatorDirection, CoordinateParametersChangedFromOutside)
 {
   Make();
+  ISO()->TakeUpdateCount();
   _X->Valuate(2.0);
   EXPECT_EQ(Probe().ReferenceDirection(), QORMathVector(1, 0, 0));
+  EXPECT_EQ(ISO()->TakeUpdateCount(), 0);
   _X->Valuate(-1.0);
   EXPECT_EQ(Probe().ReferenceDirection(), QORMathVector(-1, 0, 0));
   EXPECT_EQ(Probe().CurrentDirection(), QORMathVector(-1, 0, 0));

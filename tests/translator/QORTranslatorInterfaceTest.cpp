@@ -279,12 +279,15 @@ TEST_F(QORTranslatorInterface, HoverAnimationsPerHandle)
   EXPECT_EQ(Probe().Animation(), nullptr);
   EXPECT_EQ(Viz()->GetAnimationCount(), 0);
 
-  // While highlighted, the label is drawn in the highlight colour.
+  // While highlighted, the label and the arrow are drawn in the highlight colour.
   QORRecordingRender render(Viewpoint(), Width, Height);
   Record(render);
-  std::vector<const QORRecordedCall*> label = CallsOf(render, Probe().ManipRep(2));
-  ASSERT_FALSE(label.empty());
-  EXPECT_EQ(label.front()->Attributes.GetColorIndex(), 251u);
+  for (const QOR3DRep* rep : {Probe().ManipRep(2), Probe().Rep(0)})
+  {
+    std::vector<const QORRecordedCall*> calls = CallsOf(render, rep);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front()->Attributes.GetColorIndex(), 251u);
+  }
 
   Mouse().MoveTo(5.f, 5.f);
   EXPECT_EQ(Probe().Highlighted(), 0);

@@ -67,6 +67,7 @@ TEST_F(QORTranslatorLength, SignRulesAndStepping)
     {0.0, 0.5, QORMathVector(-1.25, 0, 0), -1.5, true},
     {0.0, 0.5, QORMathVector(0.2, 0, 0), 0.0, true},
     {3.0, 0.5, QORMathVector(0, 0, 0), 3.0, false}, // the raw value is the held one: nothing is sent
+    {3.1, 0.5, QORMathVector(0, 0, 0), 3.1, false}, // ... even though the step would have moved it
     // A step too fine for the multiple to be counted: the dragged value is kept as it is.
     {1.0e9, 1.0e-3, QORMathVector(0.25, 0, 0), 1.0e9 + 0.25, true},
   };
@@ -165,7 +166,9 @@ TEST_F(QORTranslatorLength, SetLengthExchangeWithTheParameterEnds)
   EXPECT_EQ(Received(), std::vector<std::string>({QOR_LENGTH_KIND ":6"}));
 
   // The same value again: nothing at all.
+  ISO()->TakeUpdateCount();
   EXPECT_EQ(_Translator->SetLength(-5.0, 1, 1), S_OK);
+  EXPECT_EQ(ISO()->TakeUpdateCount(), 0);
   EXPECT_EQ(_Length->GetValuateCount(), 1);
   EXPECT_EQ(Received().size(), 1u);
 

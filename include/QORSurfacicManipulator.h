@@ -67,6 +67,7 @@ public:
   long GetColor(QORSurfacicColor& color);
   long SetShowMode(unsigned char mode);
   long SetPickMode(unsigned char mode);
+  // Refreshes the whole picture, even for the current value; a NaN or infinite value is refused with E_FAIL.
   long SetScaleValue(double value);
 
   // Room for the items of the open context menu; an item past it is refused (not added, not subscribed).

@@ -14,6 +14,7 @@
 #include "QORScenarioHost.h"
 #include "QORScenarioRecorder.h"
 #include "dialogs/QORDialogs.h"
+#include "interaction/QORContextMenuPresenter.h"
 #include "interaction/QORMouseController.h"
 #include "knowledge/QORKnowledge.h"
 #include "session/QORSession.h"
@@ -184,15 +185,19 @@ private:
         _LastPanX = e.motion.x;
         _LastPanY = e.motion.y;
       }
-      else if (!mouse.GetOpenMenu()) Execute(MouseStep("move", e.motion.x, e.motion.y, Modifiers()));
+      else Execute(MouseStep("move", e.motion.x, e.motion.y, Modifiers()));
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT)
       {
         if (mouse.GetOpenMenu())
         {
-          Execute({{"do", "menu"}, {"chooseAt", {e.button.x, e.button.y}}});
-          if (mouse.GetOpenMenu()) Execute({{"do", "menu"}, {"close", true}});
+          // Recorded by the item's name, which is what a scenario writer reads and what survives a change of
+          // the menu's layout; a click beside the items closes the menu.
+          QORDialog* item = mouse.GetMenuPresenter().ItemAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          if (item && item->IsAKindOf("QORDlgPushItem") && item->GetSensitivity() != QORDialog::Inactive)
+            Execute({{"do", "menu"}, {"choose", item->GetName().Std()}});
+          else Execute({{"do", "menu"}, {"close", true}});
           _SwallowRelease = true;
         }
         else if (e.button.clicks >= 2)
@@ -360,6 +365,16 @@ private:
         if (_Host->GetHandlePosition(m, h, x, y, error) == S_OK)
           std::cout << "handle " << m << "." << h << " " << static_cast<int>(std::lround(x)) << " "
                     << static_cast<int>(std::lround(y)) << "\n";
+      }
+    }
+    // The rows of an open context menu, at their centres.
+    if (_Host->GetMouse().GetOpenMenu())
+    {
+      for (const QORContextMenuPresenter::Row& row : _Host->GetMouse().GetMenuPresenter().GetRows())
+      {
+        if (!row.Item || row.Separator) continue;
+        std::cout << "menuitem " << row.Item->GetName().Std() << " " << static_cast<int>(std::lround(row.X + row.Width / 2))
+                  << " " << static_cast<int>(std::lround(row.Y + row.Height / 2)) << "\n";
       }
     }
     std::cout.flush();

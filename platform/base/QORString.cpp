@@ -49,22 +49,28 @@ std::string Format(const char* format, ...)
 }
 }
 
-QORUnicodeString& QORUnicodeString::BuildFromNum(int value, const char* format)
+namespace
 {
-  if (!IsSingleConversion(format, "dicouxX")) { _Text.clear(); return *this; }
+// The caller's format, once it is known to take exactly one value of the type conversions stand for.
+template <class T>
+std::string FormatOne(const char* format, const char* conversions, T value)
+{
+  if (!IsSingleConversion(format, conversions)) return std::string();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  _Text = Format(format, value);
+  return Format(format, value);
 #pragma GCC diagnostic pop
+}
+}
+
+QORUnicodeString& QORUnicodeString::BuildFromNum(int value, const char* format)
+{
+  _Text = FormatOne(format, "dicouxX", value);
   return *this;
 }
 
 QORUnicodeString& QORUnicodeString::BuildFromNum(double value, const char* format)
 {
-  if (!IsSingleConversion(format, "fFeEgGaA")) { _Text.clear(); return *this; }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  _Text = Format(format, value);
-#pragma GCC diagnostic pop
+  _Text = FormatOne(format, "fFeEgGaA", value);
   return *this;
 }

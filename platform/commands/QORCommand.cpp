@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 QOR_DEFINE_METACLASS(QORNotification, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY)
@@ -104,22 +105,7 @@ void RemoveAllOf(std::unordered_map<const QORCommand*, std::vector<int>>& index,
   for (int id : ids) RemoveSubscription(id);
 }
 
-// Keeps an object alive across a call into foreign code. An object already in its destructor (count 0) is not
-// counted again, or its release would delete it a second time.
-class QORKeepAlive
-{
-public:
-  explicit QORKeepAlive(QORBaseUnknown* object) : _Object(object && object->GetRefCount() > 0 ? object : nullptr)
-  {
-    if (_Object) _Object->AddRef();
-  }
-  ~QORKeepAlive() { if (_Object) _Object->Release(); }
-  QORKeepAlive(const QORKeepAlive&) = delete;
-  QORKeepAlive& operator=(const QORKeepAlive&) = delete;
-
-private:
-  QORBaseUnknown* _Object;
-};
+using QORKeepAlive = QORScopedRef<QORBaseUnknown>;
 
 // Marks a dispatch under way and lends it the identifier buffer of its depth.
 class QORDispatchScope
@@ -148,6 +134,16 @@ public:
 private:
   std::vector<int>* _Ids;
 };
+
+int AddNotificationSubscription(QORNotificationSubscription&& subscription)
+{
+  QORDispatchRegistry& r = Registry();
+  int id = r.NextId++;
+  r.BySender[subscription.From].push_back(id);
+  r.BySubscriber[subscription.Subscriber].push_back(id);
+  r.Notifications.emplace(id, std::move(subscription));
+  return id;
+}
 
 unsigned char Matches(const QORNotificationSubscription& s, QORNotification* notification)
 {
@@ -203,23 +199,13 @@ void QORCommand::SetFather(QORCommand* father)
 int QORCommand::AddAnalyseNotificationCB(QORCommand* from, QORNotification* pattern, QORNotificationMethod method, void* clientData)
 {
   if (!from || !pattern || !method) return 0;
-  QORDispatchRegistry& r = Registry();
-  int id = r.NextId++;
-  r.Notifications.emplace(id, QORNotificationSubscription{this, from, pattern->GetMetaObject(), std::string(), method, clientData});
-  r.BySender[from].push_back(id);
-  r.BySubscriber[this].push_back(id);
-  return id;
+  return AddNotificationSubscription(QORNotificationSubscription{this, from, pattern->GetMetaObject(), std::string(), method, clientData});
 }
 
 int QORCommand::AddAnalyseNotificationCB(QORCommand* from, const char* className, QORNotificationMethod method, void* clientData)
 {
   if (!from || !className || !*className || !method) return 0;
-  QORDispatchRegistry& r = Registry();
-  int id = r.NextId++;
-  r.Notifications.emplace(id, QORNotificationSubscription{this, from, nullptr, std::string(className), method, clientData});
-  r.BySender[from].push_back(id);
-  r.BySubscriber[this].push_back(id);
-  return id;
+  return AddNotificationSubscription(QORNotificationSubscription{this, from, nullptr, std::string(className), method, clientData});
 }
 
 void QORCommand::RemoveAnalyseNotificationCB(int id)

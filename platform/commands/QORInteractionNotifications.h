@@ -2,7 +2,7 @@
 #define QORInteractionNotifications_h
 
 // Notifications sent by the host's 3D manipulators to the subscriptions on them. Each carries the mouse event
-// that caused it (answered by QOR3DManipulator::SendCommandSpecificObject).
+// that caused it (answered by QORCommand::SendCommandSpecificObject of the sender).
 
 #include "commands/QORCommand.h"
 

@@ -23,17 +23,20 @@ void Unregister(QOR3DManipulator* manipulator)
   registry.erase(std::remove(registry.begin(), registry.end(), manipulator), registry.end());
 }
 
-// Holds the creation reference of a mouse event made here, so that each notification takes its own.
-class EventHolder
+// The event an interaction notification carries: the caller's, or, when it gave none, a new one at the last
+// known mouse state, held for the scope (each notification takes its own reference).
+class EventOrLast
 {
 public:
-  explicit EventHolder(QORMouseEvent* event) : _Event(event) {}
-  ~EventHolder() { if (_Event) _Event->Release(); }
-  EventHolder(const EventHolder&) = delete;
-  EventHolder& operator=(const EventHolder&) = delete;
+  EventOrLast(QORMouseEvent* given, float x, float y, int modifiers)
+    : _Own(given ? nullptr : new QORMouseEvent(x, y, modifiers), QORScopedRef<QORMouseEvent>::Adopt),
+      _Event(given ? given : _Own.Get())
+  {
+  }
   QORMouseEvent* Get() const { return _Event; }
 
 private:
+  QORScopedRef<QORMouseEvent> _Own;
   QORMouseEvent* _Event;
 };
 } // namespace
@@ -52,16 +55,32 @@ QOR3DManipulator::~QOR3DManipulator()
   if (_Registered) Unregister(this);
 }
 
-QORBaseUnknown* QOR3DManipulator::SendCommandSpecificObject(const char* className, QORNotification* notification)
+namespace
 {
-  if (className && notification && notification->IsAKindOf(QORInteractionNotification::ClassName()) &&
-      QORMouseEvent::MetaObject()->IsAKindOf(className))
-  {
-    QORMouseEvent* event = static_cast<QORInteractionNotification*>(notification)->GetMouseEvent();
-    if (event) event->AddRef();
-    return event;
-  }
-  return QORCommand::SendCommandSpecificObject(className, notification);
+unsigned char IsUsableDirection(const QORMathVector& v) { return v.IsFinite() && v.SquareNorm() > 0.0; }
+}
+
+void QOR3DManipulator::SetPosition(const QORMathAxis& position)
+{
+  if (!position.GetOrigin().IsFinite() || !position.GetFirstDirection().IsFinite() ||
+      !position.GetSecondDirection().IsFinite() || !position.GetThirdDirection().IsFinite())
+    return;
+  _Position = position;
+}
+
+void QOR3DManipulator::SetRotationLine(const QORMathLine& line)
+{
+  if (line.GetOrigin().IsFinite() && IsUsableDirection(line.GetDirection())) _RotationLine = line;
+}
+
+void QOR3DManipulator::SetRotationPoint(const QORMathPoint& point)
+{
+  if (point.IsFinite()) _RotationPoint = point;
+}
+
+void QOR3DManipulator::SetTranslationDirection(const QORMathDirection& direction)
+{
+  if (IsUsableDirection(direction)) _TranslationDirection = direction;
 }
 
 void QOR3DManipulator::RequestDelayedDestruction()
@@ -77,7 +96,7 @@ void QOR3DManipulator::RequestDelayedDestruction()
   QORCommand::RequestDelayedDestruction();
   if (_Dragging || _ContextOpen || _Preactivated)
   {
-    EventHolder event(LastEvent());
+    EventOrLast event(nullptr, _LastX, _LastY, _LastModifiers);
     if (_Dragging) EndDrag(event.Get());
     if (_ContextOpen) SendEndContext(event.Get());
     if (_Preactivated) SendEndPreactivate(event.Get());
@@ -90,11 +109,6 @@ void QOR3DManipulator::Remember(QORMouseEvent* event)
   _LastX = event->GetX();
   _LastY = event->GetY();
   _LastModifiers = event->GetModifiers();
-}
-
-QORMouseEvent* QOR3DManipulator::LastEvent() const
-{
-  return new QORMouseEvent(_LastX, _LastY, _LastModifiers);
 }
 
 QORMathPoint QOR3DManipulator::GrabPoint(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection) const
@@ -123,8 +137,8 @@ QORMathPoint QOR3DManipulator::GrabPoint(const QORMathPoint& rayOrigin, const QO
 void QOR3DManipulator::BeginDrag(const QORMathPoint& grabbed, const QORMathPoint& rayOrigin,
                                  const QORMathVector& rayDirection, QORMouseEvent* event)
 {
-  EventHolder held(event ? nullptr : LastEvent());
-  if (!event) event = held.Get();
+  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
+  event = held.Get();
   if (IsDestructionRequested()) return;
   if (_Dragging) EndDrag(event);
   if (IsDestructionRequested()) return;
@@ -160,8 +174,8 @@ void QOR3DManipulator::BeginDrag(const QORMathPoint& grabbed, const QORMathPoint
 
 void QOR3DManipulator::MoveDrag(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event)
 {
-  EventHolder held(event ? nullptr : LastEvent());
-  if (!event) event = held.Get();
+  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
+  event = held.Get();
   if (!_Dragging || IsDestructionRequested() || _DragStyle == ClickOnly) return;
   const QORRay ray{rayOrigin, rayDirection};
   QORMathPoint point = _LastPoint;
@@ -190,8 +204,8 @@ void QOR3DManipulator::MoveDrag(const QORMathPoint& rayOrigin, const QORMathVect
 
 void QOR3DManipulator::EndDrag(QORMouseEvent* event)
 {
-  EventHolder held(event ? nullptr : LastEvent());
-  if (!event) event = held.Get();
+  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
+  event = held.Get();
   if (!_Dragging) return;
   _Dragging = 0;
   Remember(event);
@@ -200,8 +214,8 @@ void QOR3DManipulator::EndDrag(QORMouseEvent* event)
 
 void QOR3DManipulator::SendPreactivate(QORMouseEvent* event)
 {
-  EventHolder held(event ? nullptr : LastEvent());
-  if (!event) event = held.Get();
+  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
+  event = held.Get();
   if (IsDestructionRequested()) return;
   _Preactivated = 1;
   Remember(event);
@@ -210,8 +224,8 @@ void QOR3DManipulator::SendPreactivate(QORMouseEvent* event)
 
 void QOR3DManipulator::SendEndPreactivate(QORMouseEvent* event)
 {
-  EventHolder held(event ? nullptr : LastEvent());
-  if (!event) event = held.Get();
+  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
+  event = held.Get();
   if (!_Preactivated) return;
   _Preactivated = 0;
   Remember(event);
@@ -220,8 +234,8 @@ void QOR3DManipulator::SendEndPreactivate(QORMouseEvent* event)
 
 void QOR3DManipulator::SendEdit(QORMouseEvent* event)
 {
-  EventHolder held(event ? nullptr : LastEvent());
-  if (!event) event = held.Get();
+  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
+  event = held.Get();
   if (IsDestructionRequested()) return;
   Remember(event);
   SendInteraction(new QOREdit(event));
@@ -229,8 +243,8 @@ void QOR3DManipulator::SendEdit(QORMouseEvent* event)
 
 void QOR3DManipulator::SendContext(QORDlgContextualMenu* menu, QORMouseEvent* event)
 {
-  EventHolder held(event ? nullptr : LastEvent());
-  if (!event) event = held.Get();
+  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
+  event = held.Get();
   if (IsDestructionRequested()) return;
   // One menu at a time per manipulator: the earlier one ends before the next begins.
   if (_ContextOpen) SendEndContext(event);
@@ -242,8 +256,8 @@ void QOR3DManipulator::SendContext(QORDlgContextualMenu* menu, QORMouseEvent* ev
 
 void QOR3DManipulator::SendEndContext(QORMouseEvent* event)
 {
-  EventHolder held(event ? nullptr : LastEvent());
-  if (!event) event = held.Get();
+  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
+  event = held.Get();
   if (!_ContextOpen) return;
   _ContextOpen = 0;
   Remember(event);

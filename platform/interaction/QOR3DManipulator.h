@@ -29,17 +29,17 @@ public:
   int GetStyle() const { return _Style; }
   int GetSecondStyle() const { return _SecondStyle; }
 
+  // The setters ignore a non-finite point or direction and a zero direction: the manipulator keeps the
+  // constraint it had rather than handing a NaN to the next drag.
   QORMathAxis GetPosition() const { return _Position; }
-  void SetPosition(const QORMathAxis& position) { _Position = position; }
-  void SetRotationLine(const QORMathLine& line) { _RotationLine = line; }
-  void SetRotationPoint(const QORMathPoint& point) { _RotationPoint = point; }
-  void SetTranslationDirection(const QORMathDirection& direction) { _TranslationDirection = direction; }
+  void SetPosition(const QORMathAxis& position);
+  void SetRotationLine(const QORMathLine& line);
+  void SetRotationPoint(const QORMathPoint& point);
+  void SetTranslationDirection(const QORMathDirection& direction);
   const QORMathLine& GetRotationLine() const { return _RotationLine; }
   const QORMathPoint& GetRotationPoint() const { return _RotationPoint; }
   const QORMathDirection& GetTranslationDirection() const { return _TranslationDirection; }
 
-  // The mouse event of an interaction notification this manipulator sent (one reference for the caller).
-  QORBaseUnknown* SendCommandSpecificObject(const char* className, QORNotification* notification) override;
   // Stops the manipulator from receiving the mouse at once (a drag under way ends), then queues it.
   void RequestDelayedDestruction() override;
 
@@ -78,9 +78,8 @@ public:
   static QOR3DManipulator* FindByRep(const QOR3DRep* rep);
 
 private:
+  // Every interaction event carries a mouse event; those sent without one get the last known mouse state.
   void Remember(QORMouseEvent* event);
-  // A new event at the last known mouse state: every interaction event carries one, also those sent without.
-  QORMouseEvent* LastEvent() const;
 
   QOR3DRep* _Rep;
   int _Style, _SecondStyle;

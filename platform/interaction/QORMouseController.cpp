@@ -14,31 +14,17 @@ unsigned char Live(const QOR3DManipulator* m) { return m && !m->IsDestructionReq
 unsigned char Finite(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
 
 // A mouse event for one notification round: the notifications take their own references.
-class NewEvent
+class NewEvent : public QORScopedRef<QORMouseEvent>
 {
 public:
-  NewEvent(float x, float y, int modifiers, int button = 1) : _Event(new QORMouseEvent(x, y, modifiers, button)) {}
-  ~NewEvent() { _Event->Release(); }
-  NewEvent(const NewEvent&) = delete;
-  NewEvent& operator=(const NewEvent&) = delete;
-  QORMouseEvent* Get() const { return _Event; }
-
-private:
-  QORMouseEvent* _Event;
+  NewEvent(float x, float y, int modifiers, int button = 1)
+    : QORScopedRef<QORMouseEvent>(new QORMouseEvent(x, y, modifiers, button), Adopt)
+  {
+  }
 };
 
 // Keeps a manipulator alive across a call that may run arbitrary callbacks.
-class Hold
-{
-public:
-  explicit Hold(QOR3DManipulator* m) : _M(m) { if (_M) _M->AddRef(); }
-  ~Hold() { if (_M) _M->Release(); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
-private:
-  QOR3DManipulator* _M;
-};
+typedef QORScopedRef<QOR3DManipulator> Hold;
 
 // Lets go of a tracked manipulator: the slot is cleared before the reference goes, so that a re-entrant call
 // never sees a pointer being released.

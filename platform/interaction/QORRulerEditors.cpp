@@ -1,6 +1,8 @@
 #include "interaction/QORRulerEditors.h"
 #include "visu/QORRender.h"
 #include "session/QORSession.h"
+#include "interaction/QOR3DManipulator.h"
+#include "visu/QORReps.h"
 #include <cstdio>
 #include <vector>
 
@@ -45,26 +47,84 @@ void AddPoint(std::vector<float>& points, const QORMathPoint& p)
   points.push_back(static_cast<float>(p.GetZ()));
 }
 
-// The editor's model matrix, the same one the interactive set is drawn through: the rulers get their data in the
-// manipulator's own coordinates.
-class ModelMatrixScope
+// Whether target lies in the tree under rep; matrix then holds the product of the bag matrices it is drawn
+// through (a bag's own matrix included, since its children are drawn through it).
+unsigned char FindDrawMatrix(const QOR3DRep* rep, const QOR3DRep* target, const QOR4x4Matrix& above, QOR4x4Matrix& matrix)
 {
-public:
-  explicit ModelMatrixScope(QORRender& render) : _Render(render), _Pushed(0)
+  if (!rep) return 0;
+  const QOR3DBagRep* bag = dynamic_cast<const QOR3DBagRep*>(rep);
+  const QOR4x4Matrix here = (bag && bag->HasMatrix()) ? above * bag->GetMatrix() : above;
+  if (rep == target)
+  {
+    matrix = here;
+    return 1;
+  }
+  if (!bag) return 0;
+  for (int i = 0; i < bag->GetChildCount(); i++)
+    if (FindDrawMatrix(bag->GetChild(i), target, here, matrix)) return 1;
+  return 0;
+}
+
+// The matrix the father's handles are drawn through. The manipulators give the rulers their data in their own
+// coordinates, which are those of their representations: a manipulator that put the editor's model matrix on its
+// bag gets a ruler through that matrix, one that did not (its handles placed in world space) gets a ruler in
+// world space. The representations are found from the father's 3D manipulators, by looking them up in the
+// interactive set (a pointer a manipulator keeps may name a representation that has left the tree, so it is
+// compared, never followed).
+unsigned char FatherDrawMatrix(const QORCommand* father, const QORViewer* viewer, QOR4x4Matrix& matrix)
+{
+  if (!father || father->IsDestructionRequested()) return 0;
+  QORISO* iso = viewer ? viewer->GetISO() : nullptr;
+  if (!iso)
   {
     QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
-    if (!editor) return;
-    QORMathTransformation m = editor->GetModelMatrix();
+    iso = editor ? editor->GetISO() : nullptr;
+  }
+  if (!iso) return 0;
+  for (int c = 1; c <= father->GetChildrenCount(); c++)
+  {
+    QORCommand* child = father->GetChild(c);
+    if (!child || child->IsDestructionRequested() || !child->IsAKindOf(QOR3DManipulator::MetaObject())) continue;
+    const QOR3DRep* rep = static_cast<QOR3DManipulator*>(child)->GetRep();
+    if (!rep) continue;
+    for (int e = 0; e < iso->GetElementCount(); e++)
+    {
+      QORModelForRep3D* model = dynamic_cast<QORModelForRep3D*>(iso->GetElement(e));
+      if (model && FindDrawMatrix(dynamic_cast<QOR3DRep*>(model->GiveRep()), rep, QOR4x4Matrix(), matrix)) return 1;
+    }
+  }
+  return 0;
+}
+
+// A father that shows no 3D manipulator leaves the convention of the library's coordinates: the editor's model
+// matrix, the one the interactive set is drawn through when the manipulators take it.
+QOR4x4Matrix EditorDrawMatrix()
+{
+  QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
+  if (!editor) return QOR4x4Matrix();
+  QORMathTransformation m = editor->GetModelMatrix();
+  if (m.IsIdentity()) return QOR4x4Matrix();
+  double c[12];
+  m.GetCoef(c, 12);
+  return QOR4x4Matrix(QORMathVectorf(QORMathVector(c[0], c[1], c[2])), QORMathVectorf(QORMathVector(c[3], c[4], c[5])),
+                      QORMathVectorf(QORMathVector(c[6], c[7], c[8])), QORMathVectorf(QORMathVector(c[9], c[10], c[11])));
+}
+
+// Draws the ruler's data through the matrix its father's handles are drawn through.
+class RulerMatrixScope
+{
+public:
+  RulerMatrixScope(QORRender& render, const QORCommand* father, const QORViewer* viewer) : _Render(render), _Pushed(0)
+  {
+    QOR4x4Matrix m;
+    if (!FatherDrawMatrix(father, viewer, m)) m = EditorDrawMatrix();
     if (m.IsIdentity()) return;
-    double c[12];
-    m.GetCoef(c, 12);
-    _Render.PushMatrix(QOR4x4Matrix(QORMathVectorf(QORMathVector(c[0], c[1], c[2])), QORMathVectorf(QORMathVector(c[3], c[4], c[5])),
-                                    QORMathVectorf(QORMathVector(c[6], c[7], c[8])), QORMathVectorf(QORMathVector(c[9], c[10], c[11]))));
+    _Render.PushMatrix(m);
     _Pushed = 1;
   }
-  ~ModelMatrixScope() { if (_Pushed) _Render.PopMatrix(); }
-  ModelMatrixScope(const ModelMatrixScope&) = delete;
-  ModelMatrixScope& operator=(const ModelMatrixScope&) = delete;
+  ~RulerMatrixScope() { if (_Pushed) _Render.PopMatrix(); }
+  RulerMatrixScope(const RulerMatrixScope&) = delete;
+  RulerMatrixScope& operator=(const RulerMatrixScope&) = delete;
 
 private:
   QORRender& _Render;
@@ -228,7 +288,7 @@ void QORRulerDecoratedAngleEditor::DrawDecoration(QORRender& render)
   if (w.Normalize() != S_OK) return;
   const QORMathPoint& center = _Plane.GetOrigin();
 
-  ModelMatrixScope matrix(render);
+  RulerMatrixScope matrix(render, GetFather(), _Viewer);
   double mm = render.GetMMFromModelRatio(QORMathPointf(center + u * radius));
   if (!(mm > 0.0) || !std::isfinite(mm)) return;
   // Just outside the manipulator's arc, so that the ruler never hides the handle.
@@ -281,7 +341,7 @@ QORRulerDecoratedLengthEditor::QORRulerDecoratedLengthEditor(QORCommand* father,
 void QORRulerDecoratedLengthEditor::SetDecoratorData(const QORMathPoint& anchor, const QORMathDirection& direction,
                                                      double length)
 {
-  if (!anchor.IsFinite() || !std::isfinite(length)) return;
+  if (!anchor.IsFinite() || !direction.IsFinite() || !std::isfinite(length)) return;
   _Anchor = anchor;
   _Direction = direction;
   _Length = length;
@@ -298,7 +358,7 @@ double QORRulerDecoratedLengthEditor::GetTick() const
 void QORRulerDecoratedLengthEditor::DrawDecoration(QORRender& render)
 {
   if (!IsShown() || render.IsPicking()) return;
-  ModelMatrixScope matrix(render);
+  RulerMatrixScope matrix(render, GetFather(), _Viewer);
   double mm = render.GetMMFromModelRatio(QORMathPointf(_Anchor));
   if (!(mm > 0.0) || !std::isfinite(mm)) return;
   QORMathVector side;

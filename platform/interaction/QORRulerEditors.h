@@ -88,7 +88,7 @@ public:
   // anchor: the ruler's zero; direction: where it grows; length: the value in display units.
   void SetDecoratorData(const QORMathPoint& anchor, const QORMathDirection& direction, double length);
   // Offset of the ruler beside the manipulated line, in screen units (millimetres).
-  void SetRulerOffset(float offset) { _RulerOffset = offset; }
+  void SetRulerOffset(float offset) { if (std::isfinite(offset)) _RulerOffset = offset; }
   // Display units per model unit.
   void ForceModelToUnitConversionRatio(double ratio) { if (std::isfinite(ratio) && ratio > 0.0) _UnitRatio = ratio; }
   double GetUnitRatio() const { return _UnitRatio; }

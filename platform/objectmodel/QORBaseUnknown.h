@@ -169,6 +169,29 @@ private:
   T* _Ptr;
 };
 
+// One reference held for a scope, on an object that must outlive a call into foreign code (a callback may drop
+// every other reference), or, adopted, on an object made for the scope alone. An object already in its destructor
+// (count 0) is not counted again: its release would delete it a second time.
+template <class T>
+class QORScopedRef
+{
+public:
+  enum AdoptTag { Adopt };
+  explicit QORScopedRef(T* object) : _Object(object && object->GetRefCount() > 0 ? object : nullptr)
+  {
+    if (_Object) _Object->AddRef();
+  }
+  // Takes the creation reference of object over.
+  QORScopedRef(T* object, AdoptTag) : _Object(object) {}
+  ~QORScopedRef() { if (_Object) _Object->Release(); }
+  QORScopedRef(const QORScopedRef&) = delete;
+  QORScopedRef& operator=(const QORScopedRef&) = delete;
+  T* Get() const { return _Object; }
+
+private:
+  T* _Object;
+};
+
 // Root of the views that an object may offer besides its class (knowledge parameters offer several). A view
 // forwards counting and view queries to the object that offers it.
 class QORInterface

@@ -29,6 +29,22 @@ QORPickRender::QORPickRender(QOR3DViewpoint* viewpoint, int width, int height, f
   _Hits.reserve(8);
 }
 
+void QORPickRender::Aim(QOR3DViewpoint* viewpoint, int width, int height, float x, float y, float aperture)
+{
+  _Viewpoint = viewpoint;
+  _Width = width > 0 ? width : 1;
+  _Height = height > 0 ? height : 1;
+  _X = x;
+  _Y = y;
+  _Aperture = (std::isfinite(aperture) && aperture >= 0.f) ? aperture : 4.f;
+  _Hits.clear();
+  _Current = QORGraphicAttributeSet();
+  _Matrices.resize(1);
+  _Matrices[0] = QOR4x4Matrix();
+  _CurrentRep = nullptr;
+  _RepPriority = -1;
+}
+
 QORPickRender::~QORPickRender() {}
 
 void QORPickRender::AddHit(double depth)

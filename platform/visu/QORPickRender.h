@@ -32,6 +32,10 @@ public:
   void DrawAnnotationText(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height,
                           int option) override;
 
+  // Aims the render at another cursor position for a new pick, forgetting the last one's hits and state, so that
+  // a viewer can keep one pick render for every mouse move.
+  void Aim(QOR3DViewpoint* viewpoint, int width, int height, float x, float y, float aperture = 4.f);
+
   const std::vector<Hit>& GetHits() const { return _Hits; }
   // Highest priority first, then nearest; null when nothing was hit.
   const Hit* GetBest() const;

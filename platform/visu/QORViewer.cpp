@@ -19,7 +19,8 @@ QORViewer* s_CurrentViewer = nullptr;
 
 QORViewer::QORViewer(QORCommand* father, const QORString& name, int width, int height)
   : QORCommand(father, name), _Viewpoint(new QOR3DViewpoint), _Support(width, height),
-    _CallbackManager(new QORCallbackManager), _VizViewer(nullptr), _ISO(nullptr), _PartModel(nullptr)
+    _CallbackManager(new QORCallbackManager), _VizViewer(nullptr), _ISO(nullptr), _PartModel(nullptr),
+    _PickRender(nullptr)
 {
   _VizViewer = new QORVizViewer(this, "VizViewer");
 }
@@ -28,6 +29,7 @@ QORViewer::~QORViewer()
 {
   if (s_CurrentViewer == this) s_CurrentViewer = nullptr;
   SetVizViewer(nullptr);
+  delete _PickRender;
   _CallbackManager->Release();
   _Viewpoint->Release();
 }
@@ -145,13 +147,27 @@ QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
 {
   if (depth) *depth = 0.0;
   if (!std::isfinite(x) || !std::isfinite(y)) return nullptr;
-  QORPickRender pick(_Viewpoint, _Support.GetWidth(), _Support.GetHeight(), x, y, aperture);
-  PrepareRender(pick);
-  DrawISO(pick);
-  const QORPickRender::Hit* best = pick.GetBest();
-  if (!best) return nullptr;
-  if (depth) *depth = best->Depth;
-  return best->Rep;
+  // Every hover picks: the render is kept from one pick to the next. A pick started from inside this one (a
+  // primitive's draw calling back) finds it lent out and makes its own.
+  QORPickRender* pick = _PickRender;
+  _PickRender = nullptr;
+  if (pick)
+    pick->Aim(_Viewpoint, _Support.GetWidth(), _Support.GetHeight(), x, y, aperture);
+  else
+    pick = new QORPickRender(_Viewpoint, _Support.GetWidth(), _Support.GetHeight(), x, y, aperture);
+  PrepareRender(*pick);
+  DrawISO(*pick);
+  QOR3DRep* picked = nullptr;
+  if (const QORPickRender::Hit* best = pick->GetBest())
+  {
+    picked = best->Rep;
+    if (depth) *depth = best->Depth;
+  }
+  if (_PickRender)
+    delete pick;
+  else
+    _PickRender = pick;
+  return picked;
 }
 
 long QORViewer::Zoom(double factor)

@@ -12,6 +12,7 @@
 
 class QORISO;
 class QORRender;
+class QORPickRender;
 class QORVizViewer;
 class QORVisuAnimation;
 class QORVisuAnimationWeakRef;
@@ -83,6 +84,7 @@ private:
   QORISO* _ISO;                         // not owned
   std::vector<QORViewerDecoration*> _Decorations; // not owned
   QORViewerDecoration* _PartModel;                // not owned
+  QORPickRender* _PickRender;                     // owned: kept from one pick to the next, lent out while picking
 
   void PrepareRender(QORRender& render) const;
   void DrawISO(QORRender& render);

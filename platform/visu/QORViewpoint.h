@@ -27,8 +27,9 @@ public:
   float GetDisplayScaleFactor() const { return _DisplayScaleFactor; }
   float GetDotsPerInch() const { return _Dpi; }
   void SetSize(int width, int height) { if (width > 0 && height > 0) { _Width = width; _Height = height; } }
-  void SetDotsPerInch(float dpi) { if (dpi > 0.f) _Dpi = dpi; }
-  void SetDisplayScaleFactor(float f) { if (f > 0.f) _DisplayScaleFactor = f; }
+  // A zero, negative or non-finite value is refused: the screen unit would become 0 or infinite.
+  void SetDotsPerInch(float dpi) { if (dpi > 0.f && std::isfinite(dpi)) _Dpi = dpi; }
+  void SetDisplayScaleFactor(float f) { if (f > 0.f && std::isfinite(f)) _DisplayScaleFactor = f; }
 
 private:
   int _Width, _Height;
@@ -72,8 +73,8 @@ public:
   long SetParallelHalfHeight(double halfHeight);
   long SetStretchRatio(float k);
   void SetMatrix(const QOR4x4Matrix& m) { _Matrix = m; }
-  // The point the camera turns about and zooms towards.
-  void SetTarget(const QORMathPoint& target) { _Target = target; }
+  // The point the camera turns about and zooms towards; a non-finite one is refused.
+  void SetTarget(const QORMathPoint& target) { if (target.IsFinite()) _Target = target; }
   QORMathPoint GetTarget() const { return _Target; }
 
   // View operations for the apps. Zoom > 1 brings the scene closer.

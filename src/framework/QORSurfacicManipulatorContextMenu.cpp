@@ -80,7 +80,12 @@ void QORSurfacicManipulator::ContextMenuCB(QORCommand* sender, QORNotification* 
   if (data.Builder)
   {
     int n = (this->*data.Builder)(_Manips[i], menu, data.BuilderArg);
-    if (n >= 1 && hasClient) _pCtxMenuItemSeparator = new QORDlgSeparatorItem(menu, "CtxMenuItemSeparator", 0);
+    if (n >= 1 && hasClient)
+    {
+      // Held like the items (see AddCtxMenuItem) until the menu ends here.
+      _pCtxMenuItemSeparator = new QORDlgSeparatorItem(menu, "CtxMenuItemSeparator", 0);
+      _pCtxMenuItemSeparator->AddRef();
+    }
   }
   if (hasClient) (data.Client->*data.ClientBuilder)(this, menu, data.ClientArg);
 
@@ -101,6 +106,9 @@ void QORSurfacicManipulator::AddCtxMenuItem(QORDialog* const item, const QORUnic
     return;
   }
   item->SetFather(target);
+  // The list holds a reference: should the host drop the menu, and its items with it, before the menu's end
+  // reached us, ending the list later still finds live objects.
+  item->AddRef();
   _CtxMenuItems.Append(item);
 
   int k = _CtxItemDataCount;
@@ -142,6 +150,7 @@ void QORSurfacicManipulator::EndOwnedContextMenu(int slot, unsigned char callCor
     QORDlgSeparatorItem* separator = _pCtxMenuItemSeparator;
     _pCtxMenuItemSeparator = nullptr;
     separator->RequestDelayedDestruction();
+    separator->Release();
   }
   if (slot >= 0 && slot < _NbManip)
   {
@@ -171,6 +180,7 @@ void QORSurfacicManipulator::RemoveCtxMenuItems()
       _CtxMenuItems.Set(position, nullptr);
       if (item->IsAKindOf(QORDlgDialog::ClassName())) static_cast<QORDialog*>(item)->SetVisibility(QORDialog::Dropped);
       item->RequestDelayedDestruction();
+      item->Release();
     }
     _CtxMenuItems.RemoveAll(QORCollec::ReleaseAllocation);
   }

@@ -70,6 +70,8 @@ long QORSurfacicManipulator::SetPickMode(unsigned char mode)
 
 long QORSurfacicManipulator::SetScaleValue(double value)
 {
+  // Every length of the picture is multiplied by the scale: a NaN or an infinity would be drawn as such.
+  if (!std::isfinite(value)) return E_FAIL;
   _ScaleValue = value;
   if (!_ModelForRep) return S_OK;
   UpdateDisplay();
@@ -79,6 +81,7 @@ long QORSurfacicManipulator::SetScaleValue(double value)
 
 long QORSurfacicManipulator::SetOffsetValue(double value)
 {
+  if (!std::isfinite(value)) return E_FAIL;
   _OffsetValue = value;
   if (!_ModelForRep) return S_OK;
   UpdateDisplay();

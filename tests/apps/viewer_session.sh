@@ -71,6 +71,20 @@ xdotool type --delay 50 "25"; xdotool key Return; sleep 0.3
 
 report
 read -r lx ly <<<"$(handle Push.length)"
+# Lock the length from the handle's context menu, then try to drag it: it must not move.
+at "$lx" "$ly"
+xdotool click 3; sleep 0.3
+report
+read -r mx my <<<"$(grep '^menuitem LockUnlockButton ' "$out/viewer.txt" | tail -1 | cut -d' ' -f3-)"
+[ -n "${mx:-}" ] || fail "the context menu did not offer LockUnlockButton"
+at "$mx" "$my"
+xdotool click 1; sleep 0.3
+at "$lx" "$ly"
+xdotool mousedown 1; sleep 0.15
+for dy in 10 20 30; do at "$lx" $((ly - dy)); done
+xdotool mouseup 1; sleep 0.2
+
+# A menu opened and closed with Escape.
 at "$lx" "$ly"
 xdotool click 3; sleep 0.3
 xdotool key Escape; sleep 0.2
@@ -86,6 +100,7 @@ grep -q '"press"' "$out/recorded.json" || fail "the drag was not recorded"
 grep -q '"double-click"' "$out/recorded.json" || fail "the double-click was not recorded"
 grep -q '"right-click"' "$out/recorded.json" || fail "the right-click was not recorded"
 grep -q '"value": 25' "$out/recorded.json" || fail "the typed value was not recorded"
+grep -q '"choose": "LockUnlockButton"' "$out/recorded.json" || fail "the menu choice was not recorded by name"
 
 "$player" "$out/recorded.json" --out "$out/replay" --quiet >"$out/player.txt" 2>&1 || fail "the replay failed: $(cat "$out/player.txt")"
 
@@ -96,4 +111,6 @@ notifications "$out/replay/log.jsonl" >"$out/replay.txt"
 grep -q 'EndManipulate' "$out/live.txt" || fail "the drag did not reach the father"
 grep '"mode":"Edit"' "$out/live.txt" | grep -q '"length":25.0' || fail "the typed value did not reach the father"
 diff -u "$out/live.txt" "$out/replay.txt" || fail "the replay differs from the session"
+# The locked length did not follow the last drag: the last length the father saw is the typed one.
+tail -1 "$out/live.txt" | grep -q '"length":25.0' || fail "the locked length moved"
 echo "viewer session: $(wc -l <"$out/live.txt") notifications, replayed identically"

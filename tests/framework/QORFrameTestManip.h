@@ -89,6 +89,7 @@ public:
   using QORSurfacicManipulator::_Reps;
   using QORSurfacicManipulator::_ShowMode;
   using QORSurfacicManipulator::_ScaleValue;
+  using QORSurfacicManipulator::_OffsetValue;
   using QORSurfacicManipulator::_CtxItemDataCount;
   using QORSurfacicManipulator::_CtxMenuItems;
   using QORSurfacicManipulator::_CtxMenuItemCallbacks;

@@ -264,6 +264,26 @@ TEST_F(QORManipulatorContextMenu, ANewRequestEndsAMenuStillRegistered)
   Detach(second);
 }
 
+TEST_F(QORManipulatorContextMenu, AMenuTheHostDroppedEarlyIsStillEndedSafely)
+{
+  QORFrameTestManip* first = Make(WithClient(2));
+  QORFrameTestManip* second = Make(QORFrameTestManip::Config());
+  QORDlgContextualMenu* menuA = Open(first, 0);
+  // The host deletes the menu, and with it its items, without ending the context first.
+  _Menus.clear();
+  menuA->RequestDelayedDestruction();
+  Idle();
+
+  // Ending the stale registration meets live items and separator (ASan sees a use after free otherwise).
+  Open(second, 1);
+  EXPECT_EQ(QORFrameTestManip::_CtxMenuLastQORSurfacicManip, second);
+  EXPECT_EQ(QORFrameTestManip::_CtxItemDataCount, 1);
+  second->GetManip(1)->SendEndContext(nullptr);
+  ExpectClosed();
+  Detach(first);
+  Detach(second);
+}
+
 TEST_F(QORManipulatorContextMenu, RightClickAndChoiceThroughTheHost)
 {
   QORFrameTestManip::Config config = WithClient(2);

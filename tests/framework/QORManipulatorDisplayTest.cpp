@@ -75,6 +75,14 @@ TEST_F(QORManipulatorDisplay, ScaleAndOffsetRunTheWholeRefreshEvenUnchanged)
   _Log.clear();
   m->UpdateDisplay();
   EXPECT_EQ(_Log, (std::vector<std::string>{"UpdateReps", "UpdateContextMenus"}));
+
+  // A value that would be drawn as NaN is refused, and the picture stays as it was.
+  _Log.clear();
+  EXPECT_EQ(m->SetScaleValue(std::nan("")), E_FAIL);
+  EXPECT_EQ(m->SetOffsetValue(-std::numeric_limits<double>::infinity()), E_FAIL);
+  EXPECT_EQ(m->_ScaleValue, 1.0);
+  EXPECT_EQ(m->_OffsetValue, 0.0);
+  EXPECT_TRUE(_Log.empty());
   Detach(m);
 }
 

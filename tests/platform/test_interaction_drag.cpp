@@ -335,3 +335,35 @@ TEST_F(InteractionDrag, BadMouseInputIsANeutralNoOp)
   EXPECT_EQ(E_FAIL, blind.ChooseMenuItemAt(1.f, 1.f));
   EXPECT_EQ(nullptr, blind.PickManipulator(1.f, 1.f));
 }
+
+TEST_F(InteractionDrag, NonFiniteOrZeroConstraintsAreRefused)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const QORMathPoint h(2, 0, 0);
+  const QORMathLine axis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
+  QOR3DManipulator* m = Make(QOR3DManipulator::RotationAboutLine, h);
+  m->SetRotationLine(axis);
+  m->SetRotationPoint(QORMathPoint(0, 0, 0));
+  const QORMathLine badLines[] = {
+    QORMathLine(QORMathPoint(nan, 0, 0), QORMathVector(0, 0, 1)),
+    QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 0)),
+    QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(inf, 0, 1)),
+  };
+  for (const QORMathLine& bad : badLines) m->SetRotationLine(bad);
+  m->SetRotationPoint(QORMathPoint(0, nan, 0));
+  m->SetPosition(QORMathAxis(QORMathPoint(inf, 0, 0)));
+  EXPECT_EQ(axis.GetOrigin(), m->GetRotationLine().GetOrigin());
+  EXPECT_EQ(axis.GetDirection(), m->GetRotationLine().GetDirection());
+  EXPECT_EQ(QORMathPoint(0, 0, 0), m->GetRotationPoint());
+  EXPECT_EQ(h, m->GetPosition().GetOrigin());
+
+  // The drag works on the constraint kept: the handle turns about the axis at its radius.
+  PressOn(h);
+  double x, y;
+  ASSERT_TRUE(ToScreen(QORMathPoint(0, 2, 0), x, y));
+  Mouse().MoveTo(static_cast<float>(x), static_cast<float>(y));
+  const QORMathPoint p = m->GetPosition().GetOrigin();
+  ASSERT_TRUE(p.IsFinite());
+  EXPECT_NEAR(2.0, std::hypot(p.GetX(), p.GetY()), 1e-6);
+  EXPECT_NEAR(0.0, p.GetZ(), 1e-6);
+}

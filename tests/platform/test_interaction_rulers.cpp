@@ -3,6 +3,8 @@
 
 #include "support/QORHostFixture.h"
 #include "interaction/QORRulerEditors.h"
+#include "interaction/QOR3DManipulator.h"
+#include "visu/QORReps.h"
 #include "visu/QORRecordingRender.h"
 #include <algorithm>
 #include <cmath>
@@ -193,4 +195,50 @@ TEST_F(InteractionRulers, LengthRulerRunsBesideTheLineThroughTheEditorMatrix)
   ASSERT_EQ(1u, texts.size());
   EXPECT_EQ("30.00 mm", texts[0]->Text);
   editor->RequestDelayedDestruction();
+}
+
+// The ruler gets its data in its manipulator's coordinates, so it is drawn through the matrix the manipulator's
+// handles are drawn through, whatever the editor's model matrix: a manipulator that kept its handles in world
+// space (no matrix on its bag) gets a ruler in world space. A handle whose representation left the tree tells
+// nothing, and the editor's matrix stands.
+TEST_F(InteractionRulers, RulerIsDrawnThroughTheMatrixOfItsFathersHandles)
+{
+  Session().GetEditor().SetModelMatrix(QORMathTransformation(QORMathVector(10, 0, 0)));
+  const struct
+  {
+    const char* Name;
+    unsigned char BagMatrix, InTree;
+    float TranslationX;
+  } cases[] = {
+    {"bag without a matrix", 0, 1, 0.f},
+    {"bag with its own matrix", 1, 1, -5.f},
+    {"representation out of the tree", 1, 0, 10.f},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.Name);
+    QORModelForRep3D* model = new QORModelForRep3D();
+    QOR3DBagRep* bag = QOR3DBagRep::CreateRep();
+    if (c.BagMatrix)
+      bag->SetMatrix(QOR4x4Matrix(QORMathVectorf(1, 0, 0), QORMathVectorf(0, 1, 0), QORMathVectorf(0, 0, 1),
+                                  QORMathVectorf(-5, 0, 0)));
+    QOR3DCustomRep* rep = QOR3DCustomRep::CreateRep();
+    bag->AddChild(rep);
+    model->SetRep(bag);
+    ISO()->AddElement(model);
+    if (!c.InTree) bag->RemoveChild(rep);
+    QOR3DManipulator* handle = new QOR3DManipulator(Father(), "Handle", rep, QOR3DManipulator::TranslationAlongDirection, 0);
+
+    QORRulerDecoratedLengthEditor* editor = Make<QORRulerDecoratedLengthEditor>();
+    editor->SetDecoratorData(QORMathPoint(0, 0, 0), QORMathDirection(1, 0, 0), 3.0);
+    std::vector<const QORRecordedCall*> lines = Draw()->GetCalls(QORRecordedCall::Lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_FLOAT_EQ(c.TranslationX, lines[0]->Matrix.Get(0, 3));
+
+    editor->RequestDelayedDestruction();
+    Detach(handle);
+    ISO()->RemoveElement(model);
+    model->Release();
+    if (!c.InTree) QORRep::Destroy(rep);
+  }
 }

@@ -118,6 +118,10 @@ struct QORRasterRender::Surface
   static const size_t CacheSize = 16;
   CachedImage Cache[CacheSize] = {};
   unsigned long Uses = 0;
+  // How many entries of the item and overlay pools this frame uses. The pools keep the entries (and their
+  // strings' buffers) from frame to frame, so a frame that draws what the last one drew allocates nothing.
+  size_t ItemCount = 0;
+  size_t OverlayCount = 0;
 
   ~Surface()
   {
@@ -171,6 +175,16 @@ struct QORRasterRender::Surface
     return cairo_surface_reference(s);
   }
 };
+
+namespace
+{
+template <class T>
+T& NextSlot(std::vector<T>& pool, size_t& count)
+{
+  if (count == pool.size()) pool.emplace_back();
+  return pool[count++];
+}
+}
 
 void QORCharacterFont::GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third, int reserved) const
 {
@@ -227,10 +241,14 @@ void QORRasterRender::PaintBackground()
 
 void QORRasterRender::BeginFrame()
 {
-  _Items->clear();
-  for (Overlay& o : *_Overlays)
+  _Surface->ItemCount = 0;
+  for (size_t i = 0; i < _Surface->OverlayCount; ++i)
+  {
+    Overlay& o = (*_Overlays)[i];
     if (o.ImageSurface) cairo_surface_destroy(o.ImageSurface);
-  _Overlays->clear();
+    o.ImageSurface = nullptr;
+  }
+  _Surface->OverlayCount = 0;
   PaintBackground();
 }
 
@@ -262,7 +280,7 @@ void QORRasterRender::DrawFace(QOR3DFaceGP& face)
   const bool planar = n.size() == 3;
   for (size_t i = 0; i + 2 < triangles.size(); i += 3)
   {
-    Item it;
+    Item& it = NextSlot(*_Items, _Surface->ItemCount);
     it.ItemKind = Item::Triangle;
     double depth = 0.0;
     bool ok = true;
@@ -278,7 +296,11 @@ void QORRasterRender::DrawFace(QOR3DFaceGP& face)
       w[k] = ToWorld(p);
       if (perVertexNormals) normal = normal + QORMathVector(n[o], n[o + 1], n[o + 2]);
     }
-    if (!ok) continue;
+    if (!ok)
+    {
+      --_Surface->ItemCount; // the slot goes back to the pool
+      continue;
+    }
     if (planar) normal = QORMathVector(n[0], n[1], n[2]);
     if (perVertexNormals || planar) normal = m.IsIdentity() ? normal : m.Apply(normal);
     if (!(perVertexNormals || planar) || normal.Normalize() != S_OK)
@@ -294,7 +316,6 @@ void QORRasterRender::DrawFace(QOR3DFaceGP& face)
     it.Style = 1;
     it.Wire = wire;
     it.FontPixels = 0.0;
-    _Items->push_back(std::move(it));
   }
 }
 
@@ -306,11 +327,12 @@ void QORRasterRender::AddSegments(const float* points, int count, int step)
   const unsigned int color = CurrentColor();
   for (int i = 0; i + 1 < count; i += step)
   {
-    Item it;
+    double x0, y0, d0, x1, y1, d1;
+    if (ToScreen(QORMathPointf(points[3 * i], points[3 * i + 1], points[3 * i + 2]), x0, y0, d0) != S_OK) continue;
+    if (ToScreen(QORMathPointf(points[3 * i + 3], points[3 * i + 4], points[3 * i + 5]), x1, y1, d1) != S_OK) continue;
+    Item& it = NextSlot(*_Items, _Surface->ItemCount);
     it.ItemKind = Item::Segment;
-    double d0, d1;
-    if (ToScreen(QORMathPointf(points[3 * i], points[3 * i + 1], points[3 * i + 2]), it.X[0], it.Y[0], d0) != S_OK) continue;
-    if (ToScreen(QORMathPointf(points[3 * i + 3], points[3 * i + 4], points[3 * i + 5]), it.X[1], it.Y[1], d1) != S_OK) continue;
+    it.X[0] = x0; it.Y[0] = y0; it.X[1] = x1; it.Y[1] = y1;
     it.X[2] = it.Y[2] = 0.0;
     it.Layer = _Layer;
     it.Depth = Nearer(0.5 * (d0 + d1));
@@ -319,7 +341,6 @@ void QORRasterRender::AddSegments(const float* points, int count, int step)
     it.Style = static_cast<int>(_Current.GetLineStyle());
     it.Wire = 0;
     it.FontPixels = 0.0;
-    _Items->push_back(std::move(it));
   }
 }
 
@@ -341,10 +362,11 @@ void QORRasterRender::DrawMarkers(const float* points, int count, int symbol)
   const unsigned int color = CurrentColor();
   for (int i = 0; i < count; ++i)
   {
-    Item it;
+    double x, y, d;
+    if (ToScreen(QORMathPointf(points[3 * i], points[3 * i + 1], points[3 * i + 2]), x, y, d) != S_OK) continue;
+    Item& it = NextSlot(*_Items, _Surface->ItemCount);
     it.ItemKind = Item::Marker;
-    double d;
-    if (ToScreen(QORMathPointf(points[3 * i], points[3 * i + 1], points[3 * i + 2]), it.X[0], it.Y[0], d) != S_OK) continue;
+    it.X[0] = x; it.Y[0] = y;
     it.Layer = _Layer;
     it.Depth = Nearer(d);
     it.RGBA = color;
@@ -352,7 +374,6 @@ void QORRasterRender::DrawMarkers(const float* points, int count, int symbol)
     it.Style = symbol;
     it.Wire = 0;
     it.FontPixels = 0.0;
-    _Items->push_back(std::move(it));
   }
 }
 
@@ -364,7 +385,7 @@ void QORRasterRender::DrawAnnotationText(const QORMathPointf& position, const QO
   double left, top, right, bottom, px, x, y, d;
   if (GetTextBox(position, text, anchor, height, left, top, right, bottom, px) != S_OK) return;
   if (ToScreen(position, x, y, d) != S_OK) return;
-  Item it;
+  Item& it = NextSlot(*_Items, _Surface->ItemCount);
   it.ItemKind = Item::Text;
   it.Layer = _Layer;
   it.Depth = Nearer(d);
@@ -375,7 +396,6 @@ void QORRasterRender::DrawAnnotationText(const QORMathPointf& position, const QO
   it.Wire = 0;
   it.Label = text.Std();
   it.FontPixels = px;
-  _Items->push_back(std::move(it));
 }
 
 void QORRasterRender::DrawScreenImage(float x, float y, const QORPixelImage& image, float scale)
@@ -384,43 +404,41 @@ void QORRasterRender::DrawScreenImage(float x, float y, const QORPixelImage& ima
   if (w <= 0 || h <= 0 || !image.GetPixels() || !(scale > 0.f) || !std::isfinite(scale) || !std::isfinite(x) || !std::isfinite(y)) return;
   cairo_surface_t* s = _Surface->Convert(image);
   if (!s) return;
-  Overlay o;
+  Overlay& o = NextSlot(*_Overlays, _Surface->OverlayCount);
   o.OverlayKind = Overlay::Image;
   o.X = x; o.Y = y; o.W = scale; o.H = 0.0;
   o.RGBA = 0; o.Filled = 0;
   o.ImageSurface = s;
-  _Overlays->push_back(std::move(o));
 }
 
 void QORRasterRender::DrawScreenRectangle(float x, float y, float width, float height, unsigned int rgba, unsigned char filled)
 {
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) return;
-  Overlay o;
+  Overlay& o = NextSlot(*_Overlays, _Surface->OverlayCount);
   o.OverlayKind = Overlay::Rectangle;
   o.X = x; o.Y = y; o.W = width; o.H = height;
   o.RGBA = rgba; o.Filled = filled;
   o.ImageSurface = nullptr;
-  _Overlays->push_back(std::move(o));
 }
 
 void QORRasterRender::DrawScreenText(float x, float y, const QORUnicodeString& text, unsigned int rgba)
 {
   if (!std::isfinite(x) || !std::isfinite(y) || text.GetLengthInChar() == 0) return;
-  Overlay o;
+  Overlay& o = NextSlot(*_Overlays, _Surface->OverlayCount);
   o.OverlayKind = Overlay::Text;
   o.X = x; o.Y = y; o.W = 0.0; o.H = 0.0;
   o.RGBA = rgba; o.Filled = 0;
   o.Label = text.Std();
   o.ImageSurface = nullptr;
-  _Overlays->push_back(std::move(o));
 }
 
 void QORRasterRender::Flush()
 {
   cairo_t* cr = _Surface->Context;
   std::vector<Item>& items = *_Items;
-  _Order.resize(items.size());
-  for (size_t i = 0; i < items.size(); ++i) _Order[i] = i;
+  const size_t itemCount = _Surface->ItemCount;
+  _Order.resize(itemCount);
+  for (size_t i = 0; i < itemCount; ++i) _Order[i] = i;
   // Layer by layer, the farthest first; equal depths keep the order they were drawn in.
   std::stable_sort(_Order.begin(), _Order.end(), [&items](size_t a, size_t b) {
     if (items[a].Layer != items[b].Layer) return items[a].Layer < items[b].Layer;
@@ -499,11 +517,12 @@ void QORRasterRender::Flush()
     }
     }
   }
-  _PaintedCount = static_cast<int>(items.size());
-  items.clear();
+  _PaintedCount = static_cast<int>(itemCount);
+  _Surface->ItemCount = 0;
 
-  for (Overlay& o : *_Overlays)
+  for (size_t i = 0; i < _Surface->OverlayCount; ++i)
   {
+    Overlay& o = (*_Overlays)[i];
     switch (o.OverlayKind)
     {
     case Overlay::Image:
@@ -537,8 +556,8 @@ void QORRasterRender::Flush()
     }
     }
   }
-  _PaintedCount += static_cast<int>(_Overlays->size());
-  _Overlays->clear();
+  _PaintedCount += static_cast<int>(_Surface->OverlayCount);
+  _Surface->OverlayCount = 0;
   cairo_restore(cr);
   cairo_surface_flush(_Surface->Image);
 }

@@ -11,7 +11,7 @@
 class QORVizViewer;
 class QORSurfacicManipToolTip;
 
-class QOR_SURFACIC_EXPORT QORSurfacicManipAnimation : public QORVisuAnimation
+class QORSurfacicManipAnimation : public QORVisuAnimation
 {
 public:
   // tipFather becomes the father of the tooltip view (the visualisation viewer that runs the animation).
@@ -40,7 +40,7 @@ private:
 };
 
 // The small view beside the cursor that paints the current frame.
-class QOR_SURFACIC_EXPORT QORSurfacicManipToolTip : public QORDrawView
+class QORSurfacicManipToolTip : public QORDrawView
 {
   QOR_DECLARE_METACLASS(QORSurfacicManipToolTip)
 public:

@@ -8,23 +8,20 @@
 
 namespace
 {
-class QORCountedGP : public QORDynamicGP
+// Counts its live instances, one count per base, so that a test sees what the tree ended.
+template <class Base>
+class QORCounted : public Base
 {
 public:
-  QORCountedGP() { Alive++; }
-  ~QORCountedGP() override { Alive--; }
+  QORCounted() { Alive++; }
+  ~QORCounted() override { Alive--; }
   static int Alive;
 };
-int QORCountedGP::Alive = 0;
+template <class Base>
+int QORCounted<Base>::Alive = 0;
 
-class QORCountedRep : public QORBaseUnknown
-{
-public:
-  QORCountedRep() { Alive++; }
-  ~QORCountedRep() override { Alive--; }
-  static int Alive;
-};
-int QORCountedRep::Alive = 0;
+using QORCountedGP = QORCounted<QORDynamicGP>;
+using QORCountedRep = QORCounted<QORBaseUnknown>;
 }
 
 TEST(CoreSession, EveryPieceCanBeRemoved)

@@ -207,7 +207,8 @@ QORScenarioHost::QORScenarioHost(const QORScenarioOptions& options, int width, i
   {
     std::error_code ec;
     std::filesystem::create_directories(_Options.OutDir, ec);
-    _Log.open(GetLogPath().c_str(), std::ios::out | std::ios::trunc);
+    _Log.open((_Options.OutDir + "/log.jsonl").c_str(), std::ios::out | std::ios::trunc);
+    if (!_Log.is_open() && _Options.Echo) *_Options.Echo << "  cannot write the log into " << _Options.OutDir << "\n";
   }
 }
 
@@ -236,13 +237,19 @@ QORScenarioHost::~QORScenarioHost()
 
 std::string QORScenarioHost::GetLogPath() const
 {
-  return _Options.OutDir.empty() ? std::string() : _Options.OutDir + "/log.jsonl";
+  return _Log.is_open() ? _Options.OutDir + "/log.jsonl" : std::string();
 }
 
 QORViewer* QORScenarioHost::GetViewer() const { return _Session->GetViewer(); }
 
 long QORScenarioHost::LoadFile(const std::string& path, json& scenario, std::string& error)
 {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+  {
+    error = "cannot open " + path + " (not a file)";
+    return E_FAIL;
+  }
   std::ifstream in(path.c_str());
   if (!in)
   {
@@ -256,6 +263,11 @@ long QORScenarioHost::LoadFile(const std::string& path, json& scenario, std::str
   catch (const json::exception& e)
   {
     error = path + ": not valid JSON (" + e.what() + ")";
+    return E_FAIL;
+  }
+  catch (const std::exception& e)
+  {
+    error = "cannot read " + path + " (" + e.what() + ")";
     return E_FAIL;
   }
   if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array())
@@ -1056,6 +1068,8 @@ long QORScenarioHost::DoMenu(const json& s, std::string& error)
     double x = 0, y = 0;
     if (ReadPair(s["chooseAt"], "chooseAt", x, y, error) != S_OK) return E_FAIL;
     long rc = _Mouse->ChooseMenuItemAt(static_cast<float>(x), static_cast<float>(y));
+    // A click beside the items closes the menu, as it does in a window.
+    if (rc != S_OK && _Mouse->GetOpenMenu()) _Mouse->CloseMenu();
     Log({{"type", "menu-choose"}, {"step", _Step}, {"at", {x, y}}, {"ok", rc == S_OK}});
     return S_OK;
   }
@@ -1258,6 +1272,7 @@ long QORScenarioHost::DoAssert(const json& s, std::string& error)
   double tol = 1e-6;
   if (ReadNumber(s, "tolerance", tol, error) != S_OK) return E_FAIL;
   unsigned char checked = 0;
+  const int before = _Assertions;
   auto near = [tol](double a, double b) { return std::fabs(a - b) <= tol; };
 
   if (s.contains("parameter"))
@@ -1275,6 +1290,18 @@ long QORScenarioHost::DoAssert(const json& s, std::string& error)
       double v = 0;
       if (ReadNumber(s, "value", v, error) != S_OK) return E_FAIL;
       Check(near(p->ValueAsDouble(), v), name + " is " + Number(p->ValueAsDouble()) + ", expected " + Number(v));
+    }
+    if (s.contains("multipleOf"))
+    {
+      double m = 0;
+      if (ReadNumber(s, "multipleOf", m, error) != S_OK) return E_FAIL;
+      if (!(m > 0))
+      {
+        error = "\"multipleOf\" must be positive";
+        return E_FAIL;
+      }
+      double q = p->ValueAsDouble() / m;
+      Check(std::fabs(q - std::round(q)) * m <= tol, name + " is " + Number(p->ValueAsDouble()) + ", not a multiple of " + Number(m));
     }
     if (s.contains("locked"))
     {
@@ -1414,6 +1441,12 @@ long QORScenarioHost::DoAssert(const json& s, std::string& error)
   if (!checked)
   {
     error = "an assertion names a parameter, manipulator, last, received, menu or dragging";
+    return E_FAIL;
+  }
+  // A misspelt field would otherwise make an assertion that holds whatever happens.
+  if (_Assertions == before)
+  {
+    error = "the assertion checks nothing (no value, lock, text, kind, mode, count or state to compare)";
     return E_FAIL;
   }
   return S_OK;

@@ -1,6 +1,7 @@
 #include "animation/QORAnimation.h"
 #include "visu/QORViewer.h"
 #include "visu/QORRender.h"
+#include "dialogs/QORDialogs.h"
 
 #include <png.h>
 
@@ -148,8 +149,8 @@ QORPixelImage* QORPixelImage::CreateFromFile(const QORString& path, int readOnly
 QORString QORGetImagePathName(const QORString& name)
 {
   if (name.IsNull() || name.Std().find("..") != std::string::npos || name.Std().find('/') == 0) return QORString();
-  const char* env = std::getenv("QOR_RESOURCES");
-  std::string root = (env && *env) ? env : QOR_RESOURCE_DIR;
+  // The same root as the message catalogs, so that one setting moves every resource.
+  const std::string root = QORResources::GetFolder().Std();
   const std::string candidates[2] = {root + "/icons/" + name.Std(), root + "/" + name.Std()};
   for (const std::string& c : candidates)
   {

@@ -111,8 +111,8 @@ public:
   static void Reset();
 };
 
-// Where the host finds its resources: the QOR_RESOURCES environment setting, else the folder configured at
-// build time, else ./resources.
+// Where the host finds its resources (message catalogs under msg/, images under icons/): the folder set here,
+// else the QOR_RESOURCES environment setting, else the folder configured at build time, else ./resources.
 class QOR_PLATFORM_EXPORT QORResources
 {
 public:

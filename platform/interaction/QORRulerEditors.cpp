@@ -136,7 +136,7 @@ void DrawTag(QORRender& render, double x, double y, const QORUnicodeString& text
 {
   float width = 0.f, height = 0.f, third = 0.f;
   QORCharacterFont fallback;
-  QORCharacterFont* font = render.GetFontSource() ? render.GetFontSource()->GetFont() : nullptr;
+  QORCharacterFont* font = render.GetFont();
   (font ? font : &fallback)->GetStringSize(text, width, height, third, 0);
   if (!(height > 0.f)) height = 13.f;
   float fx = static_cast<float>(x), fy = static_cast<float>(y);

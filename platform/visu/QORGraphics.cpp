@@ -76,8 +76,15 @@ QOR3DFaceGP::QOR3DFaceGP(const float* vertices, int verticesSize, const float* n
 
 std::vector<int> QOR3DFaceGP::Triangulate() const
 {
-  const int nbVertices = static_cast<int>(_Vertices.size() / 3);
   std::vector<int> out;
+  Triangulate(out);
+  return out;
+}
+
+void QOR3DFaceGP::Triangulate(std::vector<int>& out) const
+{
+  const int nbVertices = static_cast<int>(_Vertices.size() / 3);
+  out.clear();
   auto add = [&](int a, int b, int c) {
     // Offsets must name the first float of a vertex inside the array.
     for (int o : {a, b, c})
@@ -106,7 +113,6 @@ std::vector<int> QOR3DFaceGP::Triangulate() const
     for (int k = 1; k + 1 < size; k++) add(v[0], v[k], v[k + 1]);
     first += static_cast<size_t>(size);
   }
-  return out;
 }
 
 QOR3DPlanarFaceGP::QOR3DPlanarFaceGP(const float* vertices, int verticesSize, const float normal[3],

@@ -109,6 +109,8 @@ public:
   // Every triangle of the face as three vertex numbers, from the triangles, strips and fans; indices out of the
   // vertex array are dropped.
   std::vector<int> Triangulate() const;
+  // The same into out (emptied first), so that a render drawing every frame reuses one buffer.
+  void Triangulate(std::vector<int>& out) const;
 
 protected:
   std::vector<float> _Vertices, _Normals;

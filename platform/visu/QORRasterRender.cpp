@@ -544,7 +544,7 @@ void QORRasterRender::Flush()
       break;
     case Overlay::Text:
     {
-      QORCharacterFont* font = _FontSource ? _FontSource->GetFont() : nullptr;
+      QORCharacterFont* font = GetFont();
       cairo_font_extents_t fe;
       SetColor(cr, o.RGBA);
       cairo_set_font_size(cr, font ? font->GetPixelHeight() : 13.0);

@@ -131,7 +131,7 @@ long QORRender::GetTextBox(const QORMathPointf& position, const QORUnicodeString
   left = top = right = bottom = pixelHeight = 0.0;
   double x, y, depth;
   if (ToScreen(position, x, y, depth) != S_OK) return E_FAIL;
-  QORCharacterFont* font = _FontSource ? _FontSource->GetFont() : nullptr;
+  QORCharacterFont* font = GetFont();
   double fontHeight = font ? font->GetPixelHeight() : 13.0;
   double px = fontHeight;
   if (height > 0.f && std::isfinite(height))
@@ -159,35 +159,6 @@ long QORRender::GetTextBox(const QORMathPointf& position, const QORUnicodeString
 
 const std::vector<int>& QORRender::TriangulateFace(const QOR3DFaceGP& face)
 {
-  std::vector<int>& out = _TriangleScratch;
-  out.clear();
-  const int vertexCount = static_cast<int>(face.GetVertices().size() / 3);
-  auto vertex = [vertexCount](int offset) { return (offset >= 0 && offset % 3 == 0 && offset / 3 < vertexCount) ? offset / 3 : -1; };
-  auto add = [&out](int a, int b, int c) {
-    if (a >= 0 && b >= 0 && c >= 0) { out.push_back(a); out.push_back(b); out.push_back(c); }
-  };
-  const std::vector<int>& tri = face.GetTriangleIndices();
-  for (size_t i = 0; i + 2 < tri.size(); i += 3) add(vertex(tri[i]), vertex(tri[i + 1]), vertex(tri[i + 2]));
-  // Strips and fans: the sizes say how many entries of the index list each one takes.
-  const std::vector<int>& strips = face.GetStripIndices();
-  size_t start = 0;
-  for (int size : face.GetStripSizes())
-  {
-    if (size < 0 || start + static_cast<size_t>(size) > strips.size()) break;
-    for (int k = 0; k + 2 < size; ++k)
-    {
-      int a = vertex(strips[start + k]), b = vertex(strips[start + k + 1]), c = vertex(strips[start + k + 2]);
-      if (k % 2) add(b, a, c); else add(a, b, c);
-    }
-    start += static_cast<size_t>(size);
-  }
-  const std::vector<int>& fans = face.GetFanIndices();
-  start = 0;
-  for (int size : face.GetFanSizes())
-  {
-    if (size < 0 || start + static_cast<size_t>(size) > fans.size()) break;
-    for (int k = 1; k + 1 < size; ++k) add(vertex(fans[start]), vertex(fans[start + k]), vertex(fans[start + k + 1]));
-    start += static_cast<size_t>(size);
-  }
-  return out;
+  face.Triangulate(_TriangleScratch);
+  return _TriangleScratch;
 }

@@ -77,6 +77,8 @@ public:
   float GetMMFromModelRatio(const QORMathPointf& p) const;
   float GetPixelFromModelRatio(const QORMathPointf& p) const;
   QORFontSource* GetFontSource() const { return _FontSource; }
+  // The font texts are measured and drawn with, or null.
+  QORCharacterFont* GetFont() const { return _FontSource ? _FontSource->GetFont() : nullptr; }
   void SetFontSource(QORFontSource* source) { _FontSource = source; }
 
   int GetWidth() const { return _Width; }

@@ -232,6 +232,9 @@ long QORVizViewer::AddAnimation(QORVisuAnimationWeakRef* animation)
 void QORVizViewer::WakeAnimations(double timeSeconds)
 {
   if (!std::isfinite(timeSeconds)) return;
+  // A wake-up may end what owns this viewer (a manipulator going away drops the session's last reference): the
+  // tick finishes first.
+  QORScopedRef<QORVizViewer> keep(this);
   _Clock = timeSeconds;
   // Animations added by a wake-up are woken from the next tick on.
   const size_t count = _Animations.size();

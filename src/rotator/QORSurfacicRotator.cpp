@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-QOR_DEFINE_METACLASS(QORSurfacicRotator, QORSurfacicManipulator, "QORNULL", QOR_SURFACIC_LIBRARY)
+QOR_DEFINE_METACLASS(QORSurfacicRotator, QORSurfacicManipulator, "QORNull", QOR_SURFACIC_LIBRARY)
 
 namespace
 {

@@ -35,9 +35,11 @@ void QORSurfacicRotator::UpdateReps()
 
   const unsigned char circle = HasCircle(_Origin, _CurrentAxis);
   // Without a circle the pieces are still built, so that the slots and their 3D manipulators stay as the flags
-  // say, but they are drawn from a harmless geometry and hidden.
-  const QORMathPoint origin = circle ? _Origin : QORMathPoint(0, 1, 0);
-  const QORMathLine axis = circle ? _CurrentAxis : QORMathLine();
+  // say, but hidden. They are built from the real geometry, which the pieces collapse onto the origin point:
+  // should something show them again before the next rebuild (the show mode turned back on), no arc appears
+  // where there is none.
+  const QORMathPoint& origin = _Origin;
+  const QORMathLine& axis = _CurrentAxis;
   // The base's show mode hides with the same flag: a rebuild must not show what it hid.
   const unsigned char hidden = (!circle || !_ShowMode) ? 1 : 0;
 

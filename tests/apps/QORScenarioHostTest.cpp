@@ -71,6 +71,7 @@ TEST(QORScenarioHost, MalformedStepsAreRefusedWithAMessage)
     {R"({ "do": "snapshot", "file": "../escape.png" })", "plain name"},
     {R"({ "do": "drag", "from": [1, 1] })", "\"to\""},
     {R"({ "do": "assert" })", "names a parameter"},
+    {R"({ "do": "assert", "parameter": "Offset", "valeu": 3 })", "checks nothing"},
   };
   for (const Case& c : cases)
   {
@@ -106,6 +107,8 @@ TEST(QORScenarioHost, LoadFileRefusesWhatIsNotAScenario)
   std::string error;
   EXPECT_EQ(E_FAIL, QORScenarioHost::LoadFile(dir + "/none.json", scenario, error));
   EXPECT_NE(std::string::npos, error.find("cannot open"));
+  EXPECT_EQ(E_FAIL, QORScenarioHost::LoadFile(dir, scenario, error)); // a folder, not a file
+  EXPECT_NE(std::string::npos, error.find("not a file"));
 }
 
 // A drag "at" a handle reaches that handle without pixels in the scenario, and the log holds, line by line,

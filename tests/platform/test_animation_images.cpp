@@ -6,6 +6,7 @@
 #include "visu/QORRecordingRender.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,46 @@ TEST_F(AnimationClock, AddingNothingFailsAndTheViewerDeletesWhatItHoldsWhenItGoe
   EXPECT_EQ(nullptr, ref->GetAnimation());
   EXPECT_EQ(E_FAIL, QORVizViewer(nullptr, "Other").AddAnimation(ref)) << "a dead animation cannot be added";
   ref->Release();
+}
+
+// A wake-up that drops the visualisation viewer (its owner going away) lets the tick finish: the other
+// animations are still woken, then the viewer goes and deletes them all.
+TEST_F(AnimationClock, VizViewerDroppedInsideAWakeUpFinishesItsTick)
+{
+  struct Dropping : LoopAnimation
+  {
+    Dropping(int* deleted, std::function<void()> action) : LoopAnimation(deleted), Action(std::move(action)) {}
+    void UpdateAnimation() override
+    {
+      LoopAnimation::UpdateAnimation();
+      std::function<void()> action = std::move(Action);
+      Action = nullptr;
+      if (action) action();
+    }
+    std::function<void()> Action;
+  };
+  int deleted = 0;
+  int secondWoken = 0;
+  struct Counting : LoopAnimation
+  {
+    Counting(int* deleted, int* woken) : LoopAnimation(deleted), Woken(woken) {}
+    void UpdateAnimation() override { ++*Woken; }
+    int* Woken;
+  };
+  Dropping* first = new Dropping(&deleted, [this] { Session().RemoveVizViewer(); });
+  Counting* second = new Counting(&deleted, &secondWoken);
+  QORVisuAnimationWeakRef* refs[2] = {first->GetWeakRef(), second->GetWeakRef()};
+  for (QORVisuAnimationWeakRef* r : refs) ASSERT_EQ(S_OK, Viz()->AddAnimation(r));
+  Tick(0.0);
+  Tick(1.0); // past the delay
+  EXPECT_EQ(nullptr, Viz());
+  EXPECT_EQ(1, secondWoken);
+  EXPECT_EQ(2, deleted);
+  for (QORVisuAnimationWeakRef* r : refs)
+  {
+    EXPECT_EQ(nullptr, r->GetAnimation());
+    r->Release();
+  }
 }
 
 TEST_F(AnimationClock, DrawViewJoinsTheVizViewerAndLeavesAtItsDestructionRequest)

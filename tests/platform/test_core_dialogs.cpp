@@ -29,7 +29,6 @@ class CatalogTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    _Saved = QORResources::GetFolder();
     _Folder = std::string(::testing::TempDir()) + "qor_catalog_test";
     std::string msg = _Folder + "/msg";
     std::system(("mkdir -p '" + msg + "'").c_str());
@@ -45,12 +44,12 @@ protected:
     out.close();
     QORResources::SetFolder(_Folder);
   }
-  void TearDown() override { QORResources::SetFolder(_Saved); }
+  // Back to no folder set: the environment and the build's folder decide again, for images too.
+  void TearDown() override { QORResources::SetFolder(QORString()); }
   std::string Message(const char* key, const QORUnicodeString* params = nullptr, int n = 0, const char* def = "")
   {
     return QORMsgCatalog::BuildMessage("QORTestCatalog", key, params, n, def, nullptr).Std();
   }
-  QORString _Saved;
   std::string _Folder;
 };
 }
@@ -161,7 +160,6 @@ TEST_F(CatalogTest, LooksKeysUpAsGivenThenWithoutTheCatalogPrefix)
 
 TEST(CoreCatalogs, ShippedTextsCoverEveryKeyTheLibraryUses)
 {
-  QORString saved = QORResources::GetFolder();
   QORResources::SetFolder(QORString(QOR_SOURCE_DIR "/resources"));
   struct { const char* catalog; const char* key; } keys[] = {
     {"QORSurfacicManipulator", "QORSurfacicManipulator.CtxLock"},
@@ -173,5 +171,5 @@ TEST(CoreCatalogs, ShippedTextsCoverEveryKeyTheLibraryUses)
   };
   for (const auto& k : keys)
     EXPECT_NE(QORMsgCatalog::BuildMessage(k.catalog, k.key, nullptr, 0, "", nullptr), "") << k.key;
-  QORResources::SetFolder(saved);
+  QORResources::SetFolder(QORString());
 }

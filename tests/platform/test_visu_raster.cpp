@@ -169,3 +169,31 @@ TEST_F(VisuRaster, DrawViewPaintsItsImageNextToTheCursor)
   EXPECT_FALSE(Bluish(render.GetPixel(119, 204)));
   Detach(view);
 }
+
+// The render keeps what a frame collected for the next one to reuse: a later frame paints only what it drew
+// itself, nothing left over from a busier frame before it.
+TEST_F(VisuRaster, EachFramePaintsOnlyWhatItDrew)
+{
+  Scene scene(ISO());
+  QOR3DCustomRep* left = scene.Add(Square(-60, 0, 0, 15), Attributes(0xFF0000FFu));
+  scene.Add(Square(60, 0, 0, 15), Attributes(0x0000FFFFu));
+  QORRasterRender render(Viewpoint(), 800, 600);
+  Viewer()->Draw(render);
+  const int busy = render.GetPaintedCount();
+  EXPECT_EQ(4, busy) << "two triangles a square";
+
+  left->SetNoShowFlag(1);
+  Viewer()->Draw(render);
+  EXPECT_EQ(2, render.GetPaintedCount());
+  double x, y;
+  ScreenOf(Viewer(), QORMathPoint(-60, 0, 0), x, y);
+  EXPECT_FALSE(Reddish(render.GetPixel(int(x), int(y))));
+  ScreenOf(Viewer(), QORMathPoint(60, 0, 0), x, y);
+  EXPECT_TRUE(Bluish(render.GetPixel(int(x), int(y))));
+
+  left->SetNoShowFlag(0);
+  Viewer()->Draw(render);
+  EXPECT_EQ(busy, render.GetPaintedCount());
+  ScreenOf(Viewer(), QORMathPoint(-60, 0, 0), x, y);
+  EXPECT_TRUE(Reddish(render.GetPixel(int(x), int(y))));
+}

@@ -1,6 +1,7 @@
 #include "rotator/QORRotatorScene.h"
 
 #include "QORSurfacicManipulatorNotification.h"
+#include "visu/QORRecordingRender.h"
 
 class QORRotatorConstruction : public QORRotatorScene
 {
@@ -164,6 +165,15 @@ TEST_F(QORRotatorConstruction, OriginOnTheAxisDrawsNoArcAndNoNaN)
   EXPECT_TRUE(Probe().Rep(0)->IsHidden());
   EXPECT_TRUE(Probe().HandlePosition().IsFinite());
   EXPECT_TRUE(Probe().Manip(0)->GetPosition().GetOrigin().IsFinite());
+
+  // Showing the rotator again unhides its pieces without a rebuild: still no arc and nothing unusable drawn.
+  _Rotator->SetShowMode(0);
+  _Rotator->SetShowMode(1);
+  QORRecordingRender render(Viewer()->GetMain3DViewpoint(), Width, Height);
+  Viewer()->Draw(render);
+  for (const QORRecordedCall& call : render.GetCalls()) EXPECT_NE(call.Rep, Probe().Rep(0)) << call.CallKind;
+  RecordFrameAllFinite(finite);
+  EXPECT_TRUE(finite);
 
   // Back off the axis, the rotator is whole again.
   EXPECT_TRUE(_Rotator->SetOriginPosition(QORMathPoint(Radius, 0, 0), 1));

@@ -25,6 +25,7 @@ TEST_F(QORRotatorAngleDrag, HandleDragIsSteppedAndNotified)
     {22.4, 15.0, 0},
     {-22.4, -15.0, 0},
     {7.4, 0.0, 0},
+    {0.0, 0.0, 0},
   };
   for (const Case& c : cases)
   {
@@ -38,12 +39,19 @@ TEST_F(QORRotatorAngleDrag, HandleDragIsSteppedAndNotified)
     EXPECT_NEAR(_Parm->ValueAsDouble(), c.Written, 1e-9);
 
     // 7.4 rounds to the 0 the parameter already holds, but the raw drag differed from it: the move notifies.
+    // A move that does not turn at all leaves the value as it was and only the end is reported, although the
+    // ruler came up for it.
     std::vector<QORReceived> received = _Father->Received();
-    ASSERT_EQ(received.size(), 2u);
+    const bool turned = c.Turn != 0.0;
+    ASSERT_EQ(received.size(), turned ? 2u : 1u);
     EXPECT_EQ(received[0].Kind, AngleKind);
-    EXPECT_EQ(received[0].Mode, 1);
-    EXPECT_EQ(received[1].Mode, 2);
+    if (turned)
+    {
+      EXPECT_EQ(received[0].Mode, 1);
+    }
+    EXPECT_EQ(received.back().Mode, 2);
     for (const QORReceived& r : received) EXPECT_EQ(r.Ctrl, c.Modifiers & QORMouseEvent::Control);
+    EXPECT_NE(Probe().Editor(), nullptr);
     Destroy();
     _Mouse.reset();
     _Parm->Release();

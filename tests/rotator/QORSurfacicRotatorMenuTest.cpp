@@ -33,6 +33,18 @@ int AnimationFrames(QORVisuAnimationWeakRef* ref)
   QORSurfacicManipAnimation* animation = dynamic_cast<QORSurfacicManipAnimation*>(ref->GetAnimation());
   return animation ? animation->GetNbFrames() : -1;
 }
+
+// Frames that carry a picture: a frame whose image was not found under its name is an empty one.
+int FramesWithImage(QORVisuAnimationWeakRef* ref)
+{
+  QORSurfacicManipAnimation* animation =
+    ref ? dynamic_cast<QORSurfacicManipAnimation*>(ref->GetAnimation()) : nullptr;
+  if (!animation) return 0;
+  int count = 0;
+  for (int i = 0; i < animation->GetNbFrames(); i++)
+    if (animation->GetFrame(i)) count++;
+  return count;
+}
 }
 
 // What the lock item of each handle shows, and whether the user may choose it, by the source of the lock.
@@ -155,11 +167,13 @@ TEST_F(QORRotatorMenusAndHighlight, HoverHighlightsAndAnimatesTheHandles)
   _Mouse->MoveTo(hx, hy);
   EXPECT_TRUE(Probe().Highlighted());
   EXPECT_EQ(AnimationFrames(Probe().Animation()), 4);
+  EXPECT_EQ(FramesWithImage(Probe().Animation()), 4);
   EXPECT_EQ(viz->GetAnimationCount(), 1);
 
   _Mouse->MoveTo(ix, iy);
   EXPECT_TRUE(Probe().Highlighted());
   EXPECT_EQ(AnimationFrames(Probe().Animation()), 2);
+  EXPECT_EQ(FramesWithImage(Probe().Animation()), 2);
   viz->WakeAnimations(0.0);
   EXPECT_EQ(viz->GetAnimationCount(), 1);
 

@@ -170,6 +170,53 @@ TEST_F(QORRotatorValueAndLocks, ProgramLockRedrawsUserLockWaits)
   EXPECT_GT(iso->TakeUpdateCount(), 0);
 }
 
+// A lock shows on the handle it holds, and only there: the other handle, the arc and the label keep their look.
+TEST_F(QORRotatorValueAndLocks, LockShowsOnTheLockedHandleOnly)
+{
+  QORRotatorOptions options;
+  options.Angle = 60.0;
+  Make(options);
+  struct Look
+  {
+    unsigned int Handle, Inverter, Arc, Label;
+  };
+  auto look = [&]() {
+    QORRecordingRender render(Viewer()->GetMain3DViewpoint(), Width, Height);
+    Viewer()->Draw(render);
+    Look seen{0, 0, 0, 0};
+    for (const QORRecordedCall& call : render.GetCalls())
+    {
+      const unsigned int colour = call.Attributes.GetColorIndex();
+      if (call.CallKind == QORRecordedCall::Markers && call.Symbol == QORMarkerSymbol::Circle)
+      {
+        if (call.Rep == Probe().ManipRep(0)) seen.Handle = colour;
+        if (call.Rep == Probe().ManipRep(1)) seen.Inverter = colour;
+      }
+      if (call.CallKind == QORRecordedCall::Polyline && call.Rep == Probe().Rep(0)) seen.Arc = colour;
+      if (call.CallKind == QORRecordedCall::AnnotationText && call.Rep == Probe().ManipRep(2)) seen.Label = colour;
+    }
+    return seen;
+  };
+  const Look free = look();
+  ASSERT_NE(free.Handle, 0u);
+  ASSERT_NE(free.Inverter, 0u);
+  ASSERT_NE(free.Arc, 0u);
+  ASSERT_NE(free.Label, 0u);
+
+  _Rotator->SetLockMode(QORSurfacicRotator::AngleManip, 1);
+  const Look angleLocked = look();
+  EXPECT_NE(angleLocked.Handle, free.Handle);
+  EXPECT_EQ(angleLocked.Inverter, free.Inverter);
+  EXPECT_EQ(angleLocked.Arc, free.Arc);
+  EXPECT_EQ(angleLocked.Label, free.Label);
+
+  _Rotator->SetLockMode(QORSurfacicRotator::AngleManip, 0);
+  _Rotator->SetLockMode(QORSurfacicRotator::InvertManip, 1);
+  const Look invertLocked = look();
+  EXPECT_EQ(invertLocked.Handle, free.Handle);
+  EXPECT_EQ(invertLocked.Inverter, angleLocked.Handle);
+}
+
 TEST_F(QORRotatorValueAndLocks, LabelReadsTextThenValue)
 {
   QORRotatorOptions options;

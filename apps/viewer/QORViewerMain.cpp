@@ -138,7 +138,7 @@ public:
         _Dirty = true;
       }
       last = now;
-      if (viewer && viewer->GetISO() && viewer->GetISO()->NeedsRedraw()) _Dirty = true;
+      if (viewer && viewer->GetISO() && viewer->GetISO()->TakeUpdateCount() > 0) _Dirty = true;
       if (_Dirty && !_Quit) Paint();
     }
 

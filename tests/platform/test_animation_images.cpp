@@ -3,6 +3,7 @@
 
 #include "support/QORHostFixture.h"
 #include "animation/QORAnimation.h"
+#include "dialogs/QORDialogs.h"
 #include "visu/QORRecordingRender.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,12 @@ TEST(AnimationImages, ResourceRootFollowsTheEnvironment)
   EXPECT_EQ(root + "/icons/Only_Here.png", QORGetImagePathName("Only_Here.png").Std());
   EXPECT_TRUE(QORGetImagePathName("I_SurfacicRotationAnim1.png").IsNull());
   if (before) setenv("QOR_RESOURCES", saved.c_str(), 1); else unsetenv("QOR_RESOURCES");
+  EXPECT_TRUE(QORGetImagePathName("Only_Here.png").IsNull());
+  // The folder the catalogs are read from moves the images with them.
+  QORResources::SetFolder(QORString(root));
+  EXPECT_EQ(root + "/icons/Only_Here.png", QORGetImagePathName("Only_Here.png").Std());
+  QORResources::SetFolder(QORString());
+  EXPECT_TRUE(QORGetImagePathName("Only_Here.png").IsNull());
   std::remove((root + "/icons/Only_Here.png").c_str());
 }
 

@@ -9,7 +9,11 @@
 class QORPixelImage;
 class QORRulerDecoratedAngleEditor;
 class QORVisuAnimationWeakRef;
-class QORViewer;
+class QORCallbackManager;
+namespace QORSurfacicManipSupport
+{
+struct Lock;
+}
 
 // The rotation manipulator: an arc about an axis whose opening is the absolute value of an angle, a handle at
 // the end of the arc to drag the angle, a value label, and an optional invert handle that negates the angle or
@@ -78,6 +82,8 @@ private:
   long SetUserLockMode(const QORSurfacicManipType& type, const unsigned char& locked);
   long SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked, const unsigned char& update);
   void LockUnlockManipulatorCB(QORCommand* sender, QORNotification* notification, void* data);
+  // The lock in effect and the sources of target; no lock at all for a value outside the enumeration.
+  QORSurfacicManipSupport::Lock LockOf(int target);
   void InvertManipulatorCB(QORCommand* sender, QORNotification* notification, void* data);
   void StopCurrentAnimation();
   unsigned char HasAngleValueChanged();
@@ -94,6 +100,9 @@ private:
   unsigned char ParmIsLocked() const;
   // The radius vector from the axis to the origin of manipulator's position, in the rotator's coordinates.
   QORMathVector GrabbedRadius(QOR3DManipulator* manipulator) const;
+
+  static constexpr int RotationFrameCount = 4;
+  static constexpr int InversionFrameCount = 2;
 
   QORPixelImage** _RotationAnimFrames;
   QORPixelImage** _InversionAnimFrames;
@@ -123,11 +132,9 @@ private:
   QORRulerDecoratedAngleEditor* _AngleEditor;
   QORVisuAnimationWeakRef* _CurrentAnimation;
   int _ViewerCallbackId;
-  // The viewer that carries _ViewerCallbackId (one reference held), so that it is found again at destruction
-  // even when the current viewer changed meanwhile.
-  QORViewer* _SubscribedViewer;
-  // The parameter's change subscriptions are live.
-  unsigned char _ParmSubscribed;
+  // The publisher that carries _ViewerCallbackId (one reference held), so that the subscription is ended there
+  // even when the current viewer changed or went away meanwhile.
+  QORCallbackManager* _ViewerPublisher;
 };
 
 #endif

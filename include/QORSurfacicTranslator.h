@@ -12,6 +12,10 @@ class QORRulerDecoratedLengthEditor;
 class QORVisuAnimationWeakRef;
 class QORCallbackManager;
 class QORDialog;
+namespace QORSurfacicManipSupport
+{
+struct Lock;
+}
 
 // The translation manipulator: an arrow from an origin along a direction, whose length the user drags (at the
 // head handle or the value label), inverts or types, and whose direction can be tilted freely in 3D with
@@ -90,7 +94,6 @@ private:
                       int callbackId);
   void EditLengthCB(QORCommand* sender, QORNotification* notification, void* data);
   void ShowLengthRuler(double length);
-  double StepLength(double length) const;
 
   // Direction.
   void Angle3DManipulatorCB(QORCommand* sender, QORNotification* notification, void* data);
@@ -104,6 +107,8 @@ private:
   long SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked,
                            const unsigned char& update);
   void LockUnlockManipulatorCB(QORCommand* sender, QORNotification* notification, void* data);
+  // The lock in effect and the sources of target; no lock at all for a value outside the enumeration.
+  QORSurfacicManipSupport::Lock LockOf(int target);
   void InvertManipulatorCB(QORCommand* sender, QORNotification* notification, void* data);
   void StopCurrentAnimation();
   unsigned char IsLengthParmLocked() const;
@@ -118,12 +123,14 @@ private:
   int CreateCommonContextMenu(QORDialog* menu, QOR3DManipulator*& manipulator);
   void CursorHighlightCB(QORCommand* sender, QORNotification* notification, void* data);
 
-  // Subscriptions and resources of the translator itself, in the order they are released.
-  void SubscribeParameter(const QORIUbrParm_var& parm, QOREventMethod method, void* clientData);
-  void UnsubscribeParameter(QORIUbrParm_var& parm);
+  // The translator's own subscriptions and resources, released once.
   void ReleaseOwnResources();
-  QOR3DManipulator* AsManipulator(QORCommand* sender) const;
-  QORMathPoint ToModel(const QORMathPoint& world) const;
+  // Where manipulator was moved to, in the translator's coordinates.
+  QORMathPoint GrabbedPoint(const QOR3DManipulator* manipulator) const;
+
+  static constexpr int TranslationFrameCount = 4;
+  static constexpr int InversionFrameCount = 2;
+  static constexpr int Rotation3DFrameCount = 4;
 
   QORPixelImage** _TranslationAnimFrames;
   QORPixelImage** _InversionAnimFrames;

@@ -116,7 +116,10 @@ public:
       return 2;
     }
     if (_Options.PrintHandles) PrintHandles();
-    std::cout << "ready" << std::endl;
+    // Where the window's pixels start on the screen, for tools that drive the window from outside.
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(_Window, &wx, &wy);
+    std::cout << "window " << wx << " " << wy << "\nready" << std::endl;
 
     Uint32 last = SDL_GetTicks();
     const Uint32 start = last;

@@ -39,6 +39,14 @@ private:
   QORScopedRef<QORMouseEvent> _Own;
   QORMouseEvent* _Event;
 };
+
+template <class Notification>
+QORNotification* Make(QORMouseEvent* event, QORDlgContextualMenu*)
+{
+  return new Notification(event);
+}
+
+QORNotification* MakeContext(QORMouseEvent* event, QORDlgContextualMenu* menu) { return new QORContext(menu, event); }
 } // namespace
 
 QOR3DManipulator::QOR3DManipulator(QORCommand* father, const QORString& name, QOR3DRep* rep, int style, int secondStyle)
@@ -94,13 +102,10 @@ void QOR3DManipulator::RequestDelayedDestruction()
     _Registered = 0;
   }
   QORCommand::RequestDelayedDestruction();
-  if (_Dragging || _ContextOpen || _Preactivated)
-  {
-    EventOrLast event(nullptr, _LastX, _LastY, _LastModifiers);
-    if (_Dragging) EndDrag(event.Get());
-    if (_ContextOpen) SendEndContext(event.Get());
-    if (_Preactivated) SendEndPreactivate(event.Get());
-  }
+  // Sent at the last known mouse state.
+  if (_Dragging) EndDrag(nullptr);
+  if (_ContextOpen) SendEndContext(nullptr);
+  if (_Preactivated) SendEndPreactivate(nullptr);
 }
 
 void QOR3DManipulator::Remember(QORMouseEvent* event)
@@ -137,8 +142,6 @@ QORMathPoint QOR3DManipulator::GrabPoint(const QORMathPoint& rayOrigin, const QO
 void QOR3DManipulator::BeginDrag(const QORMathPoint& grabbed, const QORMathPoint& rayOrigin,
                                  const QORMathVector& rayDirection, QORMouseEvent* event)
 {
-  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
-  event = held.Get();
   if (IsDestructionRequested()) return;
   if (_Dragging) EndDrag(event);
   if (IsDestructionRequested()) return;
@@ -168,14 +171,11 @@ void QOR3DManipulator::BeginDrag(const QORMathPoint& grabbed, const QORMathPoint
   _LastPoint = start;
   _Position.SetOrigin(start);
   _Dragging = 1;
-  Remember(event);
-  SendInteraction(new QORBeginManipulate(event));
+  Emit(event, &Make<QORBeginManipulate>);
 }
 
 void QOR3DManipulator::MoveDrag(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event)
 {
-  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
-  event = held.Get();
   if (!_Dragging || IsDestructionRequested() || _DragStyle == ClickOnly) return;
   const QORRay ray{rayOrigin, rayDirection};
   QORMathPoint point = _LastPoint;
@@ -198,75 +198,63 @@ void QOR3DManipulator::MoveDrag(const QORMathPoint& rayOrigin, const QORMathVect
   // Subscribers may have placed the manipulator elsewhere in the last callback; the drag answers from its own
   // last point so that an unprojectable ray reads as no movement.
   _Position.SetOrigin(_LastPoint);
-  Remember(event);
-  SendInteraction(new QORManipulate(event));
+  Emit(event, &Make<QORManipulate>);
 }
 
 void QOR3DManipulator::EndDrag(QORMouseEvent* event)
 {
-  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
-  event = held.Get();
   if (!_Dragging) return;
   _Dragging = 0;
-  Remember(event);
-  SendInteraction(new QOREndManipulate(event));
+  Emit(event, &Make<QOREndManipulate>);
 }
 
 void QOR3DManipulator::SendPreactivate(QORMouseEvent* event)
 {
-  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
-  event = held.Get();
   if (IsDestructionRequested()) return;
   _Preactivated = 1;
-  Remember(event);
-  SendInteraction(new QORPreactivate(event));
+  Emit(event, &Make<QORPreactivate>);
 }
 
 void QOR3DManipulator::SendEndPreactivate(QORMouseEvent* event)
 {
-  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
-  event = held.Get();
   if (!_Preactivated) return;
   _Preactivated = 0;
-  Remember(event);
-  SendInteraction(new QOREndPreactivate(event));
+  Emit(event, &Make<QOREndPreactivate>);
 }
 
 void QOR3DManipulator::SendEdit(QORMouseEvent* event)
 {
-  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
-  event = held.Get();
   if (IsDestructionRequested()) return;
-  Remember(event);
-  SendInteraction(new QOREdit(event));
+  Emit(event, &Make<QOREdit>);
 }
 
 void QOR3DManipulator::SendContext(QORDlgContextualMenu* menu, QORMouseEvent* event)
 {
-  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
-  event = held.Get();
   if (IsDestructionRequested()) return;
   // One menu at a time per manipulator: the earlier one ends before the next begins.
   if (_ContextOpen) SendEndContext(event);
   if (IsDestructionRequested()) return;
   _ContextOpen = 1;
-  Remember(event);
-  SendInteraction(new QORContext(menu, event));
+  Emit(event, &MakeContext, menu);
 }
 
 void QOR3DManipulator::SendEndContext(QORMouseEvent* event)
 {
-  EventOrLast held(event, _LastX, _LastY, _LastModifiers);
-  event = held.Get();
   if (!_ContextOpen) return;
   _ContextOpen = 0;
-  Remember(event);
-  SendInteraction(new QOREndContext(event));
+  Emit(event, &Make<QOREndContext>);
 }
 
 void QOR3DManipulator::SendInteraction(QORNotification* notification)
 {
   if (notification) SendNotification(GetFather(), notification);
+}
+
+void QOR3DManipulator::Emit(QORMouseEvent* given, NotificationFactory make, QORDlgContextualMenu* menu)
+{
+  EventOrLast event(given, _LastX, _LastY, _LastModifiers);
+  Remember(event.Get());
+  SendInteraction(make(event.Get(), menu));
 }
 
 QOR3DManipulator* QOR3DManipulator::FindByRep(const QOR3DRep* rep)

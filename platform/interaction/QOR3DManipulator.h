@@ -78,8 +78,11 @@ public:
   static QOR3DManipulator* FindByRep(const QOR3DRep* rep);
 
 private:
-  // Every interaction event carries a mouse event; those sent without one get the last known mouse state.
   void Remember(QORMouseEvent* event);
+  // Sends the notification make builds to the father's subscriptions. Every interaction event carries a mouse
+  // event: given, or a new one at the last known mouse state.
+  typedef QORNotification* (*NotificationFactory)(QORMouseEvent* event, QORDlgContextualMenu* menu);
+  void Emit(QORMouseEvent* given, NotificationFactory make, QORDlgContextualMenu* menu = nullptr);
 
   QOR3DRep* _Rep;
   int _Style, _SecondStyle;

@@ -96,11 +96,13 @@ public:
     QORMathVector c = *this ^ o;
     return c.Norm() / (n1 * n2) <= tol.GetAngularTest();
   }
-  // Signed angle (radians) from this vector to other, positive counterclockwise about reference.
+  // Signed angle (radians) from this vector to other, positive counterclockwise about reference. A zero or
+  // non-finite vector has no angle: the answer is 0, so that no NaN reaches an angle being dragged.
   double GetAngleTo(const QORMathVector& other, const QORMathVector& reference) const
   {
     QORMathVector c = *this ^ other;
     double a = std::atan2(c.Norm(), *this * other);
+    if (!std::isfinite(a)) return 0.0;
     return (c * reference) < 0.0 ? -a : a;
   }
 

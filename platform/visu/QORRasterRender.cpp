@@ -439,10 +439,12 @@ void QORRasterRender::Flush()
   const size_t itemCount = _Surface->ItemCount;
   _Order.resize(itemCount);
   for (size_t i = 0; i < itemCount; ++i) _Order[i] = i;
-  // Layer by layer, the farthest first; equal depths keep the order they were drawn in.
-  std::stable_sort(_Order.begin(), _Order.end(), [&items](size_t a, size_t b) {
+  // Layer by layer, the farthest first; equal depths keep the order they were drawn in. The drawing order breaks
+  // the ties, which gives a stable order without the buffer a stable sort would allocate at every frame.
+  std::sort(_Order.begin(), _Order.end(), [&items](size_t a, size_t b) {
     if (items[a].Layer != items[b].Layer) return items[a].Layer < items[b].Layer;
-    return items[a].Depth > items[b].Depth;
+    if (items[a].Depth != items[b].Depth) return items[a].Depth > items[b].Depth;
+    return a < b;
   });
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);

@@ -83,7 +83,7 @@ public:
 
   int GetWidth() const { return _Width; }
   int GetHeight() const { return _Height; }
-  void SetMillimetresPerPixel(double mm) { if (mm > 0.0) _MMPerPixel = mm; }
+  void SetMillimetresPerPixel(double mm) { if (mm > 0.0 && std::isfinite(mm)) _MMPerPixel = mm; }
   double GetMillimetresPerPixel() const { return _MMPerPixel; }
 
   // Model matrix stack, pushed by the viewer for each bag with a matrix.

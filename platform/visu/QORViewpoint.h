@@ -72,7 +72,14 @@ public:
   long SetFieldOfView(double verticalRadians);
   long SetParallelHalfHeight(double halfHeight);
   long SetStretchRatio(float k);
-  void SetMatrix(const QOR4x4Matrix& m) { _Matrix = m; }
+  // A matrix with a non-finite entry is refused.
+  void SetMatrix(const QOR4x4Matrix& m)
+  {
+    for (int r = 0; r < 4; r++)
+      for (int c = 0; c < 4; c++)
+        if (!std::isfinite(m.Get(r, c))) return;
+    _Matrix = m;
+  }
   // The point the camera turns about and zooms towards; a non-finite one is refused.
   void SetTarget(const QORMathPoint& target) { if (target.IsFinite()) _Target = target; }
   QORMathPoint GetTarget() const { return _Target; }

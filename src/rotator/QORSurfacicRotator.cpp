@@ -6,21 +6,9 @@
 #include "commands/QORInteractionNotifications.h"
 #include "visu/QORViewer.h"
 
-#include <cstdint>
-
 QOR_DEFINE_METACLASS(QORSurfacicRotator, QORSurfacicManipulator, "QORNull", QOR_SURFACIC_LIBRARY)
 
-namespace
-{
-const int RotationFrameCount = 4;
-const int InversionFrameCount = 2;
-
-// Client data of the drag callbacks: the ManipulationMode number carried as the pointer value.
-void* ModeData(int mode)
-{
-  return reinterpret_cast<void*>(static_cast<std::intptr_t>(mode));
-}
-}
+using QORSurfacicManipSupport::AsClientData;
 
 QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father, unsigned char useAngleManip,
                                        unsigned char useInvertManip, const QORIUbrParm_var& angleParm)
@@ -53,8 +41,7 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
     _AngleEditor(nullptr),
     _CurrentAnimation(nullptr),
     _ViewerCallbackId(0),
-    _SubscribedViewer(nullptr),
-    _ParmSubscribed(0)
+    _ViewerPublisher(nullptr)
 {
   _CurrentAxis = _ReferenceAxis;
 
@@ -74,16 +61,8 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
       _AngleLocked = 1;
       if (!_InvertAxisMode) _InvertLocked = 1;
     }
-    QORIParmEvents_var events(_AngleParm);
-    if (events)
-    {
-      QORCallbackManager* publisher = events->GetPublisher();
-      AddCallback(publisher, events->GetChangeEventName(), QOR_EVENT_METHOD(&QORSurfacicRotator::ChangeAngleCB),
-                  nullptr);
-      AddCallback(publisher, events->GetStateChangeEventName(),
-                  QOR_EVENT_METHOD(&QORSurfacicRotator::ChangeAngleCB), nullptr);
-      _ParmSubscribed = 1;
-    }
+    QORSurfacicManipSupport::SubscribeParameter(this, _AngleParm, QOR_EVENT_METHOD(&QORSurfacicRotator::ChangeAngleCB),
+                                                nullptr);
   }
 
   if (_AngleStored)
@@ -103,18 +82,8 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
 
   InitCommand(1);
 
-  QORViewer* viewer = QORViewer::GetCurrentViewer();
-  if (viewer)
-  {
-    _ViewerCallbackId = AddCallback(viewer->GetCallbackManager(), QORViewer::VIEWER_END_VIEWPOINT_MANIPULATION(),
-                                    QOR_EVENT_METHOD(&QORSurfacicRotator::ViewerUpdateCB), nullptr);
-    if (_ViewerCallbackId)
-    {
-      // Held so that the subscription can be ended on this very viewer, even after the current one changed.
-      _SubscribedViewer = viewer;
-      _SubscribedViewer->AddRef();
-    }
-  }
+  _ViewerCallbackId = QORSurfacicManipSupport::SubscribeViewer(
+    this, QOR_EVENT_METHOD(&QORSurfacicRotator::ViewerUpdateCB), _ViewerPublisher);
 }
 
 QORSurfacicRotator::~QORSurfacicRotator()
@@ -127,38 +96,10 @@ QORSurfacicRotator::~QORSurfacicRotator()
 
 void QORSurfacicRotator::ReleaseOwnResources()
 {
-  if (_SubscribedViewer)
-  {
-    RemoveCallback(_SubscribedViewer, _ViewerCallbackId);
-    _SubscribedViewer->Release();
-    _SubscribedViewer = nullptr;
-  }
-  _ViewerCallbackId = 0;
-
-  if (_AngleParm)
-  {
-    if (_ParmSubscribed)
-    {
-      QORIParmEvents_var events(_AngleParm);
-      if (events)
-      {
-        QORCallbackManager* publisher = events->GetPublisher();
-        RemoveCallbacksOn(publisher, events->GetChangeEventName(), nullptr);
-        RemoveCallbacksOn(publisher, events->GetStateChangeEventName(), nullptr);
-      }
-      _ParmSubscribed = 0;
-    }
-    _AngleParm.Release();
-  }
-
-  if (_AngleEditor)
-  {
-    _AngleEditor->RequestDelayedDestruction();
-    _AngleEditor = nullptr;
-  }
-
+  QORSurfacicManipSupport::UnsubscribeViewer(this, _ViewerPublisher, _ViewerCallbackId);
+  QORSurfacicManipSupport::ReleaseParameter(this, _AngleParm);
+  QORSurfacicManipSupport::ReleaseRuler(_AngleEditor);
   StopCurrentAnimation();
-
   QORSurfacicManipSupport::ReleaseFrames(_RotationAnimFrames, RotationFrameCount);
   QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);
 }
@@ -203,29 +144,29 @@ void QORSurfacicRotator::CreateManipulators()
 
   // The handle and the label turn the angle alike.
   auto hookAngleDrag = [&](QOR3DManipulator* manip) {
-    AddCB(manip, QORBeginManipulate::ClassName(), angle, ModeData(QORSurfacicManipulatorNotification::BeginManipulate));
-    AddCB(manip, QORManipulate::ClassName(), angle, ModeData(QORSurfacicManipulatorNotification::Manipulate));
-    AddCB(manip, QOREndManipulate::ClassName(), angle, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
-    AddCB(manip, QORPreactivate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::BeginManipulate));
-    AddCB(manip, QOREndPreactivate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
-    AddCB(manip, QOREndManipulate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
+    AddCB(manip, QORBeginManipulate::ClassName(), angle, AsClientData(QORSurfacicManipulatorNotification::BeginManipulate));
+    AddCB(manip, QORManipulate::ClassName(), angle, AsClientData(QORSurfacicManipulatorNotification::Manipulate));
+    AddCB(manip, QOREndManipulate::ClassName(), angle, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
+    AddCB(manip, QORPreactivate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::BeginManipulate));
+    AddCB(manip, QOREndPreactivate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
+    AddCB(manip, QOREndManipulate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
   };
 
   if (QOR3DManipulator* handle = GetManip(0)) hookAngleDrag(handle);
 
   if (QOR3DManipulator* inverter = GetManip(1))
   {
-    AddCB(inverter, QOREndManipulate::ClassName(), invert, ModeData(0));
-    AddCB(inverter, QORPreactivate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::BeginManipulate));
-    AddCB(inverter, QOREndPreactivate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
-    AddCB(inverter, QOREndManipulate::ClassName(), highlight, ModeData(QORSurfacicManipulatorNotification::EndManipulate));
+    AddCB(inverter, QOREndManipulate::ClassName(), invert, AsClientData(0));
+    AddCB(inverter, QORPreactivate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::BeginManipulate));
+    AddCB(inverter, QOREndPreactivate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
+    AddCB(inverter, QOREndManipulate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
   }
 
   QOR3DManipulator* label = GetManip(2);
   if (label && _UseAngleManip)
   {
     hookAngleDrag(label);
-    AddCB(label, QOREdit::ClassName(), edit, ModeData(0));
+    AddCB(label, QOREdit::ClassName(), edit, AsClientData(0));
   }
 }
 

@@ -5,30 +5,9 @@
 #include "interaction/QORRulerEditors.h"
 
 #include <cmath>
-#include <cstdint>
 
-namespace
-{
-QOR3DManipulator* AsManipulator(QORCommand* sender)
-{
-  if (!sender || !sender->IsAKindOf(QOR3DManipulator::ClassName())) return nullptr;
-  return static_cast<QOR3DManipulator*>(sender);
-}
-
-int DataAsInt(void* data)
-{
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(data));
-}
-
-// Rounds to the nearest multiple of step, a half going away from zero. Kept in doubles: a tiny step must not
-// overflow an integer.
-double RoundToStep(double angle, double step)
-{
-  double n = angle / step;
-  n = std::trunc(angle > 0.0 ? n + 0.5 : n - 0.5);
-  return n * step;
-}
-}
+using QORSurfacicManipSupport::AsManipulator;
+using QORSurfacicManipSupport::ModeOf;
 
 double QORSurfacicRotator::GetAngleTo(const QORMathVector& from, const QORMathVector& to, const QORMathVector& axis)
 {
@@ -42,16 +21,15 @@ double QORSurfacicRotator::GetAngleTo(const QORMathVector& from, const QORMathVe
 
 QORMathVector QORSurfacicRotator::GrabbedRadius(QOR3DManipulator* manipulator) const
 {
-  QORMathPoint p = manipulator->GetPosition().GetOrigin();
-  if (!ModelMatrixIsIdentity()) p = GetInverseModelMatrix() * p;
+  const QORMathPoint p =
+    QORSurfacicManipSupport::GrabbedPoint(manipulator, ModelMatrixIsIdentity(), GetInverseModelMatrix());
   return p - Projection(p, _CurrentAxis);
 }
 
 void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification* notification, void* data)
 {
   QOR3DManipulator* manip = AsManipulator(sender);
-  const QORSurfacicManipulatorNotification::ManipulationMode mode =
-    QORSurfacicManipulatorNotification::ConvertIntToManipulationMode(DataAsInt(data));
+  const QORSurfacicManipulatorNotification::ManipulationMode mode = ModeOf(data);
 
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
 
@@ -69,12 +47,7 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
     {
       _DragRadius = GrabbedRadius(manip);
       GetAngle(_DragAngle);
-      if (!_AngleParm) return;
-      if (QORIParmManipulator* settings = _AngleParm->GetManipulator())
-      {
-        double step = settings->GetStep();
-        _AngleStep = std::isfinite(step) ? step : 0.0;
-      }
+      QORSurfacicManipSupport::ReadStep(_AngleParm, _AngleStep);
       return;
     }
 
@@ -94,8 +67,7 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
       if (!_AngleEditor)
       {
         _AngleEditor = new QORRulerDecoratedAngleEditor(this, nullptr, nullptr);
-        _AngleEditor->SetGlobalVisibility(0);
-        _AngleEditor->_FollowManipulator = 1;
+        QORSurfacicManipSupport::PrepareRuler(_AngleEditor);
         _AngleEditor->Build();
       }
 
@@ -103,23 +75,17 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
       const QORMathVector u = _Origin - centre;
       const QORMathVector w = reference ^ u;
 
-      unsigned char snapped = 0;
       if (_AngleEditor)
       {
         _AngleEditor->SetGlobalVisibility(1);
         _AngleEditor->SetDecoratorData(QORMathPlane(centre, u, w));
         _AngleEditor->SetValue(angle);
         _AngleEditor->Refresh();
-        if (_AngleEditor->_SnappingValue > 0.0)
-        {
-          double value = angle;
-          if (_AngleEditor->GetValue(value) == S_OK && std::isfinite(value)) angle = value;
-          snapped = 1;
-        }
       }
+      const unsigned char snapped = QORSurfacicManipSupport::TakeRulerSnapping(_AngleEditor, 1.0, angle);
       if (!snapped && _AngleStep != 0.0)
       {
-        angle = RoundToStep(angle, _AngleStep);
+        angle = QORSurfacicManipSupport::RoundToStep(angle, _AngleStep);
         if (_AngleEditor)
         {
           _AngleEditor->SetValue(angle);
@@ -161,32 +127,10 @@ void QORSurfacicRotator::EditAngleCB(QORCommand* sender, QORNotification* notifi
 void QORSurfacicRotator::ChangeAngleCB(const char*, void*, QORNotification*, void*, int)
 {
   if (!_AngleParm) return;
+  // The parameter's own lock is one of the sources: the handles follow it as they follow the others.
   const unsigned char locked = _AngleParm->IsLocked() ? 1 : 0;
-
-  if (!_AngleLocked && locked)
-  {
-    _AngleLocked = 1;
-    Update();
-  }
-  else if (_AngleLocked && !locked && !_AngleUserLock && !_AngleProgramLock && !ParmIsLocked())
-  {
-    _AngleLocked = 0;
-    Update();
-  }
-
-  if (!_InvertAxisMode)
-  {
-    if (!_InvertLocked && locked)
-    {
-      _InvertLocked = 1;
-      Update();
-    }
-    else if (_InvertLocked && !locked && !_InvertUserLock && !_InvertProgramLock && !ParmIsLocked())
-    {
-      _InvertLocked = 0;
-      Update();
-    }
-  }
+  SetInternalLockMode(AngleManip, locked, 1);
+  if (!_InvertAxisMode) SetInternalLockMode(InvertManip, locked, 1);
 
   double value = 0.0;
   if (GetAngle(value) == S_OK && value != _AngleValue)

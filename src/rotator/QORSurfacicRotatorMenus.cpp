@@ -2,20 +2,7 @@
 
 #include "framework/QORSurfacicManipSupport.h"
 #include "interaction/QOR3DManipulator.h"
-#include "dialogs/QORDialogs.h"
 #include "visu/QORViewer.h"
-
-#include <cstdint>
-
-namespace
-{
-const char* const Catalog = "QORSurfacicManipulator";
-
-void* TargetData(int target)
-{
-  return reinterpret_cast<void*>(static_cast<std::intptr_t>(target));
-}
-}
 
 int QORSurfacicRotator::CreateAngleContextMenu(QORCommand*, QORDialog* menu, int)
 {
@@ -32,41 +19,26 @@ int QORSurfacicRotator::CreateCommonContextMenu(QORDialog* menu, QOR3DManipulato
   StopCurrentAnimation();
   if (!menu) return 0;
 
-  QORDlgPushItem* item = new QORDlgPushItem(menu, "LockAngle", 0);
-  QORNotification* activation = item->GetMenuIActivateNotification();
-
-  unsigned char showsLock = 0;
   int target = 0;
   if (manipulator && manipulator == GetManip(0))
-  {
-    showsLock = _AngleLocked;
-    // Only a lock the user set alone can be lifted from here.
-    if (_AngleLocked && (ParmIsLocked() || _AngleProgramLock)) item->SetSensitivity(QORDialog::Inactive);
-    target = 0;
-  }
+    target = AngleManip;
   else if (manipulator && manipulator == GetManip(1))
-  {
-    showsLock = _InvertLocked;
-    if (_InvertLocked && (ParmIsLocked() || _InvertProgramLock)) item->SetSensitivity(QORDialog::Inactive);
-    target = 1;
-  }
+    target = InvertManip;
 
-  const char* key = showsLock ? "QORSurfacicManipulator.CtxUnlock" : "QORSurfacicManipulator.CtxLock";
-  QORUnicodeString text = QORMsgCatalog::BuildMessage(Catalog, key, nullptr, 0, QORString(""));
-  AddCtxMenuItem(item, text, this, activation, QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::LockUnlockManipulatorCB),
-                 TargetData(target));
+  const QORSurfacicManipSupport::MenuItem item =
+    QORSurfacicManipSupport::NewLockItem(menu, "LockAngle", LockOf(target));
+  AddCtxMenuItem(item.Item, item.Text, this, item.Activation,
+                 QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::LockUnlockManipulatorCB),
+                 QORSurfacicManipSupport::AsClientData(target ? target - 1 : 0));
   return 1;
 }
 
 int QORSurfacicRotator::CreateLabelContextMenu(QORCommand*, QORDialog* menu, int)
 {
   if (!menu) return 0;
-  QORDlgPushItem* item = new QORDlgPushItem(menu, "EditButton", 0);
-  QORNotification* activation = item->GetMenuIActivateNotification();
-  QORUnicodeString text =
-    QORMsgCatalog::BuildMessage(Catalog, "QORSurfacicManipulator.EditLabel", nullptr, 0, QORString(""));
-  AddCtxMenuItem(item, text, this, activation, QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB),
-                 TargetData(0));
+  const QORSurfacicManipSupport::MenuItem item = QORSurfacicManipSupport::NewEditItem(menu);
+  AddCtxMenuItem(item.Item, item.Text, this, item.Activation, QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB),
+                 QORSurfacicManipSupport::AsClientData(0));
   return 1;
 }
 
@@ -78,32 +50,28 @@ void QORSurfacicRotator::EndContextMenuCBCore()
 
 void QORSurfacicRotator::CursorHighlightCB(QORCommand* sender, QORNotification*, void* data)
 {
-  if (!sender || !sender->IsAKindOf(QOR3DManipulator::ClassName())) return;
-  QOR3DManipulator* manip = static_cast<QOR3DManipulator*>(sender);
-  const QORSurfacicManipulatorNotification::ManipulationMode mode =
-    QORSurfacicManipulatorNotification::ConvertIntToManipulationMode(
-      static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+  QOR3DManipulator* manip = QORSurfacicManipSupport::AsManipulator(sender);
+  if (!manip) return;
+  const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
 
-  const unsigned char isHandle = manip == GetManip(0);
-  const unsigned char isInverter = manip == GetManip(1);
-  if (isHandle || isInverter)
+  // The handle turns, the invert handle flips; the label highlights without animation.
+  QORPixelImage** frames = nullptr;
+  int count = 0;
+  if (manip == GetManip(0))
+  {
+    frames = _RotationAnimFrames;
+    count = RotationFrameCount;
+  }
+  else if (manip == GetManip(1))
+  {
+    frames = _InversionAnimFrames;
+    count = InversionFrameCount;
+  }
+  if (count)
   {
     QORViewer* viewer = GetCurrentViewer();
-    QORVizViewer* viz = viewer ? viewer->GetVizViewer() : nullptr;
-    if (viz)
-    {
-      if (mode == QORSurfacicManipulatorNotification::EndManipulate)
-      {
-        StopCurrentAnimation();
-      }
-      else if (mode == QORSurfacicManipulatorNotification::BeginManipulate)
-      {
-        if (isHandle)
-          QORSurfacicManipSupport::StartAnimation(viz, _RotationAnimFrames, 4, _CurrentAnimation);
-        else
-          QORSurfacicManipSupport::StartAnimation(viz, _InversionAnimFrames, 2, _CurrentAnimation);
-      }
-    }
+    QORSurfacicManipSupport::FollowHover(viewer ? viewer->GetVizViewer() : nullptr, mode, frames, count,
+                                         _CurrentAnimation);
   }
 
   const unsigned char highlighted = (mode == QORSurfacicManipulatorNotification::BeginManipulate) ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "QORSurfacicRotator.h"
 
+#include "framework/QORSurfacicManipSupport.h"
 #include "primitives/QORSurfacicRepBuilders.h"
 #include "visu/QORReps.h"
 
@@ -67,12 +68,7 @@ void QORSurfacicRotator::UpdateReps()
     SetManipRep(0, handle);
     Hide(GetManipRep(0), hidden);
 
-    QORUnicodeString text = _Label;
-    if (_AngleParm && _ShowValueInLabel)
-    {
-      if (text != "") text.Append(" = ");
-      text.Append(_AngleParm->GetValueAsText());
-    }
+    const QORUnicodeString text = QORSurfacicManipSupport::LabelText(_Label, _AngleParm, _ShowValueInLabel);
     QOR3DRep* label = GetManipRep(2);
     QORMathPoint labelPosition = BuildRotatorTextRep(text, origin, axis, radians, 1, color, label);
     _LabelPosition = (circle && labelPosition.IsFinite()) ? labelPosition : _Origin;

@@ -4,7 +4,6 @@
 #include "interaction/QOR3DManipulator.h"
 
 #include <cmath>
-#include <cstdint>
 
 unsigned char QORSurfacicRotator::ParmIsLocked() const
 {
@@ -30,16 +29,7 @@ long QORSurfacicRotator::SetAngle(double angle, unsigned char valuate, unsigned 
   if (!std::isfinite(angle)) return E_FAIL;
   if (angle == _AngleValue) return S_OK;
 
-  if (valuate && _AngleStored) _AngleStored->Valuate(angle);
-  _AngleValue = angle;
-
-  if (_AngleParm)
-  {
-    if (QORIParmManipulator* settings = _AngleParm->GetManipulator())
-    {
-      if (settings->CheckValue(angle, QORIUbrMagnitude_var()) != 0) GetAngle(_AngleValue);
-    }
-  }
+  QORSurfacicManipSupport::WriteValue(_AngleParm, _AngleStored, angle, valuate, _AngleValue);
 
   const double along = _ReferenceAxis.GetDirection() * _CurrentAxis.GetDirection();
   if ((_AngleValue < 0.0 && along > 0.0) || (_AngleValue > 0.0 && along < 0.0))
@@ -61,84 +51,47 @@ QORNotification* QORSurfacicRotator::GetInvertNotification() const
   return GetNotification(1, nullptr, nullptr);
 }
 
+QORSurfacicManipSupport::Lock QORSurfacicRotator::LockOf(int target)
+{
+  if (target == AngleManip) return {&_AngleLocked, &_AngleUserLock, &_AngleProgramLock, ParmIsLocked()};
+  if (target == InvertManip) return {&_InvertLocked, &_InvertUserLock, &_InvertProgramLock, ParmIsLocked()};
+  return {nullptr, nullptr, nullptr, 0};
+}
+
 long QORSurfacicRotator::SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked,
                                              const unsigned char& update)
 {
-  unsigned char* effective = nullptr;
-  unsigned char userLock = 0, programLock = 0;
-  if (type == AngleManip)
-  {
-    effective = &_AngleLocked;
-    userLock = _AngleUserLock;
-    programLock = _AngleProgramLock;
-  }
-  else if (type == InvertManip)
-  {
-    effective = &_InvertLocked;
-    userLock = _InvertUserLock;
-    programLock = _InvertProgramLock;
-  }
-  else
-  {
-    return S_OK;
-  }
-
-  const unsigned char wanted = locked ? 1 : 0;
-  if (wanted == *effective) return S_OK;
-  // Any source may lock; the lock lifts only once no source holds it any more.
-  if (!wanted && (userLock || programLock || ParmIsLocked())) return S_OK;
-
-  *effective = wanted;
-  if (update) Update();
+  if (QORSurfacicManipSupport::ApplyLock(LockOf(type), locked) && update) Update();
   return S_OK;
 }
 
 long QORSurfacicRotator::SetLockMode(const QORSurfacicManipType& type, const unsigned char& locked)
 {
-  const unsigned char wanted = locked ? 1 : 0;
-  if (type == AngleManip && wanted != _AngleProgramLock)
-  {
-    _AngleProgramLock = wanted;
-    SetInternalLockMode(type, _AngleProgramLock, 1);
-  }
-  else if (type == InvertManip && wanted != _InvertProgramLock)
-  {
-    _InvertProgramLock = wanted;
-    SetInternalLockMode(type, _InvertProgramLock, 1);
-  }
+  unsigned char* program = LockOf(type).Program;
+  if (QORSurfacicManipSupport::SetLockSource(program, locked)) SetInternalLockMode(type, *program, 1);
   return S_OK;
 }
 
 long QORSurfacicRotator::SetUserLockMode(const QORSurfacicManipType& type, const unsigned char& locked)
 {
-  const unsigned char wanted = locked ? 1 : 0;
-  if (type == AngleManip && wanted != _AngleUserLock)
-  {
-    _AngleUserLock = wanted;
-    SetInternalLockMode(type, _AngleUserLock, 0);
-  }
-  else if (type == InvertManip && wanted != _InvertUserLock)
-  {
-    _InvertUserLock = wanted;
-    SetInternalLockMode(type, _InvertUserLock, 0);
-  }
+  unsigned char* user = LockOf(type).User;
+  if (QORSurfacicManipSupport::SetLockSource(user, locked)) SetInternalLockMode(type, *user, 0);
   return S_OK;
 }
 
 void QORSurfacicRotator::LockUnlockManipulatorCB(QORCommand*, QORNotification*, void* data)
 {
-  // The redraw waits for the next display update, at the latest when the menu closes.
-  const int target = static_cast<int>(reinterpret_cast<std::intptr_t>(data));
-  if (target == 0)
-    SetUserLockMode(AngleManip, !_AngleUserLock);
-  else if (target == 1)
-    SetUserLockMode(InvertManip, !_InvertUserLock);
+  // The menu item carries the target less one. The redraw waits for the next display update, at the latest
+  // when the menu closes.
+  const int target = QORSurfacicManipSupport::ClientDataAsInt(data) + 1;
+  if (target != AngleManip && target != InvertManip) return;
+  const QORSurfacicManipType type = static_cast<QORSurfacicManipType>(target);
+  SetUserLockMode(type, !*LockOf(type).User);
 }
 
 void QORSurfacicRotator::InvertManipulatorCB(QORCommand* sender, QORNotification* notification, void*)
 {
-  QOR3DManipulator* manip = nullptr;
-  if (sender && sender->IsAKindOf(QOR3DManipulator::ClassName())) manip = static_cast<QOR3DManipulator*>(sender);
+  QOR3DManipulator* manip = QORSurfacicManipSupport::AsManipulator(sender);
   StopCurrentAnimation();
 
   if (!manip || manip != GetManip(1)) return;
@@ -171,32 +124,14 @@ void QORSurfacicRotator::StopCurrentAnimation()
 
 unsigned char QORSurfacicRotator::SetLabel(const QORUnicodeString& label, unsigned char showValue, unsigned char update)
 {
-  unsigned char changed = 0;
-  if (label != _Label)
-  {
-    _Label = label;
-    changed = 1;
-  }
-  const unsigned char show = showValue ? 1 : 0;
-  if (show != _ShowValueInLabel)
-  {
-    _ShowValueInLabel = show;
-    changed = 1;
-  }
-  if (!changed) return 0;
+  if (!QORSurfacicManipSupport::AssignLabel(_Label, _ShowValueInLabel, label, showValue)) return 0;
   if (update) Update();
   return 1;
 }
 
 unsigned char QORSurfacicRotator::SetOriginPosition(const QORMathPoint& origin, unsigned char update)
 {
-  if (!origin.IsFinite()) return 0;
-  const QORTolerance& tolerance = QORGetDefaultTolerance();
-  const unsigned char differs = !tolerance.AreRelativelyEqual(_Origin.GetX(), origin.GetX()) ||
-                                !tolerance.AreRelativelyEqual(_Origin.GetY(), origin.GetY()) ||
-                                !tolerance.AreRelativelyEqual(_Origin.GetZ(), origin.GetZ());
-  if (!differs) return 0;
-  _Origin = origin;
+  if (!QORSurfacicManipSupport::AssignOrigin(_Origin, origin)) return 0;
   if (update) Update();
   return 1;
 }

@@ -5,20 +5,11 @@
 #include "interaction/QORRulerEditors.h"
 #include "visu/QORViewer.h"
 #include "visu/QORReps.h"
-#include "animation/QORAnimation.h"
 #include <cmath>
-#include <cstdint>
 
-QOR_DEFINE_METACLASS(QORSurfacicTranslator, QORSurfacicManipulator, "QORNULL", QOR_SURFACIC_LIBRARY)
+QOR_DEFINE_METACLASS(QORSurfacicTranslator, QORSurfacicManipulator, "QORNull", QOR_SURFACIC_LIBRARY)
 
-namespace
-{
-const int TranslationFrameCount = 4;
-const int InversionFrameCount = 2;
-const int Rotation3DFrameCount = 4;
-
-void* SlotData(int value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
-}
+using QORSurfacicManipSupport::AsClientData;
 
 QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* father, unsigned char useLengthManip,
                                              unsigned char useInvertManip, unsigned char useAngle3DManip,
@@ -57,7 +48,7 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
       _LengthLocked = 1;
       if (!_InvertDirectionMode) _InvertLocked = 1;
     }
-    SubscribeParameter(_LengthParm, QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeLengthCB), SlotData(0));
+    QORSurfacicManipSupport::SubscribeParameter(this, _LengthParm, QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeLengthCB), AsClientData(0));
   }
 
   QORIUbrParm_var* coordinates[3] = {&_XParm, &_YParm, &_ZParm};
@@ -67,7 +58,7 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
     *stored[i] = QORIParmAsStored_var(*coordinates[i]);
     if (!*coordinates[i]) continue;
     if (!_Angle3DLocked && IsCoordinateLocked(*coordinates[i])) _Angle3DLocked = 1;
-    SubscribeParameter(*coordinates[i], QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeXYZCB), SlotData(i));
+    QORSurfacicManipSupport::SubscribeParameter(this, *coordinates[i], QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeXYZCB), AsClientData(i));
   }
 
   if (_LengthStored)
@@ -92,15 +83,8 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
 
   InitCommand(1);
 
-  QORViewer* viewer = QORViewer::GetCurrentViewer();
-  QORCallbackManager* publisher = viewer ? viewer->GetCallbackManager() : nullptr;
-  if (publisher)
-  {
-    _ViewerCallbackId = AddCallback(publisher, QORViewer::VIEWER_END_VIEWPOINT_MANIPULATION(),
-                                    QOR_EVENT_METHOD(&QORSurfacicTranslator::ViewerUpdateCB), nullptr);
-    _ViewerPublisher = publisher;
-    _ViewerPublisher->AddRef();
-  }
+  _ViewerCallbackId = QORSurfacicManipSupport::SubscribeViewer(
+    this, QOR_EVENT_METHOD(&QORSurfacicTranslator::ViewerUpdateCB), _ViewerPublisher);
 }
 
 QORSurfacicTranslator::~QORSurfacicTranslator()
@@ -124,57 +108,16 @@ void QORSurfacicTranslator::ReleaseOwnResources()
   if (_TornDown) return;
   _TornDown = 1;
 
-  if (_ViewerPublisher)
-  {
-    RemoveCallback(_ViewerPublisher, _ViewerCallbackId);
-    _ViewerPublisher->Release();
-    _ViewerPublisher = nullptr;
-  }
-  _ViewerCallbackId = 0;
-
-  UnsubscribeParameter(_LengthParm);
-  UnsubscribeParameter(_XParm);
-  UnsubscribeParameter(_YParm);
-  UnsubscribeParameter(_ZParm);
-
-  if (_LengthEditor)
-  {
-    _LengthEditor->RequestDelayedDestruction();
-    _LengthEditor = nullptr;
-  }
-
+  QORSurfacicManipSupport::UnsubscribeViewer(this, _ViewerPublisher, _ViewerCallbackId);
+  QORSurfacicManipSupport::ReleaseParameter(this, _LengthParm);
+  QORSurfacicManipSupport::ReleaseParameter(this, _XParm);
+  QORSurfacicManipSupport::ReleaseParameter(this, _YParm);
+  QORSurfacicManipSupport::ReleaseParameter(this, _ZParm);
+  QORSurfacicManipSupport::ReleaseRuler(_LengthEditor);
   StopCurrentAnimation();
-
   QORSurfacicManipSupport::ReleaseFrames(_TranslationAnimFrames, TranslationFrameCount);
   QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);
   QORSurfacicManipSupport::ReleaseFrames(_Rotation3DAnimFrames, Rotation3DFrameCount);
-}
-
-void QORSurfacicTranslator::SubscribeParameter(const QORIUbrParm_var& parm, QOREventMethod method, void* clientData)
-{
-  QORIParmEvents_var events(parm);
-  if (!events) return;
-  QORCallbackManager* publisher = events->GetPublisher();
-  if (!publisher) return;
-  AddCallback(publisher, events->GetChangeEventName(), method, clientData);
-  AddCallback(publisher, events->GetStateChangeEventName(), method, clientData);
-}
-
-void QORSurfacicTranslator::UnsubscribeParameter(QORIUbrParm_var& parm)
-{
-  if (!parm) return;
-  QORIParmEvents_var events(parm);
-  if (events)
-  {
-    QORCallbackManager* publisher = events->GetPublisher();
-    if (publisher)
-    {
-      RemoveCallbacksOn(publisher, events->GetChangeEventName(), nullptr);
-      RemoveCallbacksOn(publisher, events->GetStateChangeEventName(), nullptr);
-    }
-    events.Release();
-  }
-  parm.Release();
 }
 
 void QORSurfacicTranslator::CreateManipulators()
@@ -202,30 +145,30 @@ void QORSurfacicTranslator::CreateManipulators()
     if (i == 0 || i == 2)
     {
       const NotificationMethod drag = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB);
-      AddCB(manipulator, QORBeginManipulate::ClassName(), drag, SlotData(0));
-      AddCB(manipulator, QORManipulate::ClassName(), drag, SlotData(1));
-      AddCB(manipulator, QOREndManipulate::ClassName(), drag, SlotData(2));
-      AddCB(manipulator, QORPreactivate::ClassName(), highlight, SlotData(0));
-      AddCB(manipulator, QOREndPreactivate::ClassName(), highlight, SlotData(2));
-      AddCB(manipulator, QOREndManipulate::ClassName(), highlight, SlotData(2));
+      AddCB(manipulator, QORBeginManipulate::ClassName(), drag, AsClientData(0));
+      AddCB(manipulator, QORManipulate::ClassName(), drag, AsClientData(1));
+      AddCB(manipulator, QOREndManipulate::ClassName(), drag, AsClientData(2));
+      AddCB(manipulator, QORPreactivate::ClassName(), highlight, AsClientData(0));
+      AddCB(manipulator, QOREndPreactivate::ClassName(), highlight, AsClientData(2));
+      AddCB(manipulator, QOREndManipulate::ClassName(), highlight, AsClientData(2));
       if (i == 2)
         AddCB(manipulator, QOREdit::ClassName(), QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
-              SlotData(0));
+              AsClientData(0));
       continue;
     }
     if (i == 1)
       AddCB(manipulator, QOREndManipulate::ClassName(),
-            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::InvertManipulatorCB), SlotData(0));
+            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::InvertManipulatorCB), AsClientData(0));
     else
     {
       const NotificationMethod drag = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB);
-      AddCB(manipulator, QORBeginManipulate::ClassName(), drag, SlotData(0));
-      AddCB(manipulator, QORManipulate::ClassName(), drag, SlotData(1));
-      AddCB(manipulator, QOREndManipulate::ClassName(), drag, SlotData(2));
+      AddCB(manipulator, QORBeginManipulate::ClassName(), drag, AsClientData(0));
+      AddCB(manipulator, QORManipulate::ClassName(), drag, AsClientData(1));
+      AddCB(manipulator, QOREndManipulate::ClassName(), drag, AsClientData(2));
     }
-    AddCB(manipulator, QORPreactivate::ClassName(), highlight, SlotData(0));
-    AddCB(manipulator, QOREndPreactivate::ClassName(), highlight, SlotData(2));
-    AddCB(manipulator, QOREndManipulate::ClassName(), highlight, SlotData(2));
+    AddCB(manipulator, QORPreactivate::ClassName(), highlight, AsClientData(0));
+    AddCB(manipulator, QOREndPreactivate::ClassName(), highlight, AsClientData(2));
+    AddCB(manipulator, QOREndManipulate::ClassName(), highlight, AsClientData(2));
   }
 }
 
@@ -270,13 +213,7 @@ void QORSurfacicTranslator::ViewerUpdateCB(const char*, void*, QORNotification*,
   Update();
 }
 
-QOR3DManipulator* QORSurfacicTranslator::AsManipulator(QORCommand* sender) const
+QORMathPoint QORSurfacicTranslator::GrabbedPoint(const QOR3DManipulator* manipulator) const
 {
-  if (!sender || !sender->IsAKindOf(QOR3DManipulator::ClassName())) return nullptr;
-  return static_cast<QOR3DManipulator*>(sender);
-}
-
-QORMathPoint QORSurfacicTranslator::ToModel(const QORMathPoint& world) const
-{
-  return ModelMatrixIsIdentity() ? world : GetInverseModelMatrix() * world;
+  return QORSurfacicManipSupport::GrabbedPoint(manipulator, ModelMatrixIsIdentity(), GetInverseModelMatrix());
 }

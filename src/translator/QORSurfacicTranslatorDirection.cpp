@@ -2,7 +2,6 @@
 #include "framework/QORSurfacicManipSupport.h"
 #include "interaction/QOR3DManipulator.h"
 #include <cmath>
-#include <cstdint>
 
 namespace
 {
@@ -105,9 +104,8 @@ unsigned char QORSurfacicTranslator::SnapDirection(QORMathVector& direction)
 
 void QORSurfacicTranslator::Angle3DManipulatorCB(QORCommand* sender, QORNotification* notification, void* data)
 {
-  QOR3DManipulator* manipulator = AsManipulator(sender);
-  const QORSurfacicManipulatorNotification::ManipulationMode mode =
-    QORSurfacicManipulatorNotification::ConvertIntToManipulationMode(static_cast<int>(reinterpret_cast<intptr_t>(data)));
+  QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
+  const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
   if (!manipulator || manipulator != GetManip(3)) return;
 
@@ -117,7 +115,7 @@ void QORSurfacicTranslator::Angle3DManipulatorCB(QORCommand* sender, QORNotifica
     return;
   }
 
-  const QORMathPoint point = ToModel(manipulator->GetPosition().GetOrigin());
+  const QORMathPoint point = GrabbedPoint(manipulator);
   QORMathVector direction = point - _Origin;
   direction.Normalize();
   // A negative length draws the handle on the far side of the origin: the grabbed side is the opposite one.

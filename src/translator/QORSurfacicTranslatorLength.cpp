@@ -3,16 +3,9 @@
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
 #include <cmath>
-#include <cstdint>
 
 namespace
 {
-QORSurfacicManipulatorNotification::ManipulationMode ModeOf(void* data)
-{
-  return QORSurfacicManipulatorNotification::ConvertIntToManipulationMode(
-    static_cast<int>(reinterpret_cast<intptr_t>(data)));
-}
-
 // Offset of the ruler beside the dragged arrow, in screen units.
 const float RulerOffset = 10.0f;
 }
@@ -31,16 +24,6 @@ unsigned char QORSurfacicTranslator::HasLengthValueChanged()
   return GetLength(length) == S_OK && length != _LengthValue;
 }
 
-double QORSurfacicTranslator::StepLength(double length) const
-{
-  if (_LengthStep == 0.0 || !std::isfinite(_LengthStep)) return length;
-  const double quotient = length / _LengthStep + (length > 0.0 ? 0.5 : -0.5);
-  // The multiple is counted in a 32-bit integer; a quotient beyond it has no such multiple, and the value is
-  // then kept as dragged rather than wrapped into some unrelated one.
-  if (!std::isfinite(quotient) || quotient >= 2147483648.0 || quotient <= -2147483649.0) return length;
-  return static_cast<double>(static_cast<int32_t>(quotient)) * _LengthStep;
-}
-
 void QORSurfacicTranslator::ShowLengthRuler(double length)
 {
   if (!_LengthEditor) return;
@@ -51,8 +34,8 @@ void QORSurfacicTranslator::ShowLengthRuler(double length)
 
 void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotification* notification, void* data)
 {
-  QOR3DManipulator* manipulator = AsManipulator(sender);
-  const QORSurfacicManipulatorNotification::ManipulationMode mode = ModeOf(data);
+  QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
+  const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
   if (!manipulator || (manipulator != GetManip(0) && manipulator != GetManip(2))) return;
 
@@ -66,19 +49,15 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
   {
   case QORSurfacicManipulatorNotification::BeginManipulate:
   {
-    _DragStartPoint = ToModel(manipulator->GetPosition().GetOrigin());
+    _DragStartPoint = GrabbedPoint(manipulator);
     GetLength(_DragStartLength);
     _DragStartDirection = _CurrentDirection;
-    if (_LengthParm)
-    {
-      QORIParmManipulator* settings = _LengthParm->GetManipulator();
-      if (settings) _LengthStep = settings->GetStep();
-    }
+    QORSurfacicManipSupport::ReadStep(_LengthParm, _LengthStep);
     break;
   }
   case QORSurfacicManipulatorNotification::Manipulate:
   {
-    const QORMathPoint point = ToModel(manipulator->GetPosition().GetOrigin());
+    const QORMathPoint point = GrabbedPoint(manipulator);
     double current = 0.0;
     GetLength(current);
     const QORMathVector moved = point - _DragStartPoint;
@@ -95,21 +74,16 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
     if (!_LengthEditor)
     {
       _LengthEditor = new QORRulerDecoratedLengthEditor(this, nullptr, nullptr);
-      _LengthEditor->SetGlobalVisibility(0);
-      _LengthEditor->_FollowManipulator = 1;
+      QORSurfacicManipSupport::PrepareRuler(_LengthEditor);
       _LengthEditor->SetRulerOffset(RulerOffset);
       _LengthEditor->ForceModelToUnitConversionRatio(1.0 / _ScaleValue);
       _LengthEditor->Build();
     }
     _LengthEditor->SetGlobalVisibility(1);
     ShowLengthRuler(length);
-    double snapped = 0.0;
-    if (_LengthEditor->_SnappingValue > 0.0 && _LengthEditor->GetValue(snapped) == S_OK &&
-        std::isfinite(snapped / _ScaleValue))
-      length = snapped / _ScaleValue;
-    else if (_LengthStep != 0.0)
+    if (!QORSurfacicManipSupport::TakeRulerSnapping(_LengthEditor, _ScaleValue, length) && _LengthStep != 0.0)
     {
-      length = StepLength(length);
+      length = QORSurfacicManipSupport::RoundToStep(length, _LengthStep);
       ShowLengthRuler(length);
     }
 
@@ -135,29 +109,10 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
 void QORSurfacicTranslator::ChangeLengthCB(const char*, void*, QORNotification*, void*, int)
 {
   if (!_LengthParm) return;
+  // The parameter's own lock is one of the sources: the handles follow it as they follow the others.
   const unsigned char locked = _LengthParm->IsLocked() ? 1 : 0;
-
-  if (!_LengthLocked && locked)
-  {
-    _LengthLocked = 1;
-    Update();
-  }
-  else if (_LengthLocked && !locked && !_LengthUserLock && !_LengthProgramLock && !IsLengthParmLocked())
-  {
-    _LengthLocked = 0;
-    Update();
-  }
-
-  if (!_InvertDirectionMode)
-  {
-    if (!_InvertLocked && locked)
-      SetInternalLockMode(InvertManip, 1, 1);
-    else if (_InvertLocked && !locked && !_InvertUserLock && !_InvertProgramLock && !IsLengthParmLocked())
-    {
-      _InvertLocked = 0;
-      Update();
-    }
-  }
+  SetInternalLockMode(LengthManip, locked, 1);
+  if (!_InvertDirectionMode) SetInternalLockMode(InvertManip, locked, 1);
 
   if (HasLengthValueChanged())
   {

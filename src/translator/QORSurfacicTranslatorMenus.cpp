@@ -1,14 +1,7 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "interaction/QOR3DManipulator.h"
-#include "dialogs/QORDialogs.h"
 #include "visu/QORViewer.h"
-#include <cstdint>
-
-namespace
-{
-const char* const Catalog = "QORSurfacicManipulator";
-}
 
 int QORSurfacicTranslator::CreateLengthContextMenu(QORCommand*, QORDialog* menu, int)
 {
@@ -30,47 +23,29 @@ int QORSurfacicTranslator::CreateCommonContextMenu(QORDialog* menu, QOR3DManipul
   StopCurrentAnimation();
   // An item without its menu would belong to nobody.
   if (!menu) return 0;
-  QORDlgPushItem* item = new QORDlgPushItem(menu, "LockUnlockButton", 0);
-  QORNotification* activation = item->GetMenuIActivateNotification();
 
-  unsigned char locked = 0;
-  unsigned char imposed = 0;
-  intptr_t data = 0;
+  int target = 0;
   if (manipulator && manipulator == GetManip(0))
-  {
-    locked = _LengthLocked;
-    imposed = IsLengthParmLocked() || _LengthProgramLock;
-  }
+    target = LengthManip;
   else if (manipulator && manipulator == GetManip(1))
-  {
-    locked = _InvertLocked;
-    imposed = IsLengthParmLocked() || _InvertProgramLock;
-    data = 1;
-  }
+    target = InvertManip;
   else if (manipulator && manipulator == GetManip(3))
-  {
-    locked = _Angle3DLocked;
-    imposed = IsAnyCoordinateLocked() || _Angle3DProgramLock;
-    data = 2;
-  }
-  // Only a lock the user set alone can be lifted from the menu.
-  if (locked && imposed) item->SetSensitivity(QORDialog::Inactive);
+    target = Angle3DManip;
 
-  const QORUnicodeString text = QORMsgCatalog::BuildMessage(
-    Catalog, locked ? "QORSurfacicManipulator.CtxUnlock" : "QORSurfacicManipulator.CtxLock", nullptr, 0, "", nullptr);
-  AddCtxMenuItem(item, text, this, activation, QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LockUnlockManipulatorCB),
-                 reinterpret_cast<void*>(data));
+  const QORSurfacicManipSupport::MenuItem item =
+    QORSurfacicManipSupport::NewLockItem(menu, "LockUnlockButton", LockOf(target));
+  AddCtxMenuItem(item.Item, item.Text, this, item.Activation,
+                 QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LockUnlockManipulatorCB),
+                 QORSurfacicManipSupport::AsClientData(target ? target - 1 : 0));
   return 1;
 }
 
 int QORSurfacicTranslator::CreateLabelContextMenu(QORCommand*, QORDialog* menu, int)
 {
   if (!menu) return 0;
-  QORDlgPushItem* item = new QORDlgPushItem(menu, "EditButton", 0);
-  QORNotification* activation = item->GetMenuIActivateNotification();
-  const QORUnicodeString text =
-    QORMsgCatalog::BuildMessage(Catalog, "QORSurfacicManipulator.EditLabel", nullptr, 0, "", nullptr);
-  AddCtxMenuItem(item, text, this, activation, QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB), nullptr);
+  const QORSurfacicManipSupport::MenuItem item = QORSurfacicManipSupport::NewEditItem(menu);
+  AddCtxMenuItem(item.Item, item.Text, this, item.Activation,
+                 QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB), QORSurfacicManipSupport::AsClientData(0));
   return 1;
 }
 
@@ -82,39 +57,32 @@ void QORSurfacicTranslator::EndContextMenuCBCore()
 
 void QORSurfacicTranslator::CursorHighlightCB(QORCommand* sender, QORNotification*, void* data)
 {
-  QOR3DManipulator* manipulator = AsManipulator(sender);
+  QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
   if (!manipulator) return;
-  const QORSurfacicManipulatorNotification::ManipulationMode mode =
-    QORSurfacicManipulatorNotification::ConvertIntToManipulationMode(static_cast<int>(reinterpret_cast<intptr_t>(data)));
+  const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
 
   QORPixelImage** frames = nullptr;
   int count = 0;
   if (manipulator == GetManip(0))
   {
     frames = _TranslationAnimFrames;
-    count = 4;
+    count = TranslationFrameCount;
   }
   else if (manipulator == GetManip(1))
   {
     frames = _InversionAnimFrames;
-    count = 2;
+    count = InversionFrameCount;
   }
   else if (manipulator == GetManip(3))
   {
     frames = _Rotation3DAnimFrames;
-    count = 4;
+    count = Rotation3DFrameCount;
   }
   if (count)
   {
     QORViewer* viewer = GetCurrentViewer();
-    QORVizViewer* viz = viewer ? viewer->GetVizViewer() : nullptr;
-    if (viz)
-    {
-      if (mode == QORSurfacicManipulatorNotification::EndManipulate)
-        StopCurrentAnimation();
-      else if (mode == QORSurfacicManipulatorNotification::BeginManipulate)
-        QORSurfacicManipSupport::StartAnimation(viz, frames, count, _CurrentAnimation);
-    }
+    QORSurfacicManipSupport::FollowHover(viewer ? viewer->GetVizViewer() : nullptr, mode, frames, count,
+                                         _CurrentAnimation);
   }
 
   const unsigned char highlighted = (mode == QORSurfacicManipulatorNotification::BeginManipulate) ? 1 : 0;

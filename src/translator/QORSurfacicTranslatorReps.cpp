@@ -1,4 +1,5 @@
 #include "QORSurfacicTranslator.h"
+#include "framework/QORSurfacicManipSupport.h"
 #include "primitives/QORSurfacicRepBuilders.h"
 #include "dialogs/QORDialogs.h"
 #include "visu/QORReps.h"
@@ -64,12 +65,7 @@ void QORSurfacicTranslator::UpdateReps()
                                                     _Highlighted, _LengthLocked);
     SetManipRep(0, handle);
 
-    QORUnicodeString text = _Label;
-    if (_LengthParm && _ShowValueInLabel)
-    {
-      if (text != "") text.Append(" = ");
-      text.Append(_LengthParm->GetValueAsText());
-    }
+    const QORUnicodeString text = QORSurfacicManipSupport::LabelText(_Label, _LengthParm, _ShowValueInLabel);
     QOR3DRep* label = GetManipRep(2);
     _LabelPosition = BuildTranslatorTextRep(text, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
     SetManipRep(2, label);

@@ -17,14 +17,7 @@ long QORSurfacicTranslator::SetLength(double length, unsigned char valuate, unsi
 
   // The write may raise the parameter's change event at once; ChangeLengthCB then takes the value without
   // writing it back, so the exchange stops after one nested call.
-  if (valuate && _LengthStored) _LengthStored->Valuate(length);
-  _LengthValue = length;
-
-  if (_LengthParm)
-  {
-    QORIParmManipulator* settings = _LengthParm->GetManipulator();
-    if (settings && settings->CheckValue(length, QORIUbrMagnitude_var()) != 0) GetLength(_LengthValue);
-  }
+  QORSurfacicManipSupport::WriteValue(_LengthParm, _LengthStored, length, valuate, _LengthValue);
 
   const double sense = _CurrentDirection * _ReferenceDirection;
   if ((_LengthValue < 0.0 && sense > 0.0) || (_LengthValue > 0.0 && sense < 0.0)) _CurrentDirection = -_CurrentDirection;
@@ -53,31 +46,14 @@ long QORSurfacicTranslator::SetInvertDirectionMode(const unsigned char& mode)
 unsigned char QORSurfacicTranslator::SetLabel(const QORUnicodeString& label, unsigned char showValue,
                                               unsigned char update)
 {
-  unsigned char changed = 0;
-  if (_Label != label)
-  {
-    _Label = label;
-    changed = 1;
-  }
-  if (_ShowValueInLabel != showValue)
-  {
-    _ShowValueInLabel = showValue;
-    changed = 1;
-  }
-  if (!changed) return 0;
+  if (!QORSurfacicManipSupport::AssignLabel(_Label, _ShowValueInLabel, label, showValue)) return 0;
   if (update) Update();
   return 1;
 }
 
 unsigned char QORSurfacicTranslator::SetOriginPosition(const QORMathPoint& origin, unsigned char update)
 {
-  if (!origin.IsFinite()) return 0;
-  const QORTolerance& tolerance = QORGetDefaultTolerance();
-  if (tolerance.AreRelativelyEqual(_Origin.GetX(), origin.GetX()) &&
-      tolerance.AreRelativelyEqual(_Origin.GetY(), origin.GetY()) &&
-      tolerance.AreRelativelyEqual(_Origin.GetZ(), origin.GetZ()))
-    return 0;
-  _Origin = origin;
+  if (!QORSurfacicManipSupport::AssignOrigin(_Origin, origin)) return 0;
   if (update) Update();
   return 1;
 }
@@ -101,81 +77,50 @@ unsigned char QORSurfacicTranslator::IsAnyCoordinateLocked() const
   return x || y || z;
 }
 
+QORSurfacicManipSupport::Lock QORSurfacicTranslator::LockOf(int target)
+{
+  switch (target)
+  {
+  case LengthManip: return {&_LengthLocked, &_LengthUserLock, &_LengthProgramLock, IsLengthParmLocked()};
+  case InvertManip: return {&_InvertLocked, &_InvertUserLock, &_InvertProgramLock, IsLengthParmLocked()};
+  case Angle3DManip: return {&_Angle3DLocked, &_Angle3DUserLock, &_Angle3DProgramLock, IsAnyCoordinateLocked()};
+  default: return {nullptr, nullptr, nullptr, 0};
+  }
+}
+
 long QORSurfacicTranslator::SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked,
                                                 const unsigned char& update)
 {
-  unsigned char* effective = nullptr;
-  unsigned char held = 0;
-  switch (type)
-  {
-  case LengthManip:
-    effective = &_LengthLocked;
-    held = _LengthUserLock || _LengthProgramLock || IsLengthParmLocked();
-    break;
-  case InvertManip:
-    effective = &_InvertLocked;
-    held = _InvertUserLock || _InvertProgramLock || IsLengthParmLocked();
-    break;
-  case Angle3DManip:
-    effective = &_Angle3DLocked;
-    held = _Angle3DUserLock || _Angle3DProgramLock || IsAnyCoordinateLocked();
-    break;
-  default:
-    return S_OK;
-  }
-  const unsigned char wanted = locked ? 1 : 0;
-  if (wanted == *effective) return S_OK;
-  if (!wanted && held) return S_OK;
-  *effective = wanted;
-  if (update) Update();
+  if (QORSurfacicManipSupport::ApplyLock(LockOf(type), locked) && update) Update();
   return S_OK;
 }
 
 long QORSurfacicTranslator::SetLockMode(const QORSurfacicManipType& type, const unsigned char& locked)
 {
-  unsigned char* program = nullptr;
-  switch (type)
-  {
-  case LengthManip: program = &_LengthProgramLock; break;
-  case InvertManip: program = &_InvertProgramLock; break;
-  case Angle3DManip: program = &_Angle3DProgramLock; break;
-  default: return S_OK;
-  }
-  const unsigned char wanted = locked ? 1 : 0;
-  if (wanted == *program) return S_OK;
-  *program = wanted;
-  return SetInternalLockMode(type, *program, 1);
+  unsigned char* program = LockOf(type).Program;
+  if (QORSurfacicManipSupport::SetLockSource(program, locked)) SetInternalLockMode(type, *program, 1);
+  return S_OK;
 }
 
 long QORSurfacicTranslator::SetUserLockMode(const QORSurfacicManipType& type, const unsigned char& locked)
 {
-  unsigned char* user = nullptr;
-  switch (type)
-  {
-  case LengthManip: user = &_LengthUserLock; break;
-  case InvertManip: user = &_InvertUserLock; break;
-  case Angle3DManip: user = &_Angle3DUserLock; break;
-  default: return S_OK;
-  }
-  const unsigned char wanted = locked ? 1 : 0;
-  if (wanted == *user) return S_OK;
-  *user = wanted;
-  return SetInternalLockMode(type, *user, 0);
+  unsigned char* user = LockOf(type).User;
+  if (QORSurfacicManipSupport::SetLockSource(user, locked)) SetInternalLockMode(type, *user, 0);
+  return S_OK;
 }
 
 void QORSurfacicTranslator::LockUnlockManipulatorCB(QORCommand*, QORNotification*, void* data)
 {
-  const QORSurfacicManipType targets[3] = {LengthManip, InvertManip, Angle3DManip};
-  const unsigned char* users[3] = {&_LengthUserLock, &_InvertUserLock, &_Angle3DUserLock};
-  const intptr_t index = reinterpret_cast<intptr_t>(data);
-  if (index < 0 || index > 2) return;
-  // The redraw comes with the end of the context menu.
-  SetUserLockMode(targets[index], !*users[index]);
+  // The menu item carries the target less one. The redraw comes with the end of the context menu.
+  const int target = QORSurfacicManipSupport::ClientDataAsInt(data) + 1;
+  if (target != LengthManip && target != InvertManip && target != Angle3DManip) return;
+  const QORSurfacicManipType type = static_cast<QORSurfacicManipType>(target);
+  SetUserLockMode(type, !*LockOf(type).User);
 }
 
 void QORSurfacicTranslator::InvertManipulatorCB(QORCommand* sender, QORNotification* notification, void*)
 {
-  QOR3DManipulator* manipulator = AsManipulator(sender);
+  QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
   StopCurrentAnimation();
   if (!manipulator || manipulator != GetManip(1)) return;
   if (_InvertLocked)

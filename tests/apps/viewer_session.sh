@@ -41,8 +41,11 @@ xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
 viewer_pid=$!
 for _ in $(seq 1 100); do grep -q '^ready' "$out/viewer.txt" && break; sleep 0.1; done
 grep -q '^ready' "$out/viewer.txt" || fail "the viewer did not come up"
-window=$(xdotool search --sync --onlyvisible --name "QOR Surfacic" 2>/dev/null | head -1)
-[ -n "$window" ] || fail "no viewer window"
+# Absolute screen positions: the window's own origin as the viewer reports it, not a window id that a search
+# might match twice.
+read -r wx wy <<<"$(grep '^window ' "$out/viewer.txt" | head -1 | cut -d' ' -f2-)"
+[ -n "${wx:-}" ] || fail "the viewer did not report its window"
+xdotool search --sync --onlyvisible --name "QOR Surfacic" >/dev/null 2>&1 || fail "no viewer window"
 
 # The viewer prints where each handle is at start-up and again whenever h is pressed; the last report counts.
 handle() { grep "^handle $1 " "$out/viewer.txt" | tail -1 | cut -d' ' -f3-; }
@@ -52,7 +55,7 @@ report() {
   xdotool key h
   for _ in $(seq 1 50); do [ "$(grep -c '^handles' "$out/viewer.txt")" -gt "$before" ] && break; sleep 0.1; done
 }
-at() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.15; }
+at() { xdotool mousemove --sync $((wx + $1)) $((wy + $2)); sleep 0.15; }
 
 read -r lx ly <<<"$(handle Push.length)"
 [ -n "${lx:-}" ] || fail "the viewer did not report the translator's length handle"

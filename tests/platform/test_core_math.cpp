@@ -68,6 +68,9 @@ TEST(MathVector, NormalizeParallelAndSignedAngle)
     {QORMathVector(1, 0, 0), QORMathVector(0, -1, 0), -90.0},
     {QORMathVector(1, 0, 0), QORMathVector(-1, 1, 0), 135.0},
     {QORMathVector(1, 0, 0), QORMathVector(2, 0, 0), 0.0},
+    {QORMathVector(1, 0, 0), QORMathVector(0, 0, 0), 0.0},
+    {QORMathVector(1, 0, 0), QORMathVector(std::nan(""), 1, 0), 0.0},
+    {QORMathVector(HUGE_VAL, 0, 0), QORMathVector(0, 1, 0), 0.0},
   };
   for (const auto& c : angles) EXPECT_NEAR(c.from.GetAngleTo(c.to, z) * QORRadianToDegree, c.degrees, 1e-9);
 

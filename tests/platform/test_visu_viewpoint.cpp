@@ -62,6 +62,19 @@ TEST(VisuViewpoint, DegenerateInputIsRefusedAndChangesNothing)
   EXPECT_EQ(E_FAIL, vp.SetParallelHalfHeight(-1.0));
   EXPECT_EQ(eye.z, vp.GetEyePoint().z);
   EXPECT_EQ(1.f, vp.StretchRatio());
+  // The setters without a status keep what they had.
+  vp.SetTarget(QORMathPoint(NaN, 0, 0));
+  EXPECT_TRUE(vp.GetTarget().IsFinite());
+  QOR4x4Matrix broken;
+  broken.Set(0, 0, static_cast<float>(NaN));
+  vp.SetMatrix(broken);
+  EXPECT_TRUE(vp.GetMatrix().IsIdentity());
+  QORSupport support(800, 600);
+  support.SetDotsPerInch(static_cast<float>(INFINITY));
+  support.SetDisplayScaleFactor(static_cast<float>(NaN));
+  support.SetDotsPerInch(0.f);
+  EXPECT_EQ(96.f, support.GetDotsPerInch());
+  EXPECT_EQ(1.f, support.GetDisplayScaleFactor());
 
   double x, y, d;
   EXPECT_EQ(E_FAIL, vp.Project(QORMathPoint(0, 0, 400), 800, 600, x, y, d)) << "behind the eye";

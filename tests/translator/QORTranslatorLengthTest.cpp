@@ -68,8 +68,10 @@ TEST_F(QORTranslatorLength, SignRulesAndStepping)
     {0.0, 0.5, QORMathVector(0.2, 0, 0), 0.0, true},
     {3.0, 0.5, QORMathVector(0, 0, 0), 3.0, false}, // the raw value is the held one: nothing is sent
     {3.1, 0.5, QORMathVector(0, 0, 0), 3.1, false}, // ... even though the step would have moved it
-    // A step too fine for the multiple to be counted: the dragged value is kept as it is.
-    {1.0e9, 1.0e-3, QORMathVector(0.25, 0, 0), 1.0e9 + 0.25, true},
+    // A step too fine for a 32-bit count of steps still gives the nearest multiple ...
+    {1.0e9, 1.0e-3, QORMathVector(0.2504, 0, 0), 1.0e9 + 0.25, true},
+    // ... and one too fine for any count keeps the dragged value rather than an infinity.
+    {1.0e9, 1.0e-320, QORMathVector(0.25, 0, 0), 1.0e9 + 0.25, true},
   };
   for (const Case& c : cases)
   {

@@ -96,8 +96,8 @@ unsigned char FatherDrawMatrix(const QORCommand* father, const QORViewer* viewer
   return 0;
 }
 
-// A father that shows no 3D manipulator leaves the convention of the library's coordinates: the editor's model
-// matrix, the one the interactive set is drawn through when the manipulators take it.
+// A father that shows no 3D manipulator tells nothing: the editor's model matrix stands, the one a manipulator
+// that takes it puts on its bag.
 QOR4x4Matrix EditorDrawMatrix()
 {
   QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
@@ -152,15 +152,22 @@ QORUnicodeString FormatValue(double value, const char* unit)
   return QORUnicodeString(text);
 }
 
-// A unit vector across the sight from d, for rulers drawn beside a line.
+// A unit vector across the sight from d, for rulers drawn beside a line. d and the answer are in the coordinates
+// being drawn, the sight in the camera's: the side is found in world space and brought back, so that a matrix
+// that turns the manipulator does not turn the ruler into the line of sight.
 unsigned char ScreenSide(const QORRender& render, const QORMathVector& d, QORMathVector& side)
 {
+  const QOR4x4Matrix& toWorld = render.GetModelMatrix();
+  QORMathTransformation toLocal;
+  unsigned char invertible = 1;
+  if (!toWorld.IsIdentity()) toLocal = toWorld.ToTransformation().Inverse(&invertible);
+  if (!invertible) return 0;
   QOR3DViewpoint* viewpoint = render.GetViewpoint();
   QORMathVector sight = viewpoint ? viewpoint->GetSightDirection().ToDouble() : QORMathVector(0, 0, -1);
-  side = d ^ sight;
-  if (side.Normalize() == S_OK) return 1;
+  side = toWorld.Apply(d) ^ sight;
   // Seen end-on: beside it on screen is the up direction.
-  side = viewpoint ? viewpoint->GetUpDirection().ToDouble() : QORMathVector(0, 1, 0);
+  if (side.Normalize() != S_OK) side = viewpoint ? viewpoint->GetUpDirection().ToDouble() : QORMathVector(0, 1, 0);
+  side = toLocal * side;
   return side.Normalize() == S_OK;
 }
 } // namespace

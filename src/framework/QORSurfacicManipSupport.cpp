@@ -2,6 +2,7 @@
 
 #include "framework/QORSurfacicManipAnimation.h"
 #include "animation/QORAnimation.h"
+#include "commands/QORInteractionNotifications.h"
 #include "dialogs/QORDialogs.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
@@ -78,14 +79,23 @@ void OpenParameterEdit(const QORIUbrParm_var& parm)
   path->Release();
 }
 
-void FollowHover(QORVizViewer* viz, QORSurfacicManipulatorNotification::ManipulationMode mode,
+void FollowHover(QORViewer* viewer, QORSurfacicManipulatorNotification::ManipulationMode mode,
                  QORPixelImage** frames, int count, QORVisuAnimationWeakRef*& animation)
 {
+  QORVizViewer* viz = viewer ? viewer->GetVizViewer() : nullptr;
   if (!viz || !frames || count <= 0) return;
   if (mode == QORSurfacicManipulatorNotification::EndManipulate)
     StopAnimation(animation);
   else if (mode == QORSurfacicManipulatorNotification::BeginManipulate)
     StartAnimation(viz, frames, count, animation);
+}
+
+unsigned char FollowHighlight(unsigned char& highlighted, QORSurfacicManipulatorNotification::ManipulationMode mode)
+{
+  const unsigned char wanted = (mode == QORSurfacicManipulatorNotification::BeginManipulate) ? 1 : 0;
+  if (wanted == highlighted) return 0;
+  highlighted = wanted;
+  return 1;
 }
 
 double RoundToStep(double value, double step)
@@ -120,6 +130,20 @@ int ClientDataAsInt(void* data)
 QORSurfacicManipulatorNotification::ManipulationMode ModeOf(void* data)
 {
   return QORSurfacicManipulatorNotification::ConvertIntToManipulationMode(ClientDataAsInt(data));
+}
+
+Subscriptions DragSubscriptions()
+{
+  return {{{QORBeginManipulate::ClassName(), QORSurfacicManipulatorNotification::BeginManipulate},
+           {QORManipulate::ClassName(), QORSurfacicManipulatorNotification::Manipulate},
+           {QOREndManipulate::ClassName(), QORSurfacicManipulatorNotification::EndManipulate}}};
+}
+
+Subscriptions HighlightSubscriptions()
+{
+  return {{{QORPreactivate::ClassName(), QORSurfacicManipulatorNotification::BeginManipulate},
+           {QOREndPreactivate::ClassName(), QORSurfacicManipulatorNotification::EndManipulate},
+           {QOREndManipulate::ClassName(), QORSurfacicManipulatorNotification::EndManipulate}}};
 }
 
 QOR3DManipulator* AsManipulator(QORCommand* sender)

@@ -13,9 +13,12 @@
 #include "math/QORMath.h"
 #include "base/QORString.h"
 
+#include <array>
+
 class QORDialog;
 class QORPixelImage;
 class QORRulerDecoratedEditor;
+class QORViewer;
 class QORVizViewer;
 class QORVisuAnimationWeakRef;
 class QOR3DManipulator;
@@ -33,10 +36,13 @@ void StopAnimation(QORVisuAnimationWeakRef*& animation);
 // Stops the current animation, then starts a new highlight animation of frames on viz; animation receives its
 // weak reference (null when viz is null).
 void StartAnimation(QORVizViewer* viz, QORPixelImage** frames, int count, QORVisuAnimationWeakRef*& animation);
-// The hover animation of a handle: the cursor arriving on it (BeginManipulate) starts its frames, the cursor
-// leaving it or a drag ending on it (EndManipulate) stops the animation. Nothing moves without viz or frames.
-void FollowHover(QORVizViewer* viz, QORSurfacicManipulatorNotification::ManipulationMode mode,
+// The hover animation of a handle: the cursor arriving on it (BeginManipulate) starts its frames on the
+// viewer's visualisation viewer, the cursor leaving it or a drag ending on it (EndManipulate) stops the
+// animation. Nothing moves without a visualisation viewer or frames.
+void FollowHover(QORViewer* viewer, QORSurfacicManipulatorNotification::ManipulationMode mode,
                  QORPixelImage** frames, int count, QORVisuAnimationWeakRef*& animation);
+// The highlight follows the cursor: on while it is over a handle or the label. Returns 1 when it changed.
+unsigned char FollowHighlight(unsigned char& highlighted, QORSurfacicManipulatorNotification::ManipulationMode mode);
 
 // Opens the parameter's own editing through its edit view, if it offers one; the result is ignored.
 void OpenParameterEdit(const QORIUbrParm_var& parm);
@@ -53,6 +59,18 @@ void ReadStep(const QORIUbrParm_var& parm, double& step);
 void* AsClientData(int value);
 int ClientDataAsInt(void* data);
 QORSurfacicManipulatorNotification::ManipulationMode ModeOf(void* data);
+// What a 3D manipulator's subscriptions listen to, in the order they are made: the notification class and the
+// ManipulationMode it carries as client data.
+struct Subscription
+{
+  const char* NotificationClassName;
+  int Mode;
+};
+typedef std::array<Subscription, 3> Subscriptions;
+// A drag: its begin, each move and its end.
+Subscriptions DragSubscriptions();
+// The cursor highlight: the cursor arriving on the handle, leaving it, and a drag ending on it.
+Subscriptions HighlightSubscriptions();
 // The sender of a 3D manipulator's notification as that manipulator; null for anything else.
 QOR3DManipulator* AsManipulator(QORCommand* sender);
 // Where manipulator was moved to, in the manipulator's model coordinates (the 3D manipulators work in world

@@ -141,31 +141,30 @@ void QORSurfacicRotator::CreateManipulators()
   const NotificationMethod highlight = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::CursorHighlightCB);
   const NotificationMethod invert = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::InvertManipulatorCB);
   const NotificationMethod edit = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB);
-
-  // The handle and the label turn the angle alike.
-  auto hookAngleDrag = [&](QOR3DManipulator* manip) {
-    AddCB(manip, QORBeginManipulate::ClassName(), angle, AsClientData(QORSurfacicManipulatorNotification::BeginManipulate));
-    AddCB(manip, QORManipulate::ClassName(), angle, AsClientData(QORSurfacicManipulatorNotification::Manipulate));
-    AddCB(manip, QOREndManipulate::ClassName(), angle, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
-    AddCB(manip, QORPreactivate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::BeginManipulate));
-    AddCB(manip, QOREndPreactivate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
-    AddCB(manip, QOREndManipulate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
+  auto hook = [&](QOR3DManipulator* manip, const QORSurfacicManipSupport::Subscriptions& subscriptions,
+                  NotificationMethod method) {
+    for (const QORSurfacicManipSupport::Subscription& s : subscriptions)
+      AddCB(manip, s.NotificationClassName, method, AsClientData(s.Mode));
   };
 
-  if (QOR3DManipulator* handle = GetManip(0)) hookAngleDrag(handle);
+  // The handle and the label turn the angle alike.
+  if (QOR3DManipulator* handle = GetManip(0))
+  {
+    hook(handle, QORSurfacicManipSupport::DragSubscriptions(), angle);
+    hook(handle, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
+  }
 
   if (QOR3DManipulator* inverter = GetManip(1))
   {
     AddCB(inverter, QOREndManipulate::ClassName(), invert, AsClientData(0));
-    AddCB(inverter, QORPreactivate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::BeginManipulate));
-    AddCB(inverter, QOREndPreactivate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
-    AddCB(inverter, QOREndManipulate::ClassName(), highlight, AsClientData(QORSurfacicManipulatorNotification::EndManipulate));
+    hook(inverter, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
   }
 
   QOR3DManipulator* label = GetManip(2);
   if (label && _UseAngleManip)
   {
-    hookAngleDrag(label);
+    hook(label, QORSurfacicManipSupport::DragSubscriptions(), angle);
+    hook(label, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
     AddCB(label, QOREdit::ClassName(), edit, AsClientData(0));
   }
 }

@@ -55,29 +55,12 @@ void QORSurfacicRotator::CursorHighlightCB(QORCommand* sender, QORNotification*,
   const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
 
   // The handle turns, the invert handle flips; the label highlights without animation.
-  QORPixelImage** frames = nullptr;
-  int count = 0;
   if (manip == GetManip(0))
-  {
-    frames = _RotationAnimFrames;
-    count = RotationFrameCount;
-  }
-  else if (manip == GetManip(1))
-  {
-    frames = _InversionAnimFrames;
-    count = InversionFrameCount;
-  }
-  if (count)
-  {
-    QORViewer* viewer = GetCurrentViewer();
-    QORSurfacicManipSupport::FollowHover(viewer ? viewer->GetVizViewer() : nullptr, mode, frames, count,
+    QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _RotationAnimFrames, RotationFrameCount,
                                          _CurrentAnimation);
-  }
+  else if (manip == GetManip(1))
+    QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _InversionAnimFrames, InversionFrameCount,
+                                         _CurrentAnimation);
 
-  const unsigned char highlighted = (mode == QORSurfacicManipulatorNotification::BeginManipulate) ? 1 : 0;
-  if (highlighted != _Highlighted)
-  {
-    _Highlighted = highlighted;
-    UpdateDisplay();
-  }
+  if (QORSurfacicManipSupport::FollowHighlight(_Highlighted, mode)) UpdateDisplay();
 }

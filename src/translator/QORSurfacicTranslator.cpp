@@ -128,6 +128,11 @@ void QORSurfacicTranslator::CreateManipulators()
     unsigned char Wanted;
   };
   const Wiring wiring[4] = {{1, 1}, {0, 1}, {1, _UseLengthManip}, {5, _UseAngle3DManip}};
+  auto hook = [&](QOR3DManipulator* manipulator, const QORSurfacicManipSupport::Subscriptions& subscriptions,
+                  NotificationMethod method) {
+    for (const QORSurfacicManipSupport::Subscription& s : subscriptions)
+      AddCB(manipulator, s.NotificationClassName, method, AsClientData(s.Mode));
+  };
 
   for (int i = 0; i < 4; i++)
   {
@@ -141,34 +146,20 @@ void QORSurfacicTranslator::CreateManipulators()
     GetManip(i) = manipulator;
     if (!wiring[i].Wanted) continue;
 
-    const NotificationMethod highlight = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB);
     if (i == 0 || i == 2)
-    {
-      const NotificationMethod drag = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB);
-      AddCB(manipulator, QORBeginManipulate::ClassName(), drag, AsClientData(0));
-      AddCB(manipulator, QORManipulate::ClassName(), drag, AsClientData(1));
-      AddCB(manipulator, QOREndManipulate::ClassName(), drag, AsClientData(2));
-      AddCB(manipulator, QORPreactivate::ClassName(), highlight, AsClientData(0));
-      AddCB(manipulator, QOREndPreactivate::ClassName(), highlight, AsClientData(2));
-      AddCB(manipulator, QOREndManipulate::ClassName(), highlight, AsClientData(2));
-      if (i == 2)
-        AddCB(manipulator, QOREdit::ClassName(), QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
-              AsClientData(0));
-      continue;
-    }
-    if (i == 1)
+      hook(manipulator, QORSurfacicManipSupport::DragSubscriptions(),
+           QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB));
+    else if (i == 1)
       AddCB(manipulator, QOREndManipulate::ClassName(),
             QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::InvertManipulatorCB), AsClientData(0));
     else
-    {
-      const NotificationMethod drag = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB);
-      AddCB(manipulator, QORBeginManipulate::ClassName(), drag, AsClientData(0));
-      AddCB(manipulator, QORManipulate::ClassName(), drag, AsClientData(1));
-      AddCB(manipulator, QOREndManipulate::ClassName(), drag, AsClientData(2));
-    }
-    AddCB(manipulator, QORPreactivate::ClassName(), highlight, AsClientData(0));
-    AddCB(manipulator, QOREndPreactivate::ClassName(), highlight, AsClientData(2));
-    AddCB(manipulator, QOREndManipulate::ClassName(), highlight, AsClientData(2));
+      hook(manipulator, QORSurfacicManipSupport::DragSubscriptions(),
+           QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB));
+    hook(manipulator, QORSurfacicManipSupport::HighlightSubscriptions(),
+         QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB));
+    if (i == 2)
+      AddCB(manipulator, QOREdit::ClassName(), QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
+            AsClientData(0));
   }
 }
 

@@ -61,34 +61,16 @@ void QORSurfacicTranslator::CursorHighlightCB(QORCommand* sender, QORNotificatio
   if (!manipulator) return;
   const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
 
-  QORPixelImage** frames = nullptr;
-  int count = 0;
+  // Each handle has its own animation; the label highlights without one.
   if (manipulator == GetManip(0))
-  {
-    frames = _TranslationAnimFrames;
-    count = TranslationFrameCount;
-  }
-  else if (manipulator == GetManip(1))
-  {
-    frames = _InversionAnimFrames;
-    count = InversionFrameCount;
-  }
-  else if (manipulator == GetManip(3))
-  {
-    frames = _Rotation3DAnimFrames;
-    count = Rotation3DFrameCount;
-  }
-  if (count)
-  {
-    QORViewer* viewer = GetCurrentViewer();
-    QORSurfacicManipSupport::FollowHover(viewer ? viewer->GetVizViewer() : nullptr, mode, frames, count,
+    QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _TranslationAnimFrames, TranslationFrameCount,
                                          _CurrentAnimation);
-  }
+  else if (manipulator == GetManip(1))
+    QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _InversionAnimFrames, InversionFrameCount,
+                                         _CurrentAnimation);
+  else if (manipulator == GetManip(3))
+    QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _Rotation3DAnimFrames, Rotation3DFrameCount,
+                                         _CurrentAnimation);
 
-  const unsigned char highlighted = (mode == QORSurfacicManipulatorNotification::BeginManipulate) ? 1 : 0;
-  if (highlighted != _Highlighted)
-  {
-    _Highlighted = highlighted;
-    UpdateDisplay();
-  }
+  if (QORSurfacicManipSupport::FollowHighlight(_Highlighted, mode)) UpdateDisplay();
 }

@@ -197,6 +197,28 @@ TEST_F(InteractionRulers, LengthRulerRunsBesideTheLineThroughTheEditorMatrix)
   editor->RequestDelayedDestruction();
 }
 
+// A matrix that turns the manipulator must not turn the ruler's offset into the line of sight: the offset is
+// taken across the sight as the camera sees it, whatever the coordinates the data come in.
+TEST_F(InteractionRulers, LengthRulerStaysBesideItsLineUnderATurningMatrix)
+{
+  // Model Y becomes the direction towards the default camera's eye.
+  Session().GetEditor().SetModelMatrix(QORMathTransformation(QORPI / 2.0, QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0))));
+  QORRulerDecoratedLengthEditor* editor = Make<QORRulerDecoratedLengthEditor>();
+  editor->SetRulerOffset(10.f);
+  editor->SetDecoratorData(QORMathPoint(0, 0, 0), QORMathDirection(1, 0, 0), 30.0);
+  std::vector<const QORRecordedCall*> lines = Draw()->GetCalls(QORRecordedCall::Lines);
+  ASSERT_FALSE(lines.empty());
+  const std::vector<float>& ruler = lines[0]->Points;
+  const QORMathPoint start = lines[0]->Matrix.Apply(QORMathPoint(ruler[0], ruler[1], ruler[2]));
+  double sx, sy, ax, ay, depth;
+  const QORSupport& s = Viewer()->GetSupport();
+  ASSERT_EQ(S_OK, Viewpoint()->Project(start, s.GetWidth(), s.GetHeight(), sx, sy, depth));
+  ASSERT_EQ(S_OK, Viewpoint()->Project(QORMathPoint(0, 0, 0), s.GetWidth(), s.GetHeight(), ax, ay, depth));
+  // 10 mm at 96 dots per inch.
+  EXPECT_NEAR(10.0 * 96.0 / 25.4, std::hypot(sx - ax, sy - ay), 1.0);
+  editor->RequestDelayedDestruction();
+}
+
 // The ruler gets its data in its manipulator's coordinates, so it is drawn through the matrix the manipulator's
 // handles are drawn through, whatever the editor's model matrix: a manipulator that kept its handles in world
 // space (no matrix on its bag) gets a ruler in world space. A handle whose representation left the tree tells

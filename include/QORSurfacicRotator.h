@@ -97,7 +97,6 @@ private:
 
   // The rotator's own resources, released once, by RequestDelayedDestruction or else by the destructor.
   void ReleaseOwnResources();
-  unsigned char ParmIsLocked() const;
   // The radius vector from the axis to the origin of manipulator's position, in the rotator's coordinates.
   QORMathVector GrabbedRadius(QOR3DManipulator* manipulator) const;
 

@@ -111,7 +111,6 @@ private:
   QORSurfacicManipSupport::Lock LockOf(int target);
   void InvertManipulatorCB(QORCommand* sender, QORNotification* notification, void* data);
   void StopCurrentAnimation();
-  unsigned char IsLengthParmLocked() const;
   unsigned char IsAnyCoordinateLocked() const;
   static unsigned char IsCoordinateLocked(const QORIUbrParm_var& parm);
 

@@ -415,13 +415,31 @@ long QORScenarioHost::DoParameter(const json& s, std::string& error)
   return S_OK;
 }
 
+// A bound parameter is named, or defined in place with the fields of a parameter step.
+long QORScenarioHost::ReadParameterRef(const json& s, const char* key, const char* kind, std::string& name, std::string& error)
+{
+  auto it = s.find(key);
+  if (it == s.end() || it->is_string()) return ReadText(s, key, name, error);
+  if (!it->is_object())
+  {
+    error = std::string("\"") + key + "\" is a parameter name or a parameter definition";
+    return E_FAIL;
+  }
+  json step = *it;
+  step["do"] = "parameter";
+  if (!step.contains("kind")) step["kind"] = kind;
+  if (DoParameter(step, error) != S_OK) return E_FAIL;
+  name = step["name"].get<std::string>();
+  return S_OK;
+}
+
 long QORScenarioHost::DoRotator(const json& s, std::string& error)
 {
   std::string name, angle, label;
   unsigned char useAngle = 1, useInvert = 1, showValue = 1, invertAxis = 0;
   QORMathPoint origin(0, 0, 0);
   QORMathVector axisDir(0, 0, 1);
-  if (ReadText(s, "name", name, error, 1) != S_OK || ReadText(s, "angle", angle, error) != S_OK ||
+  if (ReadText(s, "name", name, error, 1) != S_OK || ReadParameterRef(s, "angle", "angle", angle, error) != S_OK ||
       ReadText(s, "label", label, error) != S_OK || ReadBool(s, "useAngle", useAngle, error) != S_OK ||
       ReadBool(s, "useInvert", useInvert, error) != S_OK || ReadBool(s, "showValue", showValue, error) != S_OK ||
       ReadBool(s, "invertAxisMode", invertAxis, error) != S_OK || ReadPoint(s, "origin", origin, error) != S_OK ||
@@ -459,9 +477,9 @@ long QORScenarioHost::DoTranslator(const json& s, std::string& error)
   std::string name, length, xp, yp, zp, label;
   unsigned char useLength = 1, useInvert = 1, useDirection = 1, showValue = 1, invertDir = 0;
   QORMathPoint origin(0, 0, 0);
-  if (ReadText(s, "name", name, error, 1) != S_OK || ReadText(s, "length", length, error) != S_OK ||
-      ReadText(s, "x", xp, error) != S_OK || ReadText(s, "y", yp, error) != S_OK ||
-      ReadText(s, "z", zp, error) != S_OK || ReadText(s, "label", label, error) != S_OK ||
+  if (ReadText(s, "name", name, error, 1) != S_OK || ReadParameterRef(s, "length", "length", length, error) != S_OK ||
+      ReadParameterRef(s, "x", "real", xp, error) != S_OK || ReadParameterRef(s, "y", "real", yp, error) != S_OK ||
+      ReadParameterRef(s, "z", "real", zp, error) != S_OK || ReadText(s, "label", label, error) != S_OK ||
       ReadBool(s, "useLength", useLength, error) != S_OK || ReadBool(s, "useInvert", useInvert, error) != S_OK ||
       ReadBool(s, "useDirection", useDirection, error) != S_OK ||
       ReadBool(s, "showValue", showValue, error) != S_OK ||

@@ -137,6 +137,7 @@ private:
   long DoAssert(const nlohmann::json& s, std::string& error);
   long DoHost(const nlohmann::json& s, std::string& error);
   long DoPart(const nlohmann::json& s, std::string& error);
+  long ReadParameterRef(const nlohmann::json& s, const char* key, const char* kind, std::string& name, std::string& error);
 
   long ResolvePoint(const nlohmann::json& s, float& x, float& y, std::string& error);
   const Manip* FindEntry(const std::string& name) const;

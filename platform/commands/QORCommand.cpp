@@ -73,28 +73,27 @@ void RemoveFromIndex(std::unordered_map<Key, std::vector<int>>& index, Key key, 
   if (ids.empty()) index.erase(found);
 }
 
+// Ends subscription id if it is one of all, and takes it out of the index of its sender or publisher (other) and of
+// its subscriber's; false when all does not hold it.
+template <class Subscription, class Other>
+bool EraseSubscription(std::unordered_map<int, Subscription>& all, int id, Other* Subscription::*other,
+                       std::unordered_map<const Other*, std::vector<int>>& byOther)
+{
+  auto found = all.find(id);
+  if (found == all.end()) return false;
+  const Other* key = found->second.*other;
+  const QORCommand* subscriber = found->second.Subscriber;
+  all.erase(found);
+  RemoveFromIndex(byOther, key, id);
+  RemoveFromIndex(Registry().BySubscriber, subscriber, id);
+  return true;
+}
+
 void RemoveSubscription(int id)
 {
   QORDispatchRegistry& r = Registry();
-  auto n = r.Notifications.find(id);
-  if (n != r.Notifications.end())
-  {
-    const QORCommand* from = n->second.From;
-    const QORCommand* subscriber = n->second.Subscriber;
-    r.Notifications.erase(n);
-    RemoveFromIndex(r.BySender, from, id);
-    RemoveFromIndex(r.BySubscriber, subscriber, id);
-    return;
-  }
-  auto e = r.Events.find(id);
-  if (e != r.Events.end())
-  {
-    const QORCallbackManager* publisher = e->second.Publisher;
-    const QORCommand* subscriber = e->second.Subscriber;
-    r.Events.erase(e);
-    RemoveFromIndex(r.ByPublisher, publisher, id);
-    RemoveFromIndex(r.BySubscriber, subscriber, id);
-  }
+  if (!EraseSubscription(r.Notifications, id, &QORNotificationSubscription::From, r.BySender))
+    EraseSubscription(r.Events, id, &QOREventSubscription::Publisher, r.ByPublisher);
 }
 
 void RemoveAllOf(std::unordered_map<const QORCommand*, std::vector<int>>& index, const QORCommand* key)

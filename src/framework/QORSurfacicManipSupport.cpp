@@ -271,6 +271,24 @@ QORUnicodeString LabelText(const QORUnicodeString& label, const QORIUbrParm_var&
   return text;
 }
 
+long ReadValue(const QORIParmAsStored_var& stored, double& value)
+{
+  if (!stored) return E_FAIL;
+  value = stored->ValueAsDouble();
+  return S_OK;
+}
+
+unsigned char HasValueChanged(const QORIParmAsStored_var& stored, double held)
+{
+  double value = 0.0;
+  return (ReadValue(stored, value) == S_OK && value != held) ? 1 : 0;
+}
+
+unsigned char IsLocked(const QORIUbrParm_var& parm)
+{
+  return (parm && parm->IsLocked()) ? 1 : 0;
+}
+
 void WriteValue(const QORIUbrParm_var& parm, const QORIParmAsStored_var& stored, double value,
                 unsigned char valuate, double& held)
 {
@@ -278,8 +296,7 @@ void WriteValue(const QORIUbrParm_var& parm, const QORIParmAsStored_var& stored,
   held = value;
   if (!parm) return;
   QORIParmManipulator* settings = parm->GetManipulator();
-  if (settings && settings->CheckValue(value, QORIUbrMagnitude_var()) != 0 && stored)
-    held = stored->ValueAsDouble();
+  if (settings && settings->CheckValue(value, QORIUbrMagnitude_var()) != 0) ReadValue(stored, held);
 }
 
 void PrepareRuler(QORRulerDecoratedEditor* editor)

@@ -114,6 +114,13 @@ unsigned char AssignOrigin(QORMathPoint& origin, const QORMathPoint& newOrigin);
 // The text the value label shows: the label, then the parameter's value when asked for.
 QORUnicodeString LabelText(const QORUnicodeString& label, const QORIUbrParm_var& parm, unsigned char showValue);
 
+// The parameter's stored value; E_FAIL (value untouched) without a stored view.
+long ReadValue(const QORIParmAsStored_var& stored, double& value);
+// The stored value differs from the one the manipulator holds; 0 without a stored view.
+unsigned char HasValueChanged(const QORIParmAsStored_var& stored, double held);
+// The parameter's own lock; 0 without a parameter.
+unsigned char IsLocked(const QORIUbrParm_var& parm);
+
 // Writes value into the parameter when valuate, records it in held and lets the parameter's settings check it:
 // held then receives the value the parameter really holds. held is written before the check, as the parameter's
 // change events raised meanwhile compare against it.

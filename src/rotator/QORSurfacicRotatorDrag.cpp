@@ -132,9 +132,9 @@ void QORSurfacicRotator::ChangeAngleCB(const char*, void*, QORNotification*, voi
   SetInternalLockMode(AngleManip, locked, 1);
   if (!_InvertAxisMode) SetInternalLockMode(InvertManip, locked, 1);
 
-  double value = 0.0;
-  if (GetAngle(value) == S_OK && value != _AngleValue)
+  if (HasAngleValueChanged())
   {
+    double value = 0.0;
     GetAngle(value);
     SetAngle(value, 0, 0);
     Update();

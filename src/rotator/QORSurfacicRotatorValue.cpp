@@ -5,22 +5,14 @@
 
 #include <cmath>
 
-unsigned char QORSurfacicRotator::ParmIsLocked() const
-{
-  return (_AngleParm && _AngleParm->IsLocked()) ? 1 : 0;
-}
-
 long QORSurfacicRotator::GetAngle(double& angle) const
 {
-  if (!_AngleStored) return E_FAIL;
-  angle = _AngleStored->ValueAsDouble();
-  return S_OK;
+  return QORSurfacicManipSupport::ReadValue(_AngleStored, angle);
 }
 
 unsigned char QORSurfacicRotator::HasAngleValueChanged()
 {
-  double angle = 0.0;
-  return (GetAngle(angle) == S_OK && angle != _AngleValue) ? 1 : 0;
+  return QORSurfacicManipSupport::HasValueChanged(_AngleStored, _AngleValue);
 }
 
 long QORSurfacicRotator::SetAngle(double angle, unsigned char valuate, unsigned char notify)
@@ -53,8 +45,10 @@ QORNotification* QORSurfacicRotator::GetInvertNotification() const
 
 QORSurfacicManipSupport::Lock QORSurfacicRotator::LockOf(int target)
 {
-  if (target == AngleManip) return {&_AngleLocked, &_AngleUserLock, &_AngleProgramLock, ParmIsLocked()};
-  if (target == InvertManip) return {&_InvertLocked, &_InvertUserLock, &_InvertProgramLock, ParmIsLocked()};
+  // Both targets obey the angle parameter's own lock.
+  const unsigned char imposed = QORSurfacicManipSupport::IsLocked(_AngleParm);
+  if (target == AngleManip) return {&_AngleLocked, &_AngleUserLock, &_AngleProgramLock, imposed};
+  if (target == InvertManip) return {&_InvertLocked, &_InvertUserLock, &_InvertProgramLock, imposed};
   return {nullptr, nullptr, nullptr, 0};
 }
 

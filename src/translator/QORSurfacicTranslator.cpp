@@ -48,7 +48,8 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
       _LengthLocked = 1;
       if (!_InvertDirectionMode) _InvertLocked = 1;
     }
-    QORSurfacicManipSupport::SubscribeParameter(this, _LengthParm, QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeLengthCB), AsClientData(0));
+    QORSurfacicManipSupport::SubscribeParameter(this, _LengthParm,
+                                                QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeLengthCB), AsClientData(0));
   }
 
   QORIUbrParm_var* coordinates[3] = {&_XParm, &_YParm, &_ZParm};
@@ -58,7 +59,8 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
     *stored[i] = QORIParmAsStored_var(*coordinates[i]);
     if (!*coordinates[i]) continue;
     if (!_Angle3DLocked && IsCoordinateLocked(*coordinates[i])) _Angle3DLocked = 1;
-    QORSurfacicManipSupport::SubscribeParameter(this, *coordinates[i], QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeXYZCB), AsClientData(i));
+    QORSurfacicManipSupport::SubscribeParameter(this, *coordinates[i],
+                                                QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeXYZCB), AsClientData(i));
   }
 
   if (_LengthStored)

@@ -20,8 +20,7 @@ QORMathPoint QORSurfacicTranslator::CalcArrowHeadPosition()
 
 unsigned char QORSurfacicTranslator::HasLengthValueChanged()
 {
-  double length = 0.0;
-  return GetLength(length) == S_OK && length != _LengthValue;
+  return QORSurfacicManipSupport::HasValueChanged(_LengthStored, _LengthValue);
 }
 
 void QORSurfacicTranslator::ShowLengthRuler(double length)

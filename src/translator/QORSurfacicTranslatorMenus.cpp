@@ -45,7 +45,8 @@ int QORSurfacicTranslator::CreateLabelContextMenu(QORCommand*, QORDialog* menu, 
   if (!menu) return 0;
   const QORSurfacicManipSupport::MenuItem item = QORSurfacicManipSupport::NewEditItem(menu);
   AddCtxMenuItem(item.Item, item.Text, this, item.Activation,
-                 QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB), QORSurfacicManipSupport::AsClientData(0));
+                 QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
+                 QORSurfacicManipSupport::AsClientData(0));
   return 1;
 }
 

@@ -58,12 +58,18 @@ void QORSurfacicTranslator::UpdateReps()
     SetRep(0, rep);
   }
 
+  // A handle of manipulator slot, of the point primitive's kind; returns where it was placed.
+  auto buildHandle = [&](int slot, int kind, unsigned char locked) {
+    QOR3DRep* handle = GetManipRep(slot);
+    const QORMathPoint position = BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, kind,
+                                                          handle, _Highlighted, locked);
+    SetManipRep(slot, handle);
+    return position;
+  };
+
   if (_UseLengthManip)
   {
-    QOR3DRep* handle = GetManipRep(0);
-    _LengthHandlePosition = BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, 0, handle,
-                                                    _Highlighted, _LengthLocked);
-    SetManipRep(0, handle);
+    _LengthHandlePosition = buildHandle(0, 0, _LengthLocked);
 
     const QORUnicodeString text = QORSurfacicManipSupport::LabelText(_Label, _LengthParm, _ShowValueInLabel);
     QOR3DRep* label = GetManipRep(2);
@@ -71,21 +77,9 @@ void QORSurfacicTranslator::UpdateReps()
     SetManipRep(2, label);
   }
 
-  if (_UseInvertManip && (_UseLengthManip || _UseAngle3DManip))
-  {
-    QOR3DRep* invert = GetManipRep(1);
-    BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, inModelUnits ? 1 : 2, invert,
-                            _Highlighted, _InvertLocked);
-    SetManipRep(1, invert);
-  }
+  if (_UseInvertManip && (_UseLengthManip || _UseAngle3DManip)) buildHandle(1, inModelUnits ? 1 : 2, _InvertLocked);
 
-  if (_UseAngle3DManip)
-  {
-    QOR3DRep* handle = GetManipRep(3);
-    _Angle3DHandlePosition = BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, 3, handle,
-                                                     _Highlighted, _Angle3DLocked);
-    SetManipRep(3, handle);
-  }
+  if (_UseAngle3DManip) _Angle3DHandlePosition = buildHandle(3, 3, _Angle3DLocked);
 
   if (!_ShowCoordinates)
   {

@@ -5,9 +5,7 @@
 
 long QORSurfacicTranslator::GetLength(double& length) const
 {
-  if (!_LengthStored) return E_FAIL;
-  length = _LengthStored->ValueAsDouble();
-  return S_OK;
+  return QORSurfacicManipSupport::ReadValue(_LengthStored, length);
 }
 
 long QORSurfacicTranslator::SetLength(double length, unsigned char valuate, unsigned char notify)
@@ -58,11 +56,6 @@ unsigned char QORSurfacicTranslator::SetOriginPosition(const QORMathPoint& origi
   return 1;
 }
 
-unsigned char QORSurfacicTranslator::IsLengthParmLocked() const
-{
-  return _LengthParm && _LengthParm->IsLocked();
-}
-
 unsigned char QORSurfacicTranslator::IsCoordinateLocked(const QORIUbrParm_var& parm)
 {
   return parm && parm->IsLocked() && parm->IsContextLocked();
@@ -81,8 +74,11 @@ QORSurfacicManipSupport::Lock QORSurfacicTranslator::LockOf(int target)
 {
   switch (target)
   {
-  case LengthManip: return {&_LengthLocked, &_LengthUserLock, &_LengthProgramLock, IsLengthParmLocked()};
-  case InvertManip: return {&_InvertLocked, &_InvertUserLock, &_InvertProgramLock, IsLengthParmLocked()};
+  // The length and the invert handles obey the length parameter's lock, the direction handle the coordinates'.
+  case LengthManip:
+    return {&_LengthLocked, &_LengthUserLock, &_LengthProgramLock, QORSurfacicManipSupport::IsLocked(_LengthParm)};
+  case InvertManip:
+    return {&_InvertLocked, &_InvertUserLock, &_InvertProgramLock, QORSurfacicManipSupport::IsLocked(_LengthParm)};
   case Angle3DManip: return {&_Angle3DLocked, &_Angle3DUserLock, &_Angle3DProgramLock, IsAnyCoordinateLocked()};
   default: return {nullptr, nullptr, nullptr, 0};
   }

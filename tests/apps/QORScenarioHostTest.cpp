@@ -59,6 +59,7 @@ TEST(QORScenarioHost, MalformedStepsAreRefusedWithAMessage)
     {R"({ "do": "parameter", "name": "A", "kind": "volume" })", "kind"},
     {R"({ "do": "parameter", "name": "A", "value": "ten" })", "finite number"},
     {R"({ "do": "rotator", "name": "R", "angle": "Missing" })", "no parameter named Missing"},
+    {R"({ "do": "rotator", "name": "R", "angle": { "value": 3 } })", "missing text \"name\""},
     {R"({ "do": "translator", "name": "Push" })", "exists already"},
     {R"({ "do": "mouse", "action": "press", "at": "Push.wheel" })", "has no handle wheel"},
     {R"({ "do": "mouse", "action": "press", "at": "Nobody.length" })", "no manipulator named Nobody"},
@@ -264,13 +265,16 @@ TEST(QORScenarioHost, EveryHandleIsReachedInEveryView)
     QORScenarioOptions options;
     QORScenarioHost host(options);
     json steps = TranslatorScene();
-    steps.push_back(json::parse(R"({ "do": "parameter", "name": "Angle", "kind": "angle", "value": 40 })"));
-    steps.push_back(json::parse(R"({ "do": "rotator", "name": "Turn", "angle": "Angle", "origin": [30, -20, 0], "axisOrigin": [0, -20, 0], "axis": [0, 0, 1] })"));
+    // The angle parameter defined in place, as a create step may.
+    steps.push_back(json::parse(R"({ "do": "rotator", "name": "Turn", "angle": { "name": "Angle", "value": 40, "step": 5 },
+                                     "origin": [30, -20, 0], "axisOrigin": [0, -20, 0], "axis": [0, 0, 1] })"));
     steps.push_back(json::parse(view));
     std::string error;
     ASSERT_EQ(S_OK, host.Run(Scenario(steps), error)) << view << ": " << error;
     for (const std::string m : {"Push", "Turn"})
     {
+      ASSERT_NE(nullptr, host.FindParameter("Angle"));
+      EXPECT_EQ(QORKnowledgeParm::Angle, host.FindParameter("Angle")->GetKind());
       const std::vector<std::string> handles = host.GetHandleNames(m);
       EXPECT_EQ(m == "Push" ? 4u : 3u, handles.size());
       for (const std::string& h : handles)

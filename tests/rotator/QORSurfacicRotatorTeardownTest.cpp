@@ -68,6 +68,19 @@ TEST_F(QORRotatorTeardown, RotatorReleasedWithoutDelayedDestructionLeavesNothing
   Viewer()->GetVizViewer()->WakeAnimations(0.5);
 }
 
+// The viewer subscription is ended where it was made, even once that viewer is no longer the current one.
+TEST_F(QORRotatorTeardown, ViewerSubscriptionEndsOnTheViewerThatReceivedIt)
+{
+  const int viewerBefore = ViewerSubscriptions(Viewer());
+  Make();
+  ASSERT_EQ(ViewerSubscriptions(Viewer()), viewerBefore + 1);
+  QORViewer::SetCurrentViewer(nullptr);
+  Destroy();
+  QORViewer::SetCurrentViewer(Viewer());
+  EXPECT_EQ(ViewerSubscriptions(Viewer()), viewerBefore);
+  Viewer()->EndViewpointManipulation();
+}
+
 TEST_F(QORRotatorTeardown, TeardownWithAnOpenContextMenu)
 {
   Make();

@@ -310,4 +310,8 @@ TEST_F(QORTranslatorInterface, SetLabel)
   EXPECT_EQ(shown(), "Offset = " + value);
   EXPECT_EQ(_Translator->SetLabel("Offset", 0, 1), 1);
   EXPECT_EQ(shown(), "Offset");
+  // Any nonzero flag shows the value: going from one to another changes nothing.
+  EXPECT_EQ(_Translator->SetLabel("Offset", 2, 1), 1);
+  EXPECT_EQ(_Translator->SetLabel("Offset", 1, 1), 0);
+  EXPECT_EQ(shown(), "Offset = " + value);
 }

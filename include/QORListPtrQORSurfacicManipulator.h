@@ -4,6 +4,7 @@
 #include "QORSurfacicManipulatorsExport.h"
 #include "base/QORCollections.h"
 
+class QORBaseUnknown;
 class QORSurfacicManipulator;
 
 // A list of manipulator pointers for the library's users; it never owns the manipulators.
@@ -29,6 +30,9 @@ public:
   void RemovePosition(int position);
   int RemoveValue(QORSurfacicManipulator* manipulator);
   int Size() const;
+
+  // Always null: the platform cannot create the library's objects by class name.
+  static QORBaseUnknown* CreateItself();
 };
 
 #endif

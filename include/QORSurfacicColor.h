@@ -3,6 +3,8 @@
 
 #include "QORSurfacicManipulatorsExport.h"
 
+class QORBaseUnknown;
+
 // The colour a manipulator draws itself in: a palette index, or 255 and an explicit RGBA value.
 class QOR_SURFACIC_EXPORT QORSurfacicColor
 {
@@ -17,6 +19,9 @@ public:
   unsigned int ColorIndex() const;
   unsigned int RGBA() const;
   unsigned char operator!=(const QORSurfacicColor& other) const;
+
+  // Always null: the platform cannot create the library's objects by class name.
+  static QORBaseUnknown* CreateItself();
 
 private:
   unsigned int _ColorIndex;

@@ -9,6 +9,8 @@ QORListPtrQORSurfacicManipulator::QORListPtrQORSurfacicManipulator(const QORList
 
 QORListPtrQORSurfacicManipulator::~QORListPtrQORSurfacicManipulator() {}
 
+QORBaseUnknown* QORListPtrQORSurfacicManipulator::CreateItself() { return nullptr; }
+
 QORListPtrQORSurfacicManipulator& QORListPtrQORSurfacicManipulator::operator=(const QORListPtrQORSurfacicManipulator& other)
 {
   if (this != &other) QORRawCollPV::operator=(other);

@@ -23,6 +23,8 @@ QORSurfacicColor& QORSurfacicColor::operator=(QORSurfacicColor&& other)
   return *this;
 }
 
+QORBaseUnknown* QORSurfacicColor::CreateItself() { return nullptr; }
+
 unsigned int QORSurfacicColor::ColorIndex() const { return _ColorIndex; }
 
 unsigned int QORSurfacicColor::RGBA() const { return _RGBA; }

@@ -28,6 +28,8 @@ QORSurfacicManipAnimation::~QORSurfacicManipAnimation()
   Clear();
 }
 
+QORBaseUnknown* QORSurfacicManipAnimation::CreateItself() { return nullptr; }
+
 void QORSurfacicManipAnimation::Clear()
 {
   if (_Frames)

@@ -30,6 +30,9 @@ public:
   int GetNbFrames() const { return _NbFrames; }
   QORPixelImage* GetFrame(int index) const;
 
+  // Always null: the platform cannot create the library's objects by class name.
+  static QORBaseUnknown* CreateItself();
+
 private:
   void Clear();
 

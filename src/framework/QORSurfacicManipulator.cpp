@@ -6,6 +6,7 @@
 #include "visu/QORReps.h"
 #include "visu/QORViewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,6 +51,22 @@ QOR3DBagRep* BagOf(QORModelForRep3D* model)
   QORRep* rep = model->GiveRep();
   if (!rep || !rep->IsAKindOf(QOR3DBagRep::ClassName())) return nullptr;
   return static_cast<QOR3DBagRep*>(rep);
+}
+
+// Puts rep in the slot and in the bag in place of the slot's representation; dispose decides the fate of the
+// one taken out, which the bag no longer owns.
+template <class Dispose>
+void ReplaceInBag(QOR3DBagRep* bag, QOR3DRep*& slot, QOR3DRep* rep, Dispose dispose)
+{
+  QOR3DRep* old = slot;
+  if (rep == old) return;
+  if (old)
+  {
+    bag->RemoveChild(old);
+    dispose(old);
+  }
+  if (rep) bag->AddChild(rep);
+  slot = rep;
 }
 }
 
@@ -258,30 +275,22 @@ void QORSurfacicManipulator::SetManipRep(int index, QOR3DRep* rep)
 {
   QOR3DBagRep* bag = BagOf(_ModelForRep);
   if (!bag || index < 0 || index >= _NbManip) return;
-  QOR3DRep* old = _ManipReps[index];
-  if (rep == old) return;
-  if (old)
+  // A representation put back while it waited for teardown is the bag's again: teardown must not end it twice.
+  // The one in the slot never waits, so the lookup cannot undo the retirement below.
+  if (rep && rep != _ManipReps[index])
   {
-    bag->RemoveChild(old);
-    // Out of the bag nobody owns it: end it now unless the slot's 3D manipulator still draws it, in which case it
-    // waits until the manipulators are gone.
-    if (_Manips[index] && _Manips[index]->GetRep() == old)
+    auto retired = std::find(_RetiredReps.begin(), _RetiredReps.end(), rep);
+    if (retired != _RetiredReps.end()) _RetiredReps.erase(retired);
+  }
+  QOR3DManipulator* manip = _Manips[index];
+  ReplaceInBag(bag, _ManipReps[index], rep, [this, manip](QOR3DRep* old) {
+    // Out of the bag nobody owns it: end it now unless the slot's 3D manipulator still draws it, in which case
+    // it waits until the manipulators are gone.
+    if (manip && manip->GetRep() == old)
       _RetiredReps.push_back(old);
     else
       QORRep::Destroy(old);
-  }
-  if (rep)
-  {
-    // A representation put back while it waited for teardown is the bag's again: teardown must not end it twice.
-    for (auto it = _RetiredReps.begin(); it != _RetiredReps.end(); ++it)
-      if (*it == rep)
-      {
-        _RetiredReps.erase(it);
-        break;
-      }
-    bag->AddChild(rep);
-  }
-  _ManipReps[index] = rep;
+  });
 }
 
 QOR3DRep* QORSurfacicManipulator::GetRep(int index) const
@@ -294,15 +303,7 @@ void QORSurfacicManipulator::SetRep(int index, QOR3DRep* rep)
 {
   QOR3DBagRep* bag = BagOf(_ModelForRep);
   if (!bag || index < 0 || index >= _NbRep) return;
-  QOR3DRep* old = _Reps[index];
-  if (rep == old) return;
-  if (old)
-  {
-    bag->RemoveChild(old);
-    QORRep::Destroy(old);
-  }
-  if (rep) bag->AddChild(rep);
-  _Reps[index] = rep;
+  ReplaceInBag(bag, _Reps[index], rep, [](QOR3DRep* old) { QORRep::Destroy(old); });
 }
 
 void QORSurfacicManipulator::SetNotification(int index, QORSurfacicManipulatorNotification* prototype)

@@ -16,20 +16,32 @@ namespace
 const unsigned int SelectionPriorityMask = 0xF00u;
 const unsigned int BaseSelectionPriority = 4u;
 
-void ShowReps(int count, QOR3DRep* const* reps, unsigned char hide)
+// Show and pick modes reach every representation of the manipulator, handles and drawings alike, and the editor
+// then redraws its model object once. apply gets each representation and whether the mode turns it off.
+template <class Apply>
+long ChangeMode(unsigned char& current, unsigned char mode, int nbManip, QOR3DRep* const* manipReps, int nbRep,
+                QOR3DRep* const* reps, QORISO* iso, QORModelForRep3D* model, Apply apply)
 {
-  for (int i = 0; i < count; i++)
-  {
-    if (!reps[i]) continue;
-    reps[i]->SetNoShowMode(hide, 0);
-    reps[i]->SetNoShowFlag(hide);
-  }
+  if (mode == current) return S_OK;
+  current = mode;
+  const unsigned char off = mode == 0 ? 1 : 0;
+  for (int i = 0; i < nbManip; i++)
+    if (manipReps[i]) apply(manipReps[i], off);
+  for (int i = 0; i < nbRep; i++)
+    if (reps[i]) apply(reps[i], off);
+  if (iso) iso->UpdateElement(model, 0);
+  return S_OK;
 }
 
-void PickReps(int count, QOR3DRep* const* reps, unsigned char noPick)
+// Every length of the picture is multiplied by the scale or moved by the offset: a NaN or an infinity would be
+// drawn as such. A detached manipulator only keeps the value for its next display.
+template <class Redraw>
+long SetLengthFactor(double& field, double value, const QORModelForRep3D* model, Redraw redraw)
 {
-  for (int i = 0; i < count; i++)
-    if (reps[i]) reps[i]->SetNoPickMode(noPick);
+  if (!std::isfinite(value)) return E_FAIL;
+  field = value;
+  if (model) redraw();
+  return S_OK;
 }
 }
 
@@ -48,45 +60,33 @@ long QORSurfacicManipulator::GetColor(QORSurfacicColor& color)
 
 long QORSurfacicManipulator::SetShowMode(unsigned char mode)
 {
-  if (mode == _ShowMode) return S_OK;
-  _ShowMode = mode;
-  unsigned char hide = mode == 0 ? 1 : 0;
-  ShowReps(_NbManip, _ManipReps, hide);
-  ShowReps(_NbRep, _Reps, hide);
-  if (_ISO) _ISO->UpdateElement(_ModelForRep, 0);
-  return S_OK;
+  return ChangeMode(_ShowMode, mode, _NbManip, _ManipReps, _NbRep, _Reps, _ISO, _ModelForRep,
+                    [](QOR3DRep* rep, unsigned char hide) {
+                      rep->SetNoShowMode(hide, 0);
+                      rep->SetNoShowFlag(hide);
+                    });
 }
 
 long QORSurfacicManipulator::SetPickMode(unsigned char mode)
 {
-  if (mode == _PickMode) return S_OK;
-  _PickMode = mode;
-  unsigned char noPick = mode == 0 ? 1 : 0;
-  PickReps(_NbManip, _ManipReps, noPick);
-  PickReps(_NbRep, _Reps, noPick);
-  if (_ISO) _ISO->UpdateElement(_ModelForRep, 0);
-  return S_OK;
+  return ChangeMode(_PickMode, mode, _NbManip, _ManipReps, _NbRep, _Reps, _ISO, _ModelForRep,
+                    [](QOR3DRep* rep, unsigned char noPick) { rep->SetNoPickMode(noPick); });
 }
 
 long QORSurfacicManipulator::SetScaleValue(double value)
 {
-  // Every length of the picture is multiplied by the scale: a NaN or an infinity would be drawn as such.
-  if (!std::isfinite(value)) return E_FAIL;
-  _ScaleValue = value;
-  if (!_ModelForRep) return S_OK;
-  UpdateDisplay();
-  UpdateManipulators();
-  return S_OK;
+  return SetLengthFactor(_ScaleValue, value, _ModelForRep, [this] {
+    UpdateDisplay();
+    UpdateManipulators();
+  });
 }
 
 long QORSurfacicManipulator::SetOffsetValue(double value)
 {
-  if (!std::isfinite(value)) return E_FAIL;
-  _OffsetValue = value;
-  if (!_ModelForRep) return S_OK;
-  UpdateDisplay();
-  UpdateManipulators();
-  return S_OK;
+  return SetLengthFactor(_OffsetValue, value, _ModelForRep, [this] {
+    UpdateDisplay();
+    UpdateManipulators();
+  });
 }
 
 void QORSurfacicManipulator::UpdateDisplay()

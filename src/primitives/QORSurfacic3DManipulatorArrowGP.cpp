@@ -30,6 +30,17 @@ unsigned char QORSurfacic3DManipulatorArrowGP::HasDrawableGeometry() const
          QORSurfacicFitsFloat(_HeadLength) && _HeadDirection.IsFinite() && _HeadDirection.SquareNorm() > 0.0;
 }
 
+unsigned char QORSurfacic3DManipulatorArrowGP::BeginGeometry(double screenScale, unsigned char frameValid)
+{
+  _HeadLength = 6.0 * screenScale;
+  _ShaftStart = _Anchor;
+  if (frameValid) return 1;
+  _Tip = _Anchor;
+  _HeadBase = _Anchor;
+  _HeadDirection = QORMathVector();
+  return 0;
+}
+
 void QORSurfacic3DManipulatorArrowGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)
 {
   if (!render || !viewpoint || !viewpoint->IsActive() || render->IsDrawingSuspended()) return;
@@ -59,23 +70,7 @@ void QORSurfacic3DManipulatorArrowGP::DrawDynamic(QORRender* render, QOR3DViewpo
 
 void QORSurfacic3DManipulatorArrowGP::DrawHeadBar(QORRender* render, QOR3DViewpoint* viewpoint)
 {
-  QORMathVector d = _HeadDirection;
-  UnstretchRight(viewpoint, d);
-  const QORMathVector S = viewpoint->GetSightDirection().ToDouble();
-  QORMathVector p;
-  if (!S.IsParallel(d))
-  {
-    p = d ^ S;
-    const double n2 = p.SquareNorm();
-    if (n2 == 0.0)
-      p = QORMathVector(1, 0, 0);
-    else if (n2 != 1.0)
-      p = p / std::sqrt(n2);
-  }
-  else
-    p = viewpoint->GetRightDirection().ToDouble();
-
-  QORMathVector e = p * (1.32 * 0.5 * _HeadLength);
+  QORMathVector e = QORSurfacicHeadBarAcross(_HeadDirection, viewpoint) * (1.32 * 0.5 * _HeadLength);
   UnstretchUp(viewpoint, e);
   const QORMathPointf from(_HeadBase + e), to(_HeadBase - e);
   const float points[6] = {from.x, from.y, from.z, to.x, to.y, to.z};

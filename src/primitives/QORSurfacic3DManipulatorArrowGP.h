@@ -50,6 +50,10 @@ protected:
   // The last geometry can be drawn: every value finite and a direction of travel. A degenerate arrow (a rotator
   // whose origin lies on its axis, a zero translator direction) draws nothing rather than NaN.
   unsigned char HasDrawableGeometry() const;
+  // Starts the geometry of a draw at the anchor with the head's length for the screen scale. Without a valid
+  // frame (no circle or no line to draw on) everything collapses on the anchor and the zero direction stops the
+  // drawing; the answer is then 0 and the subclass has nothing more to compute.
+  unsigned char BeginGeometry(double screenScale, unsigned char frameValid);
   void DrawHeadBar(QORRender* render, QOR3DViewpoint* viewpoint);
   void DrawHeadCone(QORRender* render, QOR3DViewpoint* viewpoint);
 

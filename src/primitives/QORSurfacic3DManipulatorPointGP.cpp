@@ -9,6 +9,16 @@
 
 QOR_DEFINE_METACLASS(QORSurfacic3DManipulatorPointGP, QORDynamicGP, "QORNull", QOR_SURFACIC_LIBRARY)
 
+namespace
+{
+// A handle without an arrow to follow answers the model origin for every position.
+QORMathPoint& AtModelOrigin(QORMathPoint& out)
+{
+  out.SetCoord(0, 0, 0);
+  return out;
+}
+}
+
 QORSurfacic3DManipulatorPointGP::QORSurfacic3DManipulatorPointGP(const QORMathPoint& anchor, const int& mode,
                                                                  unsigned char highlighted, unsigned char locked)
   : _Anchor(anchor), _Highlighted(highlighted), _Locked(locked), _Position(), _Mode(mode)
@@ -19,26 +29,22 @@ QORSurfacic3DManipulatorPointGP::~QORSurfacic3DManipulatorPointGP() = default;
 
 QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint*)
 {
-  out.SetCoord(0, 0, 0);
-  return out;
+  return AtModelOrigin(out);
 }
 
 QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeBeforeTipPosition(QORMathPoint& out, QOR3DViewpoint*)
 {
-  out.SetCoord(0, 0, 0);
-  return out;
+  return AtModelOrigin(out);
 }
 
 QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint*)
 {
-  out.SetCoord(0, 0, 0);
-  return out;
+  return AtModelOrigin(out);
 }
 
 QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeTipPosition(QORMathPoint& out, QOR3DViewpoint*)
 {
-  out.SetCoord(0, 0, 0);
-  return out;
+  return AtModelOrigin(out);
 }
 
 void QORSurfacic3DManipulatorPointGP::PlaceForMode(QOR3DViewpoint* viewpoint)

@@ -24,16 +24,7 @@ void QORSurfacic3DRotatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
   const QORSurfacicArcFrame frame(_Anchor, _Axis, _Angle, viewpoint);
   _Center = frame.Center;
   _Radius = frame.Radius;
-  _HeadLength = 6.0 * frame.ScreenScale;
-  _ShaftStart = _Anchor;
-  if (!frame.Valid)
-  {
-    // No circle to draw on: everything collapses on the origin and the zero direction stops the drawing.
-    _Tip = _Anchor;
-    _HeadBase = _Anchor;
-    _HeadDirection = QORMathVector();
-    return;
-  }
+  if (!BeginGeometry(frame.ScreenScale, frame.Valid)) return;
   _Tip = frame.Tip;
   _HeadBase = frame.Turn(_Tip, -frame.Stretch * _HeadLength / _Radius);
   _HeadDirection = frame.Direction ^ (_HeadBase - _Center);

@@ -21,15 +21,7 @@ QORSurfacic3DTranslatorArrowGP::~QORSurfacic3DTranslatorArrowGP() = default;
 void QORSurfacic3DTranslatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
 {
   const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint);
-  _HeadLength = 6.0 * frame.ScreenScale;
-  _ShaftStart = _Anchor;
-  if (!frame.Valid)
-  {
-    _Tip = _Anchor;
-    _HeadBase = _Anchor;
-    _HeadDirection = QORMathVector();
-    return;
-  }
+  if (!BeginGeometry(frame.ScreenScale, frame.Valid)) return;
   const QORMathVector& u = frame.Direction;
   _Tip = _Anchor + u * frame.Length;
   _HeadBase = _Tip - u * (frame.Stretch * _HeadLength);

@@ -49,28 +49,23 @@ QORSurfacicLineFrame::QORSurfacicLineFrame(const QORMathPoint& origin, const QOR
   Valid = std::isfinite(Length);
 }
 
+QORMathVector QORSurfacicHeadBarAcross(const QORMathVector& direction, QOR3DViewpoint* viewpoint)
+{
+  if (!viewpoint) return QORMathVector(1, 0, 0);
+  QORMathVector d = direction;
+  UnstretchRight(viewpoint, d);
+  const QORMathVector S = viewpoint->GetSightDirection().ToDouble();
+  if (S.IsParallel(d)) return viewpoint->GetRightDirection().ToDouble();
+  QORMathVector p = d ^ S;
+  const double n2 = p.SquareNorm();
+  if (n2 == 0.0) return QORMathVector(1, 0, 0);
+  return n2 != 1.0 ? p / std::sqrt(n2) : p;
+}
+
 QORMathPoint QORSurfacicHeadBarEnd(const QORMathPoint& headBase, const QORMathVector& direction, double screenScale,
                                    QOR3DViewpoint* viewpoint)
 {
-  QORMathVector p(1, 0, 0);
-  if (viewpoint)
-  {
-    QORMathVector d = direction;
-    UnstretchRight(viewpoint, d);
-    const QORMathVector S = viewpoint->GetSightDirection().ToDouble();
-    if (!S.IsParallel(d))
-    {
-      p = d ^ S;
-      const double n2 = p.SquareNorm();
-      if (n2 == 0.0)
-        p = QORMathVector(1, 0, 0);
-      else if (n2 != 1.0)
-        p = p / std::sqrt(n2);
-    }
-    else
-      p = viewpoint->GetRightDirection().ToDouble();
-  }
-  QORMathVector e = p * (1.32 * 0.5 * 6.0 * screenScale);
+  QORMathVector e = QORSurfacicHeadBarAcross(direction, viewpoint) * (1.32 * 0.5 * 6.0 * screenScale);
   UnstretchUp(viewpoint, e);
   return headBase - e;
 }

@@ -51,6 +51,10 @@ struct QORSurfacicLineFrame
                        unsigned char lengthInModelUnits, QOR3DViewpoint* viewpoint);
 };
 
+// The unit direction of an arrow's head bar: across the arrow direction and the line of sight, or the viewpoint's
+// right direction when the arrow points at the eye; (1, 0, 0) without a viewpoint.
+QORMathVector QORSurfacicHeadBarAcross(const QORMathVector& direction, QOR3DViewpoint* viewpoint);
+
 // The outer end of an arrow's head bar: base minus half a bar (1.32 head lengths) across the arrow direction and
 // the line of sight, or along the viewpoint's right direction when the arrow points at the eye.
 QORMathPoint QORSurfacicHeadBarEnd(const QORMathPoint& headBase, const QORMathVector& direction, double screenScale,

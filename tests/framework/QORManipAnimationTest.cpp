@@ -127,6 +127,7 @@ TEST_F(QORManipAnimation, TooltipPaintsItsImageBesideTheCursor)
   EXPECT_TRUE(tip->IsAKindOf(QORDrawView::ClassName()));
   EXPECT_STREQ(QORSurfacicManipToolTip::MetaObject()->GetLibraryName(), "QORSurfacicManipulators");
   EXPECT_EQ(QORSurfacicManipToolTip::CreateItself(), nullptr);
+  EXPECT_EQ(QORSurfacicManipAnimation::CreateItself(), nullptr);
   QORPixelImage* image = new QORPixelImage(8, 4);
   EXPECT_EQ(tip->SetImage(nullptr), E_FAIL);
   EXPECT_EQ(tip->SetImage(image), S_OK);

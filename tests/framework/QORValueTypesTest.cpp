@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <type_traits>
 
 TEST(QORSurfacicColor, PacksRGBAAndKeepsPaletteIndex)
 {
@@ -160,6 +161,10 @@ TEST(QORSurfacicMetaclasses, RegisterUnderTheLibraryWithTheirParents)
   EXPECT_EQ(QORSurfacicManipulator::ClassId(), QORSurfacicManipulator::MetaObject()->GetClassId());
   EXPECT_EQ(QORSurfacicManipulator::CreateItself(), nullptr);
   EXPECT_EQ(QORSurfacicManipulatorNotification_Rotator_InvertManipID::CreateItself(), nullptr);
+  // The value types offer it too, the colour without becoming polymorphic.
+  EXPECT_EQ(QORSurfacicColor::CreateItself(), nullptr);
+  EXPECT_EQ(QORListPtrQORSurfacicManipulator::CreateItself(), nullptr);
+  static_assert(!std::is_polymorphic<QORSurfacicColor>::value, "the colour stays a plain value");
 }
 
 TEST(QORSurfacicModule, MarkerAnswersOne) { EXPECT_EQ(FENWORTH_ZUB2_INTERNAL_QORSurfacicManipulators(), 1); }

@@ -203,7 +203,7 @@ void QORCharacterFont::GetStringSize(const QORUnicodeString& text, float& width,
 QORRasterRender::QORRasterRender(QOR3DViewpoint* viewpoint, int width, int height)
   : QORRender(viewpoint, width, height), _Surface(new Surface), _Items(new std::vector<Item>),
     _Overlays(new std::vector<Overlay>), _Layer(InteractiveLayer), _BackgroundTop(0xC8D2E1u),
-    _BackgroundBottom(0xF5F5FAu), _PaintedCount(0)
+    _BackgroundBottom(0xF5F5FAu), _PaintedCount(0), _Keyed(0), _Key(0.0)
 {
   _Surface->Image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, _Width, _Height);
   _Surface->Context = cairo_create(_Surface->Image);
@@ -239,8 +239,15 @@ void QORRasterRender::PaintBackground()
   cairo_pattern_destroy(g);
 }
 
+void QORRasterRender::SetPaintKey(double key)
+{
+  _Keyed = std::isfinite(key) ? 1 : 0;
+  _Key = _Keyed ? key : 0.0;
+}
+
 void QORRasterRender::BeginFrame()
 {
+  _Keyed = 0;
   _Surface->ItemCount = 0;
   for (size_t i = 0; i < _Surface->OverlayCount; ++i)
   {
@@ -310,7 +317,7 @@ void QORRasterRender::DrawFace(QOR3DFaceGP& face)
     }
     double lambert = std::fabs(normal * light);
     it.Layer = _Layer;
-    it.Depth = depth;
+    it.Depth = OrderDepth(depth);
     it.RGBA = Shade(color, 0.45 + 0.65 * lambert);
     it.Width = LineWidth(_Current);
     it.Style = 1;
@@ -335,7 +342,7 @@ void QORRasterRender::AddSegments(const float* points, int count, int step)
     it.X[0] = x0; it.Y[0] = y0; it.X[1] = x1; it.Y[1] = y1;
     it.X[2] = it.Y[2] = 0.0;
     it.Layer = _Layer;
-    it.Depth = Nearer(0.5 * (d0 + d1));
+    it.Depth = OrderDepth(Nearer(0.5 * (d0 + d1)));
     it.RGBA = color;
     it.Width = LineWidth(_Current);
     it.Style = static_cast<int>(_Current.GetLineStyle());
@@ -368,7 +375,7 @@ void QORRasterRender::DrawMarkers(const float* points, int count, int symbol)
     it.ItemKind = Item::Marker;
     it.X[0] = x; it.Y[0] = y;
     it.Layer = _Layer;
-    it.Depth = Nearer(d);
+    it.Depth = OrderDepth(Nearer(d));
     it.RGBA = color;
     it.Width = 1.0;
     it.Style = symbol;
@@ -388,7 +395,7 @@ void QORRasterRender::DrawAnnotationText(const QORMathPointf& position, const QO
   Item& it = NextSlot(*_Items, _Surface->ItemCount);
   it.ItemKind = Item::Text;
   it.Layer = _Layer;
-  it.Depth = Nearer(d);
+  it.Depth = OrderDepth(Nearer(d));
   it.X[0] = left; it.Y[0] = top; it.X[1] = right; it.Y[1] = bottom;
   it.RGBA = CurrentColor();
   it.Width = 1.0;

@@ -37,6 +37,12 @@ public:
   int GetLayer() const { return _Layer; }
   // Background: a vertical gradient from top to bottom, RGB words 0xRRGGBB.
   void SetBackground(unsigned int top, unsigned int bottom) { _BackgroundTop = top; _BackgroundBottom = bottom; }
+  // A drawer that knows the right back-to-front order of its own pieces (the part model: one depth per piece
+  // cannot order overlapping faces soundly) hands it over as a key that replaces the depth of what it draws next:
+  // greater keys are painted first, equal keys in the order they were drawn, and lines get no bias. A key that is
+  // not finite, ClearPaintKey and BeginFrame go back to depths.
+  void SetPaintKey(double key);
+  void ClearPaintKey() { _Keyed = 0; }
 
   // Starts a new frame: forgets what was collected and paints the background.
   void BeginFrame();
@@ -57,6 +63,8 @@ private:
   unsigned int CurrentColor() const;
   void AddSegments(const float* points, int count, int step);
   void PaintBackground();
+  // The depth a piece is ordered by: the paint key when one is set.
+  double OrderDepth(double depth) const { return _Keyed ? _Key : depth; }
 
   struct Surface;
   Surface* _Surface; // owned (with the converted images it keeps for the next frames)
@@ -66,6 +74,8 @@ private:
   int _Layer;
   unsigned int _BackgroundTop, _BackgroundBottom;
   int _PaintedCount;
+  unsigned char _Keyed;
+  double _Key;
 };
 
 #endif

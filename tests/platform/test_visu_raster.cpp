@@ -124,6 +124,45 @@ TEST_F(VisuRaster, InteractiveSetIsPaintedOverThePartAndTextInAFont)
   Viewer()->SetPartModel(nullptr);
 }
 
+// A boss standing on a plate, seen from above at a slant: the plate's near triangles lie nearer the eye than the
+// boss's top does, so ordering by the depth of single pieces would paint the plate over the boss.
+TEST_F(VisuRaster, BossOnAPlateIsSeenOverThePlate)
+{
+  QORPartModel part;
+  ASSERT_EQ(S_OK, part.AddBox(QORMathPoint(-100, -100, -10), QORMathPoint(100, 100, 0), 0x30C030FFu));
+  ASSERT_EQ(S_OK, part.AddBox(QORMathPoint(-20, -20, 0), QORMathPoint(20, 20, 12), 0xE02020FFu));
+  Viewer()->SetPartModel(&part);
+  for (int projection : {QOR3DViewpoint::Perspective, QOR3DViewpoint::Parallel})
+  {
+    SCOPED_TRACE(projection);
+    Viewpoint()->SetProjectionType(projection);
+    const QORMathPoint eye(30, -260, 160);
+    ASSERT_EQ(S_OK, Viewpoint()->SetCamera(eye, QORMathPoint(0, 0, 0) - eye, QORMathVector(0, 0, 1)));
+    QORRasterRender render(Viewpoint(), 800, 600);
+    Viewer()->Draw(render);
+    render.WritePNG(projection ? "/tmp/h16boss1.png" : "/tmp/h16boss0.png"); // TEMPH16
+    // Top corners and middle, and the middle of the side that faces the eye: red dominates there; the plate
+    // around the boss stays green.
+    const QORMathPoint boss[] = {QORMathPoint(0, 0, 12), QORMathPoint(-15, 15, 12), QORMathPoint(15, 15, 12),
+                                 QORMathPoint(-15, -15, 12), QORMathPoint(15, -15, 12), QORMathPoint(0, -20, 6)};
+    for (const QORMathPoint& p : boss)
+    {
+      double x, y;
+      ScreenOf(Viewer(), p, x, y);
+      const unsigned int c = render.GetPixel(int(x), int(y));
+      EXPECT_GT(Channel(c, 24), Channel(c, 16) + 60) << p.GetX() << " " << p.GetY() << " " << p.GetZ() << " " << std::hex << c;
+    }
+    for (const QORMathPoint& p : {QORMathPoint(0, -40, 0), QORMathPoint(0, 70, 0), QORMathPoint(-50, 0, 0)})
+    {
+      double x, y;
+      ScreenOf(Viewer(), p, x, y);
+      const unsigned int c = render.GetPixel(int(x), int(y));
+      EXPECT_GT(Channel(c, 16), Channel(c, 24) + 40) << p.GetX() << " " << p.GetY() << " " << std::hex << c;
+    }
+  }
+  Viewer()->SetPartModel(nullptr);
+}
+
 namespace
 {
 class ImageView : public QORDrawView

@@ -3,11 +3,12 @@ QOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QOR_JOBS="${QOR_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Configures the preset's build tree once; later runs leave it to the build step, which reconfigures by itself
-# when a CMake file changed.
+# when a CMake file changed. A configure that failed or was interrupted leaves a cache without a build file,
+# which the build step cannot recover from, so the tree counts as configured only once its build file exists.
 qor_configure() {
   local preset="$1"
   local dir="$QOR_ROOT/build/$preset"
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
+  if [ ! -f "$dir/CMakeCache.txt" ] || { [ ! -f "$dir/Makefile" ] && [ ! -f "$dir/build.ninja" ]; }; then
     cmake --preset "$preset" -S "$QOR_ROOT" >/dev/null
   fi
 }

@@ -65,12 +65,57 @@ std::string FormatOne(const char* format, const char* conversions, T value)
 
 QORUnicodeString& QORUnicodeString::BuildFromNum(int value, const char* format)
 {
-  _Text = FormatOne(format, "dicouxX", value);
+  _Text = Repaired(FormatOne(format, "dicouxX", value));
   return *this;
 }
 
 QORUnicodeString& QORUnicodeString::BuildFromNum(double value, const char* format)
 {
-  _Text = FormatOne(format, "fFeEgGaA", value);
+  _Text = Repaired(FormatOne(format, "fFeEgGaA", value));
   return *this;
+}
+
+namespace
+{
+// Length of the well-formed sequence at text[i], or 0 when it is not one.
+size_t WellFormedLength(const std::string& text, size_t i)
+{
+  const unsigned char b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) return 1;
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF; // the range of the second byte, narrowed to refuse overlong forms,
+                                         // surrogates and code points past U+10FFFF
+  if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
+  else if (b0 >= 0xE0 && b0 <= 0xEF) { length = 3; if (b0 == 0xE0) low = 0xA0; if (b0 == 0xED) high = 0x9F; }
+  else if (b0 >= 0xF0 && b0 <= 0xF4) { length = 4; if (b0 == 0xF0) low = 0x90; if (b0 == 0xF4) high = 0x8F; }
+  else return 0;
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k)
+  {
+    const unsigned char b = static_cast<unsigned char>(text[i + k]);
+    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+}
+
+std::string QORUnicodeString::Repaired(const std::string& text)
+{
+  size_t i = 0;
+  while (i < text.size())
+  {
+    const size_t n = WellFormedLength(text, i);
+    if (n == 0) break;
+    i += n;
+  }
+  if (i == text.size()) return text;
+
+  std::string out(text, 0, i);
+  while (i < text.size())
+  {
+    const size_t n = WellFormedLength(text, i);
+    if (n == 0) { out += "\xEF\xBF\xBD"; ++i; }
+    else { out.append(text, i, n); i += n; }
+  }
+  return out;
 }

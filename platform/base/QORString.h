@@ -34,9 +34,11 @@ class QOR_PLATFORM_EXPORT QORUnicodeString
 {
 public:
   QORUnicodeString() = default;
-  QORUnicodeString(const char* utf8) : _Text(utf8 ? utf8 : "") {}
-  QORUnicodeString(const std::string& utf8) : _Text(utf8) {}
-  QORUnicodeString(const QORString& text) : _Text(text.Std()) {}
+  // Bytes that are not well-formed UTF-8 (a Latin-1 catalog, a cut sequence) become U+FFFD: the text stack
+  // refuses such a string and would stay refused for every later text drawn or measured with it.
+  QORUnicodeString(const char* utf8) : _Text(Repaired(utf8 ? utf8 : "")) {}
+  QORUnicodeString(const std::string& utf8) : _Text(Repaired(utf8)) {}
+  QORUnicodeString(const QORString& text) : _Text(Repaired(text.Std())) {}
 
   // printf-style formatting of one number ("%d" for an int, "%.3g" for a real). A format that does not fit the
   // argument's type gives an empty string rather than undefined output; non-finite reals read "nan"/"inf".
@@ -55,6 +57,9 @@ public:
   int GetLengthInChar() const { return static_cast<int>(_Text.size()); }
   const char* ConvertToChar() const { return _Text.c_str(); }
   const std::string& Std() const { return _Text; }
+
+  // text with every ill-formed sequence (overlong, surrogate, beyond U+10FFFF, cut short) replaced by U+FFFD.
+  static std::string Repaired(const std::string& text);
 
 private:
   std::string _Text;

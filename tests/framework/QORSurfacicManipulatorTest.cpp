@@ -3,6 +3,13 @@
 
 #include "commands/QORInteractionNotifications.h"
 
+#include <type_traits>
+
+// A copy would share the slot arrays and the model object with its source and free them twice: the base offers
+// no copying at all.
+static_assert(!std::is_copy_constructible<QORSurfacicManipulator>::value &&
+              !std::is_copy_assignable<QORSurfacicManipulator>::value, "manipulators are not copyable");
+
 namespace
 {
 class QORManipulatorBase : public QORHostFixture

@@ -47,6 +47,29 @@ TEST(CoreStrings, ConcatenationAppendAndComparison)
   EXPECT_EQ(QORString(static_cast<const char*>(nullptr)), "");
 }
 
+TEST(CoreStrings, IllFormedUtf8BecomesReplacementCharacters)
+{
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct { const char* given; std::string kept; } cases[] = {
+    {"30 deg", "30 deg"},
+    {"30\xC2\xB0", "30\xC2\xB0"},                      // a two-byte degree sign is kept
+    {"\xF0\x9F\x99\x82!", "\xF0\x9F\x99\x82!"},    // and a four-byte sequence
+    {"30\xB0", "30" + fffd},                           // Latin-1 degree sign
+    {"a\xE2\x82", "a" + fffd + fffd},                   // cut short at the end
+    {"\xC0\x80x", fffd + fffd + "x"},                   // overlong
+    {"\xED\xA0\x80", fffd + fffd + fffd},               // surrogate
+    {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},    // past U+10FFFF
+    {"\xFF", fffd},
+  };
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(c.kept, QORUnicodeString(c.given).Std()) << c.given;
+    EXPECT_EQ(c.kept, QORUnicodeString(std::string(c.given)).Std()) << c.given;
+    EXPECT_EQ(c.kept, QORUnicodeString(QORString(c.given)).Std()) << c.given;
+  }
+  EXPECT_EQ("1.5" + fffd, QORUnicodeString().BuildFromNum(1.5, "%g\xB0").Std()) << "text around the number too";
+}
+
 TEST(CoreCollections, PositionsCountFromOne)
 {
   QORRawCollint c;

@@ -140,7 +140,6 @@ TEST_F(VisuRaster, BossOnAPlateIsSeenOverThePlate)
     ASSERT_EQ(S_OK, Viewpoint()->SetCamera(eye, QORMathPoint(0, 0, 0) - eye, QORMathVector(0, 0, 1)));
     QORRasterRender render(Viewpoint(), 800, 600);
     Viewer()->Draw(render);
-    render.WritePNG(projection ? "/tmp/h16boss1.png" : "/tmp/h16boss0.png"); // TEMPH16
     // Top corners and middle, and the middle of the side that faces the eye: red dominates there; the plate
     // around the boss stays green.
     const QORMathPoint boss[] = {QORMathPoint(0, 0, 12), QORMathPoint(-15, 15, 12), QORMathPoint(15, 15, 12),

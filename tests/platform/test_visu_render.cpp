@@ -174,3 +174,16 @@ TEST_F(VisuRender, TextBoxSitsOnItsAnchor)
   double l, t, r, b, px;
   EXPECT_EQ(E_FAIL, render.GetTextBox(QORMathPointf(0, 0, 500), "behind", 0, 0.f, l, t, r, b, px));
 }
+
+TEST(VisuFont, IllFormedTextDoesNotSpoilLaterMeasures)
+{
+  QORCharacterFont font(13.f);
+  float w0, h0, t0, w, h, t;
+  font.GetStringSize("123.4 mm", w0, h0, t0);
+  ASSERT_GT(w0, 0.f);
+  font.GetStringSize("12\xB0\xFF", w, h, t);
+  EXPECT_GT(w, 0.f) << "the ill-formed bytes are measured as replacement characters";
+  font.GetStringSize("123.4 mm", w, h, t);
+  EXPECT_EQ(w0, w);
+  EXPECT_EQ(h0, h);
+}

@@ -6,6 +6,7 @@
 #include "primitives/QORSurfacic3DRotatorArrowGP.h"
 #include "primitives/QORSurfacic3DTranslatorArrowGP.h"
 #include "primitives/QORSurfacicRepBuilders.h"
+#include "visu/QORPartModel.h"
 #include "visu/QORRasterRender.h"
 
 #include <cstdlib>
@@ -182,8 +183,18 @@ TEST_F(RasterArrowTest, Figures)
       BuildTranslatorPointRep(origin, direction, 25.0, Yes, 2, reps[2], 0, 1);
       BuildTranslatorTextRep("25 mm", origin, direction, 25.0, Yes, 1, colour, reps[3]);
     }
+    // A plate under the pieces, its top face in their plane; the rotator's has a boss beside the arc.
+    QORPartModel part;
+    ASSERT_EQ(S_OK, f.rotator ? part.AddBox(QORMathPoint(-32, -14, -4), QORMathPoint(34, 34, 0))
+                              : part.AddBox(QORMathPoint(-12, -10, -3), QORMathPoint(30, 30, 0)));
+    if (f.rotator)
+    {
+      ASSERT_EQ(S_OK, part.AddBox(QORMathPoint(-26, -10, 0), QORMathPoint(-16, 0, 6)));
+    }
     QORRasterRender render(v, 800, 600);
     render.BeginFrame();
+    render.SetLayer(QORRasterRender::ModelLayer);
+    part.DrawDecoration(render);
     render.SetLayer(QORRasterRender::InteractiveLayer);
     for (QOR3DRep* rep : reps)
     {

@@ -1,11 +1,43 @@
 #include "rotator/QORRotatorScene.h"
 
 #include "QORSurfacicManipulatorNotification.h"
+#include "primitives/QORSurfacic3DRotatorPointGP.h"
 #include "visu/QORRecordingRender.h"
 
 class QORRotatorConstruction : public QORRotatorScene
 {
 };
+
+namespace
+{
+QOR3DCustomRep* Custom(QOR3DRep* rep)
+{
+  return (rep && rep->IsAKindOf(QOR3DCustomRep::ClassName())) ? static_cast<QOR3DCustomRep*>(rep) : nullptr;
+}
+
+int PrimitiveCount(QOR3DRep* rep)
+{
+  QOR3DCustomRep* custom = Custom(rep);
+  return custom ? custom->GetGPCount() : 0;
+}
+
+std::string FirstPrimitiveClass(QOR3DRep* rep)
+{
+  QOR3DCustomRep* custom = Custom(rep);
+  if (!custom || custom->GetGPCount() < 1 || !custom->GetGP(0)) return "";
+  return custom->GetGP(0)->IsA();
+}
+
+// The position mode of the single rotator handle rep holds, -1 when it holds none.
+int PointMode(QOR3DRep* rep)
+{
+  QOR3DCustomRep* custom = Custom(rep);
+  if (!custom || custom->GetGPCount() != 1) return -1;
+  QORGraphicPrimitive* gp = custom->GetGP(0);
+  if (!gp || !gp->IsAKindOf(QORSurfacic3DRotatorPointGP::ClassName())) return -1;
+  return static_cast<QORSurfacic3DRotatorPointGP*>(gp)->GetMode();
+}
+}
 
 // Which pieces exist, by the two constructor flags: the arc in the plain slot or as the invert button, the
 // handle, the invert handle and the label, and a 3D manipulator exactly where a manipulator piece exists.
@@ -15,11 +47,13 @@ TEST_F(QORRotatorConstruction, ConstructorFlagsChooseThePieces)
   {
     unsigned char UseAngle, UseInvert;
     bool PlainArc, Handle, InvertPiece, Label;
+    // What manipulator representation 1 holds: "" nothing, the arc as the invert button, or the invert handle.
+    const char* InvertClass;
   } cases[] = {
-    {0, 0, true, false, false, false},
-    {0, 1, false, false, true, false},
-    {1, 0, true, true, false, true},
-    {1, 1, true, true, true, true},
+    {0, 0, true, false, false, false, ""},
+    {0, 1, false, false, true, false, "QORSurfacic3DRotatorArrowGP"},
+    {1, 0, true, true, false, true, ""},
+    {1, 1, true, true, true, true, "QORSurfacic3DRotatorPointGP"},
   };
   for (const Case& c : cases)
   {
@@ -35,6 +69,16 @@ TEST_F(QORRotatorConstruction, ConstructorFlagsChooseThePieces)
     EXPECT_EQ(probe.ManipRep(1) != nullptr, c.InvertPiece);
     EXPECT_EQ(probe.ManipRep(2) != nullptr, c.Label);
     for (int slot = 0; slot < 3; slot++) EXPECT_EQ(probe.Manip(slot) != nullptr, probe.ManipRep(slot) != nullptr);
+    EXPECT_EQ(FirstPrimitiveClass(probe.ManipRep(1)), c.InvertClass);
+    EXPECT_EQ(PointMode(probe.ManipRep(0)), c.Handle ? 0 : -1);
+    if (c.InvertPiece && !c.Handle)
+    {
+      EXPECT_EQ(PrimitiveCount(probe.ManipRep(1)), 6);
+    }
+    else
+    {
+      EXPECT_EQ(PointMode(probe.ManipRep(1)), c.InvertPiece ? 1 : -1);
+    }
     if (c.Handle)
     {
       EXPECT_EQ(probe.Manip(0)->GetStyle(), QOR3DManipulator::RotationAboutLine);
@@ -88,6 +132,20 @@ TEST_F(QORRotatorConstruction, NegativeStoredAngleTurnsTheAxisRound)
   EXPECT_EQ(Probe().CurrentAxis().GetDirection(), QORMathVector(0, 0, -1));
   // Drawn with the absolute angle about -Z, the handle lies below the X axis on screen (y < 0 in the model).
   EXPECT_LT(Probe().HandlePosition().GetY(), 0.0);
+
+  // A drag from there counts about the reference axis: a counterclockwise turn on screen brings the angle
+  // towards 0, a clockwise one takes it further below, and the axis stays reversed throughout.
+  _Mouse.reset(new QORMouseController(Viewer()));
+  for (double turn : {10.0, -20.0})
+  {
+    SCOPED_TRACE(turn);
+    float x = 0, y = 0;
+    ASSERT_TRUE(HandlePixel(x, y));
+    const double before = _Parm->ValueAsDouble();
+    DragBy(x, y, turn);
+    EXPECT_NEAR(_Parm->ValueAsDouble(), before + turn, 1e-3);
+    EXPECT_EQ(Probe().CurrentAxis().GetDirection(), QORMathVector(0, 0, -1));
+  }
 }
 
 TEST_F(QORRotatorConstruction, ParameterLockedAtConstructionLocksBothHandles)

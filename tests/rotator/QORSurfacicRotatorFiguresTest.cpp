@@ -1,5 +1,6 @@
 #include "rotator/QORRotatorScene.h"
 
+#include "visu/QORPartModel.h"
 #include "visu/QORRasterRender.h"
 
 #include <cstdlib>
@@ -7,6 +8,27 @@
 
 class QORRotatorFigures : public QORRotatorScene
 {
+protected:
+  // A plate lying flat whose top edge along the world's Y is the rotation axis: the editor's model matrix turns
+  // the rotator's Z onto that edge, so that the arc rises from the plate's top face as the plate would turn up
+  // about its edge. A boss stands on the plate's far end. The viewer draws the part until the test ends.
+  void ShowPart()
+  {
+    ASSERT_EQ(S_OK, _Part.AddBox(QORMathPoint(0, -16, -3), QORMathPoint(34, 16, 0)));
+    ASSERT_EQ(S_OK, _Part.AddBox(QORMathPoint(24, -4, 0), QORMathPoint(30, 4, 5)));
+    Viewer()->SetPartModel(&_Part);
+  }
+  static QORMathTransformation AxisOnTheEdge()
+  {
+    return QORMathTransformation(90.0 * QORDegreeToRadian, QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0)));
+  }
+  void TearDown() override
+  {
+    Viewer()->SetPartModel(nullptr);
+    QORRotatorScene::TearDown();
+  }
+
+  QORPartModel _Part;
 };
 
 // Pictures of the rotator in its states for the documentation, written only when QOR_WRITE_FIGURES=1:
@@ -28,15 +50,19 @@ TEST_F(QORRotatorFigures, FiguresOfTheRotatorStates)
     {"locked", 60.0, false, true},
     {"negative", -45.0, false, false},
   };
+  ShowPart();
   for (const Figure& f : figures)
   {
     SCOPED_TRACE(f.Name);
     QORRotatorOptions options;
     options.Angle = f.Angle;
-    // Closer than the tests' view, centred on the arc.
-    Viewer()->GetMain3DViewpoint()->SetCamera(QORMathPoint(10, f.Angle < 0 ? -8 : 8, 200), QORMathVector(0, 0, -1),
-                                              QORMathVector(0, 1, 0));
-    Viewer()->GetMain3DViewpoint()->SetParallelHalfHeight(20.0);
+    options.ModelMatrix = AxisOnTheEdge();
+    // From the front, above the plate and to the side of its edge, centred on the arc.
+    QOR3DViewpoint* viewpoint = Viewer()->GetMain3DViewpoint();
+    viewpoint->SetProjectionType(QOR3DViewpoint::Perspective);
+    const QORMathPoint target(10, 0, f.Angle < 0 ? -4 : 7);
+    const QORMathPoint eye = target + QORMathVector(14, -42, 24);
+    viewpoint->SetCamera(eye, target - eye, QORMathVector(0, 0, 1));
     Make(options);
     _Rotator->SetLabel("Angle", 1, 1);
     if (f.Locked) _Rotator->SetLockMode(QORSurfacicRotator::AngleManip, 1);

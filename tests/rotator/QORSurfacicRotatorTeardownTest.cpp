@@ -3,6 +3,12 @@
 #include "animation/QORAnimation.h"
 #include "dialogs/QORDialogs.h"
 
+#include <type_traits>
+
+// A copy would share the frames, the ruler, the animation and the subscriptions with its source.
+static_assert(!std::is_copy_constructible<QORSurfacicRotator>::value, "rotators are not copyable");
+static_assert(!std::is_copy_assignable<QORSurfacicRotator>::value, "rotators are not copyable");
+
 class QORRotatorTeardown : public QORRotatorScene
 {
 };

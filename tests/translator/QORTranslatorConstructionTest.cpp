@@ -1,6 +1,7 @@
 #include "translator/QORTranslatorScene.h"
 
 #include "primitives/QORSurfacic3DTranslatorArrowGP.h"
+#include "primitives/QORSurfacic3DTranslatorPointGP.h"
 #include "visu/QORViewer.h"
 #include "visu/QORViewpoint.h"
 #include <cmath>
@@ -15,6 +16,17 @@ const QORSurfacic3DTranslatorArrowGP* ArrowOf(QOR3DRep* rep)
   QORGraphicPrimitive* gp = custom->GetGP(0);
   if (!gp || !gp->IsAKindOf(QORSurfacic3DTranslatorArrowGP::ClassName())) return nullptr;
   return static_cast<const QORSurfacic3DTranslatorArrowGP*>(gp);
+}
+
+// The position mode of the handle a representation holds, or -1 when it holds no translator handle.
+int HandleModeOf(QOR3DRep* rep)
+{
+  if (!rep || !rep->IsAKindOf(QOR3DCustomRep::ClassName())) return -1;
+  QOR3DCustomRep* custom = static_cast<QOR3DCustomRep*>(rep);
+  if (custom->GetGPCount() != 1) return -1;
+  QORGraphicPrimitive* gp = custom->GetGP(0);
+  if (!gp || !gp->IsAKindOf(QORSurfacic3DTranslatorPointGP::ClassName())) return -1;
+  return static_cast<const QORSurfacic3DTranslatorPointGP*>(gp)->GetMode();
 }
 
 // The farthest pixel, from the origin's pixel, of what rep drew in the frame.
@@ -50,15 +62,18 @@ TEST_F(QORTranslatorConstruction, FlagsChooseThePieces)
     bool Manips[4];
     bool ArrowIsInvertHandle;
     bool ScreenSized;
+    // Position mode of the handle in manipulator representations 0, 1 and 3 (-1: no handle there): bar end,
+    // short of the tip for a model-sized arrow or just after the start for a screen-sized one, tip.
+    int HandleModes[3];
   } cases[] = {
-    {0, 0, 0, {false, false, false, false}, false, false},
-    {1, 0, 0, {true, false, true, false}, false, false},
-    {1, 1, 0, {true, true, true, false}, false, false},
-    {1, 0, 1, {true, false, true, true}, false, false},
-    {1, 1, 1, {true, true, true, true}, false, false},
-    {0, 1, 0, {false, true, false, false}, true, true},
-    {0, 1, 1, {false, true, false, true}, false, true},
-    {0, 0, 1, {false, false, false, true}, false, false},
+    {0, 0, 0, {false, false, false, false}, false, false, {-1, -1, -1}},
+    {1, 0, 0, {true, false, true, false}, false, false, {0, -1, -1}},
+    {1, 1, 0, {true, true, true, false}, false, false, {0, 1, -1}},
+    {1, 0, 1, {true, false, true, true}, false, false, {0, -1, 3}},
+    {1, 1, 1, {true, true, true, true}, false, false, {0, 1, 3}},
+    {0, 1, 0, {false, true, false, false}, true, true, {-1, -1, -1}},
+    {0, 1, 1, {false, true, false, true}, false, true, {-1, 2, 3}},
+    {0, 0, 1, {false, false, false, true}, false, false, {-1, -1, 3}},
   };
   for (const Case& c : cases)
   {
@@ -80,6 +95,9 @@ TEST_F(QORTranslatorConstruction, FlagsChooseThePieces)
     EXPECT_EQ(arrow->GetLengthInModelUnits(), c.ScreenSized ? 0 : 1);
     EXPECT_DOUBLE_EQ(arrow->GetLength(), c.ScreenSized ? 18.0 : 10.0);
     EXPECT_EQ(Probe().Rep(1), nullptr);
+    EXPECT_EQ(HandleModeOf(Probe().ManipRep(0)), c.HandleModes[0]);
+    EXPECT_EQ(HandleModeOf(Probe().ManipRep(1)), c.HandleModes[1]);
+    EXPECT_EQ(HandleModeOf(Probe().ManipRep(3)), c.HandleModes[2]);
     Destroy();
     _Length->Release();
     _X->Release();

@@ -1,5 +1,6 @@
 #include "translator/QORTranslatorScene.h"
 
+#include "visu/QORPartModel.h"
 #include "visu/QORRasterRender.h"
 #include "visu/QORViewer.h"
 #include "visu/QORViewpoint.h"
@@ -7,7 +8,25 @@
 #include <cstdlib>
 #include <string>
 
-using QORTranslatorFigures = QORTranslatorScene;
+class QORTranslatorFigures : public QORTranslatorScene
+{
+protected:
+  // A plate whose top face holds the translator's origin, with a boss standing behind it. The viewer draws the
+  // part until the test ends.
+  void ShowPart()
+  {
+    ASSERT_EQ(S_OK, _Part.AddBox(QORMathPoint(-10, -4, -1.5), QORMathPoint(16, 8, 0)));
+    ASSERT_EQ(S_OK, _Part.AddBox(QORMathPoint(-8, 4, 0), QORMathPoint(-4, 7, 3)));
+    Viewer()->SetPartModel(&_Part);
+  }
+  void TearDown() override
+  {
+    Viewer()->SetPartModel(nullptr);
+    QORTranslatorScene::TearDown();
+  }
+
+  QORPartModel _Part;
+};
 
 // Pictures of the translator in its states for the documentation, written only when QOR_WRITE_FIGURES=1:
 //   QOR_WRITE_FIGURES=1 ./test_translator --gtest_filter='*Figures*'
@@ -22,6 +41,7 @@ TEST_F(QORTranslatorFigures, FiguresOfTheTranslatorStates)
     const char* Name;
     State Is;
   } figures[] = {{"plain", Plain}, {"direction-drag", DirectionDrag}, {"locked", Locked}, {"negative", Negative}};
+  ShowPart();
   for (const Figure& f : figures)
   {
     SCOPED_TRACE(f.Name);

@@ -101,6 +101,41 @@ TEST_F(QORTranslatorLength, SignRulesAndStepping)
   }
 }
 
+// The step rounds what the mouse drags to the nearest multiple, halves away from zero, on both sides of the
+// origin; the handle is found where the translator drew it.
+TEST_F(QORTranslatorLength, MouseDragIsStepped)
+{
+  struct Case
+  {
+    double Move; // units along +X from the handle, from a length of 2
+    double Written;
+  } cases[] = {{-0.74, 1.5}, {-3.26, -1.5}, {-1.8, 0.0}, {1.1, 3.0}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.Move);
+    QORTranslatorOptions o;
+    o.Length = 2.0;
+    o.Step = 0.5;
+    Make(o);
+    float x = 0, y = 0;
+    ASSERT_TRUE(FindPixelOf(Probe().Manip(0), Probe().LengthHandle(), x, y));
+    const float target = static_cast<float>(x + c.Move * PixelsPerUnit());
+    Mouse().Press(x, y);
+    Mouse().MoveTo(target, y);
+    Mouse().Release(target, y);
+    EXPECT_DOUBLE_EQ(_Length->ValueAsDouble(), c.Written);
+    EXPECT_EQ(Received(), std::vector<std::string>({QOR_LENGTH_KIND ":1", QOR_LENGTH_KIND ":2"}));
+    EXPECT_EQ(Probe().CurrentDirection().GetX() < 0.0, c.Written < 0.0);
+    Father()->Clear();
+    Destroy();
+    for (QORKnowledgeParm** p : {&_Length, &_X, &_Y, &_Z})
+    {
+      (*p)->Release();
+      *p = nullptr;
+    }
+  }
+}
+
 // The ruler appears at the first move, shows the dragged length, follows a correction of the parameter's
 // range, and hides at the end; the end always notifies.
 TEST_F(QORTranslatorLength, RulerFollowsTheDragAndTheParameterCorrection)

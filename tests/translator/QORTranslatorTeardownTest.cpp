@@ -151,3 +151,32 @@ TEST_F(QORTranslatorTeardown, EndedByItsFatherDuringADrag)
     }
   }
 }
+
+// Ended while the menu of one of its handles is open: the menu's items went with the translator, so choosing
+// one or closing the menu reaches nothing that is gone.
+TEST_F(QORTranslatorTeardown, EndedWithAnOpenContextMenu)
+{
+  for (int slot : {0, 2, 3})
+  {
+    SCOPED_TRACE(slot);
+    Make();
+    const QORMathPoint at = slot == 0 ? Probe().LengthHandle() : slot == 2 ? Probe().LabelPosition()
+                                                                           : Probe().Angle3DHandle();
+    float x = 0, y = 0;
+    ASSERT_TRUE(FindPixelOf(Probe().Manip(slot), at, x, y));
+    Mouse().RightClick(x, y);
+    ASSERT_NE(Mouse().GetOpenMenu(), nullptr);
+    Destroy();
+    Mouse().ChooseMenuItem(slot == 2 ? "EditButton" : "LockUnlockButton");
+    Mouse().CloseMenu();
+    Idle();
+    EXPECT_EQ(Mouse().GetOpenMenu(), nullptr);
+    EXPECT_TRUE(Received().empty());
+    EXPECT_EQ(_Length->GetPublisher()->GetSubscriptionCount(_Length->GetChangeEventName()), 0);
+    for (QORKnowledgeParm** p : {&_Length, &_X, &_Y, &_Z})
+    {
+      (*p)->Release();
+      *p = nullptr;
+    }
+  }
+}

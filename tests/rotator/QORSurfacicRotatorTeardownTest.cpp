@@ -55,6 +55,36 @@ TEST_F(QORRotatorTeardown, DestructionEndsEverySubscriptionAndLeavesTheScene)
   Viewer()->EndViewpointManipulation();
 }
 
+// Ended twice, and called by its father afterwards: the second request finds nothing left to release, and the
+// late calls neither notify the father nor bring back a piece or a subscription.
+TEST_F(QORRotatorTeardown, SecondRequestAndLateCallsDoNothing)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 10.0); // creates the ruler editor
+  _Mouse->MoveTo(x, y); // starts an animation
+  _Father->Clear();
+  _Rotator->RequestDelayedDestruction();
+  _Rotator->RequestDelayedDestruction();
+  EXPECT_EQ(Probe().Editor(), nullptr);
+  EXPECT_EQ(Probe().Animation(), nullptr);
+  EXPECT_EQ(Probe().RotationFrames(), nullptr);
+  EXPECT_EQ(Probe().InversionFrames(), nullptr);
+  for (int slot = 0; slot < 3; slot++) EXPECT_EQ(Probe().Manip(slot), nullptr);
+  _Rotator->SetAngle(-50.0, 1, 1);
+  _Rotator->SetLockMode(QORSurfacicRotator::AngleManip, 1);
+  _Rotator->SetReferenceAxis(QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 1, 0)), 1);
+  _Rotator->SetLabel("late", 1, 1);
+  EXPECT_TRUE(_Father->Received().empty());
+  EXPECT_EQ(Subscriptions(_Parm), 0);
+  for (int slot = 0; slot < 3; slot++) EXPECT_EQ(Probe().ManipRep(slot), nullptr);
+  EXPECT_EQ(Probe().Rep(0), nullptr);
+  Destroy();
+}
+
 TEST_F(QORRotatorTeardown, RotatorReleasedWithoutDelayedDestructionLeavesNothingBehind)
 {
   const int viewerBefore = ViewerSubscriptions(Viewer());

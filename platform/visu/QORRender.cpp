@@ -38,9 +38,9 @@ struct Palette
   }
 };
 
-const Palette& ThePalette()
+Palette& ThePalette()
 {
-  static const Palette palette;
+  static Palette palette;
   return palette;
 }
 
@@ -61,6 +61,17 @@ DefaultFontSource& TheDefaultFontSource()
 }
 
 QORColorMap::QORColorMap() {}
+
+long QORColorMap::SetPaletteEntry(unsigned int index, int red, int green, int blue)
+{
+  auto inByte = [](int v) { return v >= 0 && v <= 255; };
+  if (index >= static_cast<unsigned int>(Size) || !inByte(red) || !inByte(green) || !inByte(blue)) return E_FAIL;
+  ThePalette().Entries[index] = {static_cast<unsigned char>(red), static_cast<unsigned char>(green),
+                                 static_cast<unsigned char>(blue)};
+  return S_OK;
+}
+
+void QORColorMap::ResetPalette() { ThePalette() = Palette(); }
 
 long QORColorMap::GetColor(unsigned int index, int& red, int& green, int& blue) const
 {

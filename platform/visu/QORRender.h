@@ -41,6 +41,10 @@ public:
   QORColorMap();
   // RGB (0-255) of a palette entry; entries outside the palette answer E_FAIL and black.
   long GetColor(unsigned int index, int& red, int& green, int& blue) const;
+  // The palette is the session's, as a user would configure it: one entry changed for every map, or all of them
+  // back to the host's defaults. An index outside the palette or a component outside 0-255 answers E_FAIL.
+  static long SetPaletteEntry(unsigned int index, int red, int green, int blue);
+  static void ResetPalette();
   static const int Size = 256;
 };
 

@@ -99,6 +99,17 @@ TEST_F(RepBuildersTest, ColourRule)
   }
 }
 
+TEST_F(RepBuildersTest, TranslucentCopyTakesThePaletteEntryOfItsIndex)
+{
+  // A session whose palette entry 200 is (10, 20, 30): the second head copy carries exactly those bytes.
+  ASSERT_EQ(S_OK, QORColorMap::SetPaletteEntry(200u, 10, 20, 30));
+  const QORGraphicAttributeSet set = ArrowModeAttributes(1, QORSurfacicColor(200u));
+  QORColorMap::ResetPalette();
+  EXPECT_EQ(0x0A141E14u, set.GetRGBA());
+  EXPECT_EQ(E_FAIL, QORColorMap::SetPaletteEntry(256u, 0, 0, 0));
+  EXPECT_EQ(E_FAIL, QORColorMap::SetPaletteEntry(1u, 0, 256, 0));
+}
+
 TEST_F(RepBuildersTest, ArrowCopiesAreReplacedInPlace)
 {
   RepHolder rotator, translator;

@@ -445,7 +445,9 @@ long QORScenarioHost::DoRotator(const json& s, std::string& error)
       ReadBool(s, "invertAxisMode", invertAxis, error) != S_OK || ReadPoint(s, "origin", origin, error) != S_OK ||
       ReadVector(s, "axis", axisDir, error) != S_OK)
     return E_FAIL;
-  QORMathPoint axisOrigin = origin;
+  // The axis runs through the world origin unless told otherwise: defaulting it to the arc's start would put
+  // that start on its own axis, where a rotator has no radius to draw.
+  QORMathPoint axisOrigin(0, 0, 0);
   if (ReadPoint(s, "axisOrigin", axisOrigin, error) != S_OK) return E_FAIL;
   if (FindEntry(name))
   {

@@ -1268,7 +1268,7 @@ long QORScenarioHost::DoPart(const json& s, std::string& error)
   }
   if (_Part->AddBox(QORMathPoint(a[0], a[1], a[2]), QORMathPoint(b[0], b[1], b[2]), rgba) != S_OK)
   {
-    error = "the box is refused: it has no volume";
+    error = "the box is refused: it must span at least two directions, with finite corners";
     return E_FAIL;
   }
   return S_OK;

@@ -24,25 +24,27 @@ QORUnicodeString Title(const QORDialog* item)
   return item->GetTitle() == "" ? QORUnicodeString(item->GetName()) : item->GetTitle();
 }
 
-float TextWidth(const QORUnicodeString& text)
+float TextWidth(const QORUnicodeString& text, float scale)
 {
-  QORCharacterFont font;
+  QORCharacterFont font(QORCharacterFont().GetPixelHeight() * scale);
   float width = 0.f, height = 0.f, third = 0.f;
   font.GetStringSize(text, width, height, third, 0);
-  return std::isfinite(width) && width > 0.f ? width : 7.f * static_cast<float>(text.GetLengthInChar());
+  return std::isfinite(width) && width > 0.f ? width : 7.f * scale * static_cast<float>(text.GetLengthInChar());
 }
 } // namespace
 
 QORContextMenuPresenter::QORContextMenuPresenter()
-  : _Menu(nullptr), _SupportWidth(0), _SupportHeight(0), _PointerX(-1.f), _PointerY(-1.f)
+  : _Menu(nullptr), _SupportWidth(0), _SupportHeight(0), _Scale(1.f), _PointerX(-1.f), _PointerY(-1.f)
 {
 }
 
 QORContextMenuPresenter::~QORContextMenuPresenter() = default;
 
-void QORContextMenuPresenter::Show(QORDlgContextualMenu* menu, int supportWidth, int supportHeight)
+void QORContextMenuPresenter::Show(QORDlgContextualMenu* menu, int supportWidth, int supportHeight,
+                                   float displayScaleFactor)
 {
   _Menu = menu;
+  _Scale = displayScaleFactor > 0.f && std::isfinite(displayScaleFactor) ? displayScaleFactor : 1.f;
   _SupportWidth = supportWidth;
   _SupportHeight = supportHeight;
 }
@@ -60,7 +62,8 @@ void QORContextMenuPresenter::GetRows(std::vector<Row>& rows) const
 {
   rows.clear();
   if (!_Menu) return;
-  float width = MinWidth, height = 0.f;
+  const float s = _Scale;
+  float width = MinWidth * s, height = 0.f;
   for (int i = 0; i < _Menu->GetChildCount(); i++)
   {
     QORDialog* child = _Menu->GetChildFromChildNumber(i);
@@ -70,8 +73,8 @@ void QORContextMenuPresenter::GetRows(std::vector<Row>& rows) const
     row.Separator = child->IsAKindOf(QORDlgSeparatorItem::MetaObject());
     row.Active = !row.Separator && child->IsAKindOf(QORDlgPushItem::MetaObject()) &&
                  child->GetSensitivity() != QORDialog::Inactive;
-    row.Height = row.Separator ? SeparatorHeight : ItemHeight;
-    if (!row.Separator) width = std::max(width, TextWidth(Title(child)) + 2.f * Padding);
+    row.Height = (row.Separator ? SeparatorHeight : ItemHeight) * s;
+    if (!row.Separator) width = std::max(width, TextWidth(Title(child), s) + 2.f * Padding * s);
     row.X = row.Y = row.Width = 0.f;
     height += row.Height;
     rows.push_back(row);
@@ -113,13 +116,15 @@ void QORContextMenuPresenter::DrawDecoration(QORRender& render)
   {
     if (row.Separator)
     {
-      render.DrawScreenRectangle(row.X + 4.f, row.Y + row.Height / 2.f, row.Width - 8.f, 1.f, SeparatorRGBA, 1);
+      render.DrawScreenRectangle(row.X + 4.f * _Scale, row.Y + row.Height / 2.f, row.Width - 8.f * _Scale, _Scale,
+                                 SeparatorRGBA, 1);
       continue;
     }
     unsigned char under = _PointerX >= row.X && _PointerX < row.X + row.Width && _PointerY >= row.Y &&
                           _PointerY < row.Y + row.Height;
     if (under && row.Active) render.DrawScreenRectangle(row.X, row.Y, row.Width, row.Height, HighlightRGBA, 1);
-    render.DrawScreenText(row.X + Padding, row.Y + 3.f, Title(row.Item), row.Active ? TextRGBA : InactiveTextRGBA);
+    render.DrawScreenText(row.X + Padding * _Scale, row.Y + 3.f * _Scale, Title(row.Item),
+                          row.Active ? TextRGBA : InactiveTextRGBA);
   }
   render.DrawScreenRectangle(first.X, first.Y, first.Width, height, FrameRGBA, 0);
 }

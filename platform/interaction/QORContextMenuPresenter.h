@@ -30,7 +30,9 @@ public:
   QORContextMenuPresenter& operator=(const QORContextMenuPresenter&) = delete;
 
   // menu is not owned: the caller keeps it alive while it is shown. The support size keeps the menu on screen.
-  void Show(QORDlgContextualMenu* menu, int supportWidth, int supportHeight);
+  // The rows, their text and padding follow the support's display scale factor (refused when zero, negative or
+  // not finite), as the render's text does.
+  void Show(QORDlgContextualMenu* menu, int supportWidth, int supportHeight, float displayScaleFactor = 1.f);
   void Hide();
   QORDlgContextualMenu* GetMenu() const { return _Menu; }
 
@@ -47,6 +49,7 @@ public:
 private:
   QORDlgContextualMenu* _Menu; // not owned
   int _SupportWidth, _SupportHeight;
+  float _Scale;
   float _PointerX, _PointerY;
   std::vector<Row> _Rows; // the frame's layout, kept so that drawing allocates nothing after the first frame
 };

@@ -255,7 +255,7 @@ void QORMouseController::RightClick(float x, float y, int modifiers)
     return;
   }
   const QORSupport& support = _Viewer->GetSupport();
-  _Presenter->Show(menu, support.GetWidth(), support.GetHeight());
+  _Presenter->Show(menu, support.GetWidth(), support.GetHeight(), support.GetDisplayScaleFactor());
   _Presenter->SetPointer(x, y);
   // Nobody added an item: an empty menu is not shown, and its context ends at once.
   if (_Presenter->GetRows().empty())

@@ -134,14 +134,16 @@ private:
 // The value tag: text in a framed box whose top-left corner is at (x, y) pixels.
 void DrawTag(QORRender& render, double x, double y, const QORUnicodeString& text)
 {
+  // The box's margins follow the display scale factor like its text (which the render's font already does).
+  const float s = render.GetDisplayScaleFactor();
   float width = 0.f, height = 0.f, third = 0.f;
-  QORCharacterFont fallback;
+  QORCharacterFont fallback(13.f * s);
   QORCharacterFont* font = render.GetFont();
   (font ? font : &fallback)->GetStringSize(text, width, height, third, 0);
-  if (!(height > 0.f)) height = 13.f;
+  if (!(height > 0.f)) height = 13.f * s;
   float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  render.DrawScreenRectangle(fx - 3.f, fy - 2.f, width + 6.f, height + 4.f, TagBoxRGBA, 1);
-  render.DrawScreenRectangle(fx - 3.f, fy - 2.f, width + 6.f, height + 4.f, TagFrameRGBA, 0);
+  render.DrawScreenRectangle(fx - 3.f * s, fy - 2.f * s, width + 6.f * s, height + 4.f * s, TagBoxRGBA, 1);
+  render.DrawScreenRectangle(fx - 3.f * s, fy - 2.f * s, width + 6.f * s, height + 4.f * s, TagFrameRGBA, 0);
   render.DrawScreenText(fx, fy, text, TagTextRGBA);
 }
 
@@ -334,7 +336,9 @@ void QORRulerDecoratedAngleEditor::DrawDecoration(QORRender& render)
 
   double x, y, depth;
   QORMathPointf tagPoint(_FollowManipulator ? at(value, r + 4.0 * mm) : at(0.0, r));
-  if (render.ToScreen(tagPoint, x, y, depth) == S_OK) DrawTag(render, x + 4.0, y - 8.0, FormatValue(value, "\xC2\xB0"));
+  if (render.ToScreen(tagPoint, x, y, depth) == S_OK)
+    DrawTag(render, x + 4.0 * render.GetDisplayScaleFactor(), y - 8.0 * render.GetDisplayScaleFactor(),
+            FormatValue(value, "\xC2\xB0"));
 }
 
 // --- length ruler ---
@@ -402,5 +406,6 @@ void QORRulerDecoratedLengthEditor::DrawDecoration(QORRender& render)
   double x, y, depth;
   QORMathPointf tagPoint(_FollowManipulator ? end + side * (3.0 * mm) : start);
   if (render.ToScreen(tagPoint, x, y, depth) == S_OK)
-    DrawTag(render, x + 4.0, y - 8.0, FormatValue(value * _UnitRatio, " mm"));
+    DrawTag(render, x + 4.0 * render.GetDisplayScaleFactor(), y - 8.0 * render.GetDisplayScaleFactor(),
+            FormatValue(value * _UnitRatio, " mm"));
 }

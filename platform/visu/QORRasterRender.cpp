@@ -556,7 +556,7 @@ void QORRasterRender::Flush()
       QORCharacterFont* font = GetFont();
       cairo_font_extents_t fe;
       SetColor(cr, o.RGBA);
-      cairo_set_font_size(cr, font ? font->GetPixelHeight() : 13.0);
+      cairo_set_font_size(cr, font ? font->GetPixelHeight() : 13.0 * GetDisplayScaleFactor());
       cairo_font_extents(cr, &fe);
       // (x, y) is the top-left corner of the text, like every other overlay.
       cairo_move_to(cr, o.X, o.Y + fe.ascent);

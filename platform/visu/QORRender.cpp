@@ -1,6 +1,7 @@
 #include "visu/QORRender.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace
 {
@@ -60,6 +61,39 @@ DefaultFontSource& TheDefaultFontSource()
 }
 }
 
+void QORScaledCharacterFont::Bind(const QORCharacterFont* font, float factor)
+{
+  _Font = font;
+  _Factor = factor;
+  SetPixelHeight(font ? font->GetPixelHeight() * factor : 0.f);
+}
+
+void QORScaledCharacterFont::GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third,
+                                           int reserved) const
+{
+  width = height = third = 0.f;
+  if (!_Font) return;
+  // A plain font is measured at the scaled size itself, as the raster render draws it: glyph advances are
+  // rounded at the size drawn, so twice the small measure would not be what is painted.
+  if (typeid(*_Font) == typeid(QORCharacterFont))
+  {
+    QORCharacterFont::GetStringSize(text, width, height, third, reserved);
+    return;
+  }
+  _Font->GetStringSize(text, width, height, third, reserved);
+  width *= _Factor;
+  height *= _Factor;
+  third *= _Factor;
+}
+
+QORCharacterFont* QORScaledFontSource::GetFont()
+{
+  QORCharacterFont* font = _Source ? _Source->GetFont() : nullptr;
+  if (!font) return nullptr;
+  _Font.Bind(font, _Factor);
+  return &_Font;
+}
+
 QORColorMap::QORColorMap() {}
 
 long QORColorMap::SetPaletteEntry(unsigned int index, int red, int green, int blue)
@@ -93,6 +127,14 @@ QORRender::QORRender(QOR3DViewpoint* viewpoint, int width, int height)
 }
 
 QORRender::~QORRender() {}
+
+QORFontSource* QORRender::GetFontSource() const
+{
+  // At factor 1 the source set is handed out as it is: nothing changes for supports of ordinary density.
+  if (_DisplayScale == 1.f || !_FontSource) return _FontSource;
+  _ScaledSource.Bind(_FontSource, _DisplayScale);
+  return &_ScaledSource;
+}
 
 void QORRender::PushMatrix(const QOR4x4Matrix& m) { _Matrices.push_back(_Matrices.back() * m); }
 

@@ -24,6 +24,9 @@ public:
   virtual void GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third, int reserved = 0) const;
   float GetPixelHeight() const { return _PixelHeight; }
 
+protected:
+  void SetPixelHeight(float pixelHeight) { _PixelHeight = pixelHeight; }
+
 private:
   float _PixelHeight;
 };
@@ -33,6 +36,34 @@ class QOR_PLATFORM_EXPORT QORFontSource
 public:
   virtual ~QORFontSource() = default;
   virtual QORCharacterFont* GetFont() = 0;
+};
+
+// A font standing for another at a display scale factor: text measures (and so is laid out, drawn and picked)
+// factor times as many pixels, like the arrows and handles beside it, which follow the same factor.
+class QOR_PLATFORM_EXPORT QORScaledCharacterFont : public QORCharacterFont
+{
+public:
+  // font is not owned; it must outlive the measurements.
+  void Bind(const QORCharacterFont* font, float factor);
+  void GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third, int reserved = 0) const override;
+
+private:
+  const QORCharacterFont* _Font = nullptr;
+  float _Factor = 1.f;
+};
+
+// The source a render hands out when its display scale factor is not 1: the render's own source, scaled.
+class QOR_PLATFORM_EXPORT QORScaledFontSource : public QORFontSource
+{
+public:
+  void Bind(QORFontSource* source, float factor) { _Source = source; _Factor = factor; }
+  // Null when the source stood for is null or has no font.
+  QORCharacterFont* GetFont() override;
+
+private:
+  QORFontSource* _Source = nullptr; // not owned
+  float _Factor = 1.f;
+  QORScaledCharacterFont _Font;
 };
 
 class QOR_PLATFORM_EXPORT QORColorMap
@@ -80,10 +111,16 @@ public:
   // Model length of one millimetre / one pixel on screen at a point (in the coordinates being drawn).
   float GetMMFromModelRatio(const QORMathPointf& p) const;
   float GetPixelFromModelRatio(const QORMathPointf& p) const;
-  QORFontSource* GetFontSource() const { return _FontSource; }
+  // The source of the font texts are measured and drawn with: the one set, scaled by the display scale factor
+  // when that is not 1 (so that whoever measures a label through the render measures what it draws).
+  QORFontSource* GetFontSource() const;
   // The font texts are measured and drawn with, or null.
-  QORCharacterFont* GetFont() const { return _FontSource ? _FontSource->GetFont() : nullptr; }
+  QORCharacterFont* GetFont() const { QORFontSource* s = GetFontSource(); return s ? s->GetFont() : nullptr; }
   void SetFontSource(QORFontSource* source) { _FontSource = source; }
+  // The support's display scale factor, which text and the host's screen overlays follow (set by the viewer
+  // with the millimetres per pixel). A zero, negative or non-finite factor is refused.
+  void SetDisplayScaleFactor(float f) { if (f > 0.f && std::isfinite(f)) _DisplayScale = f; }
+  float GetDisplayScaleFactor() const { return _DisplayScale; }
 
   int GetWidth() const { return _Width; }
   int GetHeight() const { return _Height; }
@@ -125,6 +162,8 @@ protected:
   unsigned char _Suspended;
   QORGraphicAttributeSet _Current;
   QORFontSource* _FontSource; // not owned
+  float _DisplayScale = 1.f;
+  mutable QORScaledFontSource _ScaledSource; // bound to _FontSource each time it is handed out
   std::vector<QOR4x4Matrix> _Matrices;
   QOR3DRep* _CurrentRep;
   int _RepPriority;

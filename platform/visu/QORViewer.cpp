@@ -64,6 +64,8 @@ void QORViewer::PrepareRender(QORRender& render) const
 {
   // One screen unit is one millimetre at the support's dots per inch times its display scale.
   render.SetMillimetresPerPixel(25.4 / (static_cast<double>(_Support.GetDotsPerInch()) * _Support.GetDisplayScaleFactor()));
+  // Text follows the same factor, or labels would shrink beside the arrows on a dense display.
+  render.SetDisplayScaleFactor(_Support.GetDisplayScaleFactor());
 }
 
 void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)

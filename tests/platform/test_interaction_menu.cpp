@@ -195,6 +195,15 @@ TEST_F(InteractionMenu, OpenMenuIsDrawnWithInactiveItemsGreyed)
   ASSERT_EQ(1u, rows.size());
   EXPECT_LE(rows[0].X + rows[0].Width, s.GetWidth());
   EXPECT_LE(rows[0].Y + rows[0].Height, s.GetHeight());
+  // On a dense display the row grows with its text, and still stays on the support.
+  const QORContextMenuPresenter::Row small = rows[0];
+  presenter.Show(menu, s.GetWidth(), s.GetHeight(), 2.f);
+  rows = presenter.GetRows();
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ(2.f * small.Height, rows[0].Height);
+  EXPECT_NEAR(2.f * small.Width, rows[0].Width, 0.05f * rows[0].Width);
+  EXPECT_LE(rows[0].X + rows[0].Width, s.GetWidth());
+  EXPECT_EQ(rows[0].Item, presenter.ItemAt(rows[0].X + rows[0].Width - 2.f, rows[0].Y + rows[0].Height - 2.f));
   presenter.Hide();
   menu->RequestDelayedDestruction();
 }

@@ -6,8 +6,10 @@
 #include "visu/QORPartModel.h"
 #include "visu/QORRasterRender.h"
 #include "animation/QORAnimation.h"
+#include "primitives/QORSurfacic3DManipulatorTextGP.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -122,6 +124,57 @@ TEST_F(VisuRaster, InteractiveSetIsPaintedOverThePartAndTextInAFont)
     for (int xx = int(l); xx <= int(r); ++xx) inked += Dark(render.GetPixel(xx, yy));
   EXPECT_GT(inked, 20) << "glyphs drawn inside the text's box";
   Viewer()->SetPartModel(nullptr);
+}
+
+namespace
+{
+// A label of the library with its bottom-left corner set by hand, as its layout would place it.
+class PlacedLabel : public QORSurfacic3DManipulatorTextGP
+{
+public:
+  PlacedLabel(const QORUnicodeString& text, const QORMathPoint& position)
+    : QORSurfacic3DManipulatorTextGP(text, QORMathPoint(), 1, 0.0, 0)
+  {
+    _Position = position;
+    _AnchorCode = QORAnchorPoint::BottomLeft;
+  }
+  double UpdateTextLayout(QOR3DViewpoint*) override { return 1.0; }
+};
+}
+
+// On a dense display labels grow with the arrows: the render's font measures twice the pixels at factor 2, the
+// glyphs fill that larger box, and the library's pick rectangle (from the same measure) covers it too.
+TEST_F(VisuRaster, LabelsFollowTheDisplayScaleFactor)
+{
+  const QORMathPoint at(-90, 60, 0);
+  const QORUnicodeString text("Angle 30 deg");
+  Scene scene(ISO());
+  QOR3DCustomRep* label = scene.Add(new PlacedLabel(text, at), Attributes(0x000000FFu));
+  double width[3] = {0, 0, 0}, ink[3] = {0, 0, 0}, pixels[3] = {0, 0, 0}, left = 0, bottom = 0;
+  for (int f = 1; f <= 2; ++f)
+  {
+    Viewer()->GetSupport().SetDisplayScaleFactor(static_cast<float>(f));
+    QORRasterRender render(Viewpoint(), 800, 600);
+    Viewer()->Draw(render);
+    double t, r;
+    ASSERT_EQ(S_OK, render.GetTextBox(QORMathPointf(at), text, QORAnchorPoint::BottomLeft, 0.f, left, t, r, bottom, pixels[f]));
+    width[f] = r - left;
+    // The ink's right end, searched well past the box.
+    for (int y = int(t) - 4; y <= int(bottom) + 4; ++y)
+      for (int x = int(left); x < int(left + 3 * width[f]); ++x)
+        if (Dark(render.GetPixel(x, y))) ink[f] = std::max(ink[f], x + 1 - left);
+  }
+  EXPECT_EQ(2.0 * pixels[1], pixels[2]);
+  // Glyph advances are rounded at the size drawn: twice, within a few per cent.
+  EXPECT_NEAR(2.0 * width[1], width[2], 0.05 * width[2]);
+  EXPECT_NEAR(2.0 * ink[1], ink[2], 0.05 * width[2]);
+  EXPECT_LE(ink[2], width[2] + 2.0) << "drawn as measured";
+
+  // Past the end of the small label, inside the large one, just above the baseline.
+  const float x = static_cast<float>(left + 0.8 * width[2]), y = static_cast<float>(bottom - 0.3 * pixels[1]);
+  EXPECT_EQ(label, Viewer()->Pick(x, y, 1.f));
+  Viewer()->GetSupport().SetDisplayScaleFactor(1.f);
+  EXPECT_EQ(nullptr, Viewer()->Pick(x, y, 1.f));
 }
 
 // A boss standing on a plate, seen from above at a slant: the plate's near triangles lie nearer the eye than the

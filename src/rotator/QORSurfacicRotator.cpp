@@ -1,10 +1,13 @@
 #include "QORSurfacicRotator.h"
 
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
 #include "commands/QORInteractionNotifications.h"
 #include "visu/QORViewer.h"
+
+using namespace QORRotatorSlot;
 
 QOR_DEFINE_METACLASS(QORSurfacicRotator, QORSurfacicManipulator, "QORNull", QOR_SURFACIC_LIBRARY)
 
@@ -12,7 +15,7 @@ using QORSurfacicManipSupport::AsClientData;
 
 QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father, unsigned char useAngleManip,
                                        unsigned char useInvertManip, const QORIUbrParm_var& angleParm)
-  : QORSurfacicManipulator(name, father, 3, 1, 3),
+  : QORSurfacicManipulator(name, father, HandleCount, PieceCount, HandleCount),
     _RotationAnimFrames(nullptr),
     _InversionAnimFrames(nullptr),
     _UseAngleManip(useAngleManip ? 1 : 0),
@@ -45,9 +48,9 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
 {
   _CurrentAxis = _ReferenceAxis;
 
-  SetNotification(0, QORSurfacicNotificationPrototypes::RotatorAngle());
-  SetNotification(1, QORSurfacicNotificationPrototypes::RotatorInvert());
-  SetNotification(2, QORSurfacicNotificationPrototypes::RotatorAngleLabel());
+  SetNotification(AngleHandle, QORSurfacicNotificationPrototypes::RotatorAngle());
+  SetNotification(InvertHandle, QORSurfacicNotificationPrototypes::RotatorInvert());
+  SetNotification(Label, QORSurfacicNotificationPrototypes::RotatorAngleLabel());
 
   _RotationAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicRotationAnim", RotationFrameCount);
   _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
@@ -75,10 +78,10 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
   _CurrentAxis = _ReferenceAxis;
   if (_AngleValue < 0.0) _CurrentAxis.SetLineDirection(-_ReferenceAxis.GetDirection());
 
-  SetContextMenu(0, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateAngleContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(1, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr,
+  SetContextMenu(AngleHandle, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateAngleContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(InvertHandle, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr,
                  0);
-  SetContextMenu(2, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(Label, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
 
   InitCommand(1);
 
@@ -129,11 +132,11 @@ void QORSurfacicRotator::UpdateContextMenus()
 
 void QORSurfacicRotator::CreateManipulators()
 {
-  for (int slot = 0; slot < 3; slot++)
+  for (int slot = 0; slot < HandleCount; slot++)
   {
     QOR3DRep* rep = GetManipRep(slot);
     if (!rep) continue;
-    int style = (slot == 1) ? QOR3DManipulator::ClickOnly : QOR3DManipulator::RotationAboutLine;
+    int style = (slot == InvertHandle) ? QOR3DManipulator::ClickOnly : QOR3DManipulator::RotationAboutLine;
     GetManip(slot) = new QOR3DManipulator(this, GetName(), rep, style, QOR3DManipulator::ClickOnly);
   }
 
@@ -148,19 +151,19 @@ void QORSurfacicRotator::CreateManipulators()
   };
 
   // The handle and the label turn the angle alike.
-  if (QOR3DManipulator* handle = GetManip(0))
+  if (QOR3DManipulator* handle = GetManip(AngleHandle))
   {
     hook(handle, QORSurfacicManipSupport::DragSubscriptions(), angle);
     hook(handle, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
   }
 
-  if (QOR3DManipulator* inverter = GetManip(1))
+  if (QOR3DManipulator* inverter = GetManip(InvertHandle))
   {
     AddCB(inverter, QOREndManipulate::ClassName(), invert, AsClientData(0));
     hook(inverter, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
   }
 
-  QOR3DManipulator* label = GetManip(2);
+  QOR3DManipulator* label = GetManip(Label);
   if (label && _UseAngleManip)
   {
     hook(label, QORSurfacicManipSupport::DragSubscriptions(), angle);
@@ -184,6 +187,6 @@ void QORSurfacicRotator::UpdateManipulators()
     manip->SetPosition(QORMathAxis(p));
     manip->SetRotationLine(line);
   };
-  place(GetManip(0), _AngleHandlePosition);
-  place(GetManip(2), _LabelPosition);
+  place(GetManip(AngleHandle), _AngleHandlePosition);
+  place(GetManip(Label), _LabelPosition);
 }

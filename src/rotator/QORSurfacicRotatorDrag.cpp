@@ -1,10 +1,13 @@
 #include "QORSurfacicRotator.h"
 
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
 
 #include <cmath>
+
+using namespace QORRotatorSlot;
 
 using QORSurfacicManipSupport::AsManipulator;
 using QORSurfacicManipSupport::ModeOf;
@@ -33,7 +36,7 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
 
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
 
-  if (!manip || (manip != GetManip(0) && manip != GetManip(2))) return;
+  if (!manip || (manip != GetManip(AngleHandle) && manip != GetManip(Label))) return;
 
   if (_AngleLocked)
   {
@@ -102,14 +105,14 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
         _AngleEditor->SetValue(_AngleValue);
         _AngleEditor->Refresh();
       }
-      SendNotificationToFather(0, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
+      SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
       return;
     }
 
     case QORSurfacicManipulatorNotification::EndManipulate:
       if (_AngleEditor) _AngleEditor->SetGlobalVisibility(0);
       UpdateDisplay();
-      SendNotificationToFather(0, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
+      SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
       return;
 
     default:
@@ -121,7 +124,7 @@ void QORSurfacicRotator::EditAngleCB(QORCommand* sender, QORNotification* notifi
 {
   if (!sender) return;
   if (_AngleParm) QORSurfacicManipSupport::OpenParameterEdit(_AngleParm);
-  SendNotificationToFather(0, QORSurfacicManipulatorNotification::Edit, sender, notification);
+  SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::Edit, sender, notification);
 }
 
 void QORSurfacicRotator::ChangeAngleCB(const char*, void*, QORNotification*, void*, int)

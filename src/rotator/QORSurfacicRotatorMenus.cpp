@@ -1,17 +1,20 @@
 #include "QORSurfacicRotator.h"
 
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "visu/QORViewer.h"
 
+using namespace QORRotatorSlot;
+
 int QORSurfacicRotator::CreateAngleContextMenu(QORCommand*, QORDialog* menu, int)
 {
-  return CreateCommonContextMenu(menu, GetManip(0));
+  return CreateCommonContextMenu(menu, GetManip(AngleHandle));
 }
 
 int QORSurfacicRotator::CreateInvertContextMenu(QORCommand*, QORDialog* menu, int)
 {
-  return CreateCommonContextMenu(menu, GetManip(1));
+  return CreateCommonContextMenu(menu, GetManip(InvertHandle));
 }
 
 int QORSurfacicRotator::CreateCommonContextMenu(QORDialog* menu, QOR3DManipulator*& manipulator)
@@ -20,9 +23,9 @@ int QORSurfacicRotator::CreateCommonContextMenu(QORDialog* menu, QOR3DManipulato
   if (!menu) return 0;
 
   int target = 0;
-  if (manipulator && manipulator == GetManip(0))
+  if (manipulator && manipulator == GetManip(AngleHandle))
     target = AngleManip;
-  else if (manipulator && manipulator == GetManip(1))
+  else if (manipulator && manipulator == GetManip(InvertHandle))
     target = InvertManip;
 
   const QORSurfacicManipSupport::MenuItem item =
@@ -55,10 +58,10 @@ void QORSurfacicRotator::CursorHighlightCB(QORCommand* sender, QORNotification*,
   const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
 
   // The handle turns, the invert handle flips; the label highlights without animation.
-  if (manip == GetManip(0))
+  if (manip == GetManip(AngleHandle))
     QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _RotationAnimFrames, RotationFrameCount,
                                          _CurrentAnimation);
-  else if (manip == GetManip(1))
+  else if (manip == GetManip(InvertHandle))
     QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _InversionAnimFrames, InversionFrameCount,
                                          _CurrentAnimation);
 

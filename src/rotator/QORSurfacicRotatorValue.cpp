@@ -1,9 +1,12 @@
 #include "QORSurfacicRotator.h"
 
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 
 #include <cmath>
+
+using namespace QORRotatorSlot;
 
 long QORSurfacicRotator::GetAngle(double& angle) const
 {
@@ -29,18 +32,18 @@ long QORSurfacicRotator::SetAngle(double angle, unsigned char valuate, unsigned 
 
   Update();
 
-  if (notify) SendNotificationToFather(0, QORSurfacicManipulatorNotification::ValueChange, nullptr, nullptr);
+  if (notify) SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::ValueChange, nullptr, nullptr);
   return S_OK;
 }
 
 QORNotification* QORSurfacicRotator::GetAngleModifyNotification() const
 {
-  return GetNotification(0, nullptr, nullptr);
+  return GetNotification(AngleHandle, nullptr, nullptr);
 }
 
 QORNotification* QORSurfacicRotator::GetInvertNotification() const
 {
-  return GetNotification(1, nullptr, nullptr);
+  return GetNotification(InvertHandle, nullptr, nullptr);
 }
 
 QORSurfacicManipSupport::Lock QORSurfacicRotator::LockOf(int target)
@@ -88,7 +91,7 @@ void QORSurfacicRotator::InvertManipulatorCB(QORCommand* sender, QORNotification
   QOR3DManipulator* manip = QORSurfacicManipSupport::AsManipulator(sender);
   StopCurrentAnimation();
 
-  if (!manip || manip != GetManip(1)) return;
+  if (!manip || manip != GetManip(InvertHandle)) return;
 
   if (_InvertLocked)
   {
@@ -108,7 +111,7 @@ void QORSurfacicRotator::InvertManipulatorCB(QORCommand* sender, QORNotification
     SetReferenceAxis(reversed, 1);
   }
 
-  SendNotificationToFather(1, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
+  SendNotificationToFather(InvertHandle, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
 }
 
 void QORSurfacicRotator::StopCurrentAnimation()

@@ -1,11 +1,14 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "commands/QORInteractionNotifications.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
 #include "visu/QORViewer.h"
 #include "visu/QORReps.h"
 #include <cmath>
+
+using namespace QORTranslatorSlot;
 
 QOR_DEFINE_METACLASS(QORSurfacicTranslator, QORSurfacicManipulator, "QORNull", QOR_SURFACIC_LIBRARY)
 
@@ -15,7 +18,7 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
                                              unsigned char useInvertManip, unsigned char useAngle3DManip,
                                              const QORIUbrParm_var& lengthParm, const QORIUbrParm_var& xParm,
                                              const QORIUbrParm_var& yParm, const QORIUbrParm_var& zParm)
-  : QORSurfacicManipulator(name, father, 4, 2, 4),
+  : QORSurfacicManipulator(name, father, HandleCount, PieceCount, HandleCount),
     _TranslationAnimFrames(nullptr), _InversionAnimFrames(nullptr), _Rotation3DAnimFrames(nullptr),
     _UseLengthManip(useLengthManip), _UseInvertManip(useInvertManip), _UseAngle3DManip(useAngle3DManip),
     _Origin(0, 0, 0), _CurrentDirection(1, 0, 0), _ReferenceDirection(1, 0, 0), _LengthValue(0.0),
@@ -27,10 +30,10 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
     _YParm(yParm), _ZParm(zParm), _LengthEditor(nullptr), _CurrentAnimation(nullptr), _ViewerCallbackId(0),
     _CoordinatesColor(DISTANCE_DEFAULT_COLOR), _ViewerPublisher(nullptr), _TornDown(0)
 {
-  SetNotification(0, QORSurfacicNotificationPrototypes::TranslatorLength());
-  SetNotification(1, QORSurfacicNotificationPrototypes::TranslatorInvert());
-  SetNotification(2, QORSurfacicNotificationPrototypes::TranslatorLengthLabel());
-  SetNotification(3, QORSurfacicNotificationPrototypes::TranslatorAngle3D());
+  SetNotification(LengthHandle, QORSurfacicNotificationPrototypes::TranslatorLength());
+  SetNotification(InvertHandle, QORSurfacicNotificationPrototypes::TranslatorInvert());
+  SetNotification(Label, QORSurfacicNotificationPrototypes::TranslatorLengthLabel());
+  SetNotification(DirectionHandle, QORSurfacicNotificationPrototypes::TranslatorAngle3D());
 
   _TranslationAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicTranslationAnim", TranslationFrameCount);
   _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
@@ -78,10 +81,10 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
   _ReferenceDirection = reference;
   _CurrentDirection = (_LengthValue < 0.0) ? -_ReferenceDirection : _ReferenceDirection;
 
-  SetContextMenu(0, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLengthContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(1, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(3, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateAngle3DContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(2, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(LengthHandle, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLengthContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(InvertHandle, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(DirectionHandle, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateAngle3DContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  SetContextMenu(Label, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
 
   InitCommand(1);
 
@@ -129,14 +132,17 @@ void QORSurfacicTranslator::CreateManipulators()
     int Style;
     unsigned char Wanted;
   };
-  const Wiring wiring[4] = {{1, 1}, {0, 1}, {1, _UseLengthManip}, {5, _UseAngle3DManip}};
+  const Wiring wiring[HandleCount] = {{QOR3DManipulator::TranslationAlongDirection, 1},
+                                      {QOR3DManipulator::ClickOnly, 1},
+                                      {QOR3DManipulator::TranslationAlongDirection, _UseLengthManip},
+                                      {QOR3DManipulator::RotationAboutPoint, _UseAngle3DManip}};
   auto hook = [&](QOR3DManipulator* manipulator, const QORSurfacicManipSupport::Subscriptions& subscriptions,
                   NotificationMethod method) {
     for (const QORSurfacicManipSupport::Subscription& s : subscriptions)
       AddCB(manipulator, s.NotificationClassName, method, AsClientData(s.Mode));
   };
 
-  for (int i = 0; i < 4; i++)
+  for (int i = 0; i < HandleCount; i++)
   {
     QOR3DRep* rep = GetManipRep(i);
     if (!rep)
@@ -144,14 +150,14 @@ void QORSurfacicTranslator::CreateManipulators()
       GetManip(i) = nullptr;
       continue;
     }
-    QOR3DManipulator* manipulator = new QOR3DManipulator(this, GetName(), rep, wiring[i].Style, 0);
+    QOR3DManipulator* manipulator = new QOR3DManipulator(this, GetName(), rep, wiring[i].Style, QOR3DManipulator::ClickOnly);
     GetManip(i) = manipulator;
     if (!wiring[i].Wanted) continue;
 
-    if (i == 0 || i == 2)
+    if (i == LengthHandle || i == Label)
       hook(manipulator, QORSurfacicManipSupport::DragSubscriptions(),
            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB));
-    else if (i == 1)
+    else if (i == InvertHandle)
       AddCB(manipulator, QOREndManipulate::ClassName(),
             QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::InvertManipulatorCB), AsClientData(0));
     else
@@ -159,7 +165,7 @@ void QORSurfacicTranslator::CreateManipulators()
            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB));
     hook(manipulator, QORSurfacicManipSupport::HighlightSubscriptions(),
          QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB));
-    if (i == 2)
+    if (i == Label)
       AddCB(manipulator, QOREdit::ClassName(), QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
             AsClientData(0));
   }
@@ -171,19 +177,19 @@ void QORSurfacicTranslator::UpdateManipulators()
   const QORMathTransformation& matrix = GetModelMatrix();
   const QORMathVector direction = identity ? _CurrentDirection : matrix * _CurrentDirection;
 
-  QOR3DManipulator* length = GetManip(0);
+  QOR3DManipulator* length = GetManip(LengthHandle);
   if (length)
   {
     length->SetPosition(QORMathAxis(identity ? _LengthHandlePosition : matrix * _LengthHandlePosition));
     length->SetTranslationDirection(QORMathDirection(direction));
   }
-  QOR3DManipulator* label = GetManip(2);
+  QOR3DManipulator* label = GetManip(Label);
   if (label)
   {
     label->SetPosition(QORMathAxis(identity ? _LabelPosition : matrix * _LabelPosition));
     label->SetTranslationDirection(QORMathDirection(direction));
   }
-  QOR3DManipulator* angle3D = GetManip(3);
+  QOR3DManipulator* angle3D = GetManip(DirectionHandle);
   if (angle3D)
   {
     angle3D->SetPosition(QORMathAxis(identity ? _Angle3DHandlePosition : matrix * _Angle3DHandlePosition));

@@ -1,8 +1,11 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
 #include <cmath>
+
+using namespace QORTranslatorSlot;
 
 namespace
 {
@@ -36,7 +39,7 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
   QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
   const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
-  if (!manipulator || (manipulator != GetManip(0) && manipulator != GetManip(2))) return;
+  if (!manipulator || (manipulator != GetManip(LengthHandle) && manipulator != GetManip(Label))) return;
 
   if (_LengthLocked)
   {
@@ -90,14 +93,14 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
     SetLength(length, 1, 0);
     // The parameter may have corrected the value (its range): the ruler shows what it holds.
     if (_LengthValue != length) ShowLengthRuler(_LengthValue);
-    SendNotificationToFather(0, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
+    SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
     break;
   }
   case QORSurfacicManipulatorNotification::EndManipulate:
   {
     if (_LengthEditor) _LengthEditor->SetGlobalVisibility(0);
     UpdateDisplay();
-    SendNotificationToFather(0, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
+    SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
     break;
   }
   default:
@@ -127,5 +130,5 @@ void QORSurfacicTranslator::EditLengthCB(QORCommand* sender, QORNotification* no
   if (!sender) return;
   // The typed value comes back through the parameter's change events.
   if (_LengthParm) QORSurfacicManipSupport::OpenParameterEdit(_LengthParm);
-  SendNotificationToFather(0, QORSurfacicManipulatorNotification::Edit, sender, notification);
+  SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::Edit, sender, notification);
 }

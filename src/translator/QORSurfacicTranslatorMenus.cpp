@@ -1,21 +1,24 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "visu/QORViewer.h"
 
+using namespace QORTranslatorSlot;
+
 int QORSurfacicTranslator::CreateLengthContextMenu(QORCommand*, QORDialog* menu, int)
 {
-  return CreateCommonContextMenu(menu, GetManip(0));
+  return CreateCommonContextMenu(menu, GetManip(LengthHandle));
 }
 
 int QORSurfacicTranslator::CreateInvertContextMenu(QORCommand*, QORDialog* menu, int)
 {
-  return CreateCommonContextMenu(menu, GetManip(1));
+  return CreateCommonContextMenu(menu, GetManip(InvertHandle));
 }
 
 int QORSurfacicTranslator::CreateAngle3DContextMenu(QORCommand*, QORDialog* menu, int)
 {
-  return CreateCommonContextMenu(menu, GetManip(3));
+  return CreateCommonContextMenu(menu, GetManip(DirectionHandle));
 }
 
 int QORSurfacicTranslator::CreateCommonContextMenu(QORDialog* menu, QOR3DManipulator*& manipulator)
@@ -25,11 +28,11 @@ int QORSurfacicTranslator::CreateCommonContextMenu(QORDialog* menu, QOR3DManipul
   if (!menu) return 0;
 
   int target = 0;
-  if (manipulator && manipulator == GetManip(0))
+  if (manipulator && manipulator == GetManip(LengthHandle))
     target = LengthManip;
-  else if (manipulator && manipulator == GetManip(1))
+  else if (manipulator && manipulator == GetManip(InvertHandle))
     target = InvertManip;
-  else if (manipulator && manipulator == GetManip(3))
+  else if (manipulator && manipulator == GetManip(DirectionHandle))
     target = Angle3DManip;
 
   const QORSurfacicManipSupport::MenuItem item =
@@ -63,13 +66,13 @@ void QORSurfacicTranslator::CursorHighlightCB(QORCommand* sender, QORNotificatio
   const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
 
   // Each handle has its own animation; the label highlights without one.
-  if (manipulator == GetManip(0))
+  if (manipulator == GetManip(LengthHandle))
     QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _TranslationAnimFrames, TranslationFrameCount,
                                          _CurrentAnimation);
-  else if (manipulator == GetManip(1))
+  else if (manipulator == GetManip(InvertHandle))
     QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _InversionAnimFrames, InversionFrameCount,
                                          _CurrentAnimation);
-  else if (manipulator == GetManip(3))
+  else if (manipulator == GetManip(DirectionHandle))
     QORSurfacicManipSupport::FollowHover(GetCurrentViewer(), mode, _Rotation3DAnimFrames, Rotation3DFrameCount,
                                          _CurrentAnimation);
 

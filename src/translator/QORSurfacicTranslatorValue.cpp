@@ -1,7 +1,10 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include <cmath>
+
+using namespace QORTranslatorSlot;
 
 long QORSurfacicTranslator::GetLength(double& length) const
 {
@@ -21,18 +24,18 @@ long QORSurfacicTranslator::SetLength(double length, unsigned char valuate, unsi
   if ((_LengthValue < 0.0 && sense > 0.0) || (_LengthValue > 0.0 && sense < 0.0)) _CurrentDirection = -_CurrentDirection;
 
   Update();
-  if (notify) SendNotificationToFather(0, QORSurfacicManipulatorNotification::ValueChange, nullptr, nullptr);
+  if (notify) SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::ValueChange, nullptr, nullptr);
   return S_OK;
 }
 
 QORNotification* QORSurfacicTranslator::GetLengthModifyNotification() const
 {
-  return GetNotification(0, nullptr, nullptr);
+  return GetNotification(LengthHandle, nullptr, nullptr);
 }
 
 QORNotification* QORSurfacicTranslator::GetInvertNotification() const
 {
-  return GetNotification(1, nullptr, nullptr);
+  return GetNotification(InvertHandle, nullptr, nullptr);
 }
 
 long QORSurfacicTranslator::SetInvertDirectionMode(const unsigned char& mode)
@@ -118,7 +121,7 @@ void QORSurfacicTranslator::InvertManipulatorCB(QORCommand* sender, QORNotificat
 {
   QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
   StopCurrentAnimation();
-  if (!manipulator || manipulator != GetManip(1)) return;
+  if (!manipulator || manipulator != GetManip(InvertHandle)) return;
   if (_InvertLocked)
   {
     Update();
@@ -132,7 +135,7 @@ void QORSurfacicTranslator::InvertManipulatorCB(QORCommand* sender, QORNotificat
   }
   else
     SetReferenceDirection(-_ReferenceDirection, 1, 1);
-  SendNotificationToFather(1, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
+  SendNotificationToFather(InvertHandle, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
 }
 
 void QORSurfacicTranslator::StopCurrentAnimation()

@@ -1,5 +1,6 @@
 #include "QORSurfacicRotator.h"
 
+#include "framework/QORSurfacicBoundValue.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
@@ -55,7 +56,8 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
   _RotationAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicRotationAnim", RotationFrameCount);
   _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
 
-  _AngleStored = QORIParmAsStored_var(_AngleParm);
+  _AngleBinding.reset(new QORSurfacicBoundValue<QORRulerDecoratedAngleEditor>(_AngleParm, _AngleStored, _AngleValue,
+                                                                             _AngleStep, _AngleEditor));
 
   if (_AngleParm)
   {
@@ -66,13 +68,6 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
     }
     QORSurfacicManipSupport::SubscribeParameter(this, _AngleParm, QOR_EVENT_METHOD(&QORSurfacicRotator::ChangeAngleCB),
                                                 nullptr);
-  }
-
-  if (_AngleStored)
-  {
-    double stored = _AngleStored->ValueAsDouble();
-    // A parameter holding garbage must not put a NaN into the arc.
-    if (std::isfinite(stored)) _AngleValue = stored;
   }
 
   _CurrentAxis = _ReferenceAxis;
@@ -100,8 +95,7 @@ QORSurfacicRotator::~QORSurfacicRotator()
 void QORSurfacicRotator::ReleaseOwnResources()
 {
   QORSurfacicManipSupport::UnsubscribeViewer(this, _ViewerPublisher, _ViewerCallbackId);
-  QORSurfacicManipSupport::ReleaseParameter(this, _AngleParm);
-  QORSurfacicManipSupport::ReleaseRuler(_AngleEditor);
+  _AngleBinding->Release(this);
   StopCurrentAnimation();
   QORSurfacicManipSupport::ReleaseFrames(_RotationAnimFrames, RotationFrameCount);
   QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);

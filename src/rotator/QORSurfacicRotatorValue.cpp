@@ -1,5 +1,6 @@
 #include "QORSurfacicRotator.h"
 
+#include "framework/QORSurfacicBoundValue.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
@@ -10,12 +11,12 @@ using namespace QORRotatorSlot;
 
 long QORSurfacicRotator::GetAngle(double& angle) const
 {
-  return QORSurfacicManipSupport::ReadValue(_AngleStored, angle);
+  return _AngleBinding->Read(angle);
 }
 
 unsigned char QORSurfacicRotator::HasAngleValueChanged()
 {
-  return QORSurfacicManipSupport::HasValueChanged(_AngleStored, _AngleValue);
+  return _AngleBinding->ChangedFromOutside();
 }
 
 long QORSurfacicRotator::SetAngle(double angle, unsigned char valuate, unsigned char notify)
@@ -24,7 +25,7 @@ long QORSurfacicRotator::SetAngle(double angle, unsigned char valuate, unsigned 
   if (!std::isfinite(angle)) return E_FAIL;
   if (angle == _AngleValue) return S_OK;
 
-  QORSurfacicManipSupport::WriteValue(_AngleParm, _AngleStored, angle, valuate, _AngleValue);
+  _AngleBinding->Write(angle, valuate);
 
   const double along = _ReferenceAxis.GetDirection() * _CurrentAxis.GetDirection();
   if ((_AngleValue < 0.0 && along > 0.0) || (_AngleValue > 0.0 && along < 0.0))

@@ -1,4 +1,5 @@
 #include "QORSurfacicTranslator.h"
+#include "framework/QORSurfacicBoundValue.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "commands/QORInteractionNotifications.h"
@@ -39,7 +40,8 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
   _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
   _Rotation3DAnimFrames = QORSurfacicManipSupport::LoadFrames("I_Surfacic3DRotationAnim", Rotation3DFrameCount);
 
-  _LengthStored = QORIParmAsStored_var(_LengthParm);
+  _LengthBinding.reset(new QORSurfacicBoundValue<QORRulerDecoratedLengthEditor>(
+    _LengthParm, _LengthStored, _LengthValue, _LengthStep, _LengthEditor));
   if (_LengthParm)
   {
     // A length that is not of the dictionary's length type (a plain real, say) has no natural zero on screen:
@@ -64,12 +66,6 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
     if (!_Angle3DLocked && IsCoordinateLocked(*coordinates[i])) _Angle3DLocked = 1;
     QORSurfacicManipSupport::SubscribeParameter(this, *coordinates[i],
                                                 QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeXYZCB), AsClientData(i));
-  }
-
-  if (_LengthStored)
-  {
-    double value = _LengthStored->ValueAsDouble();
-    _LengthValue = std::isfinite(value) ? value : 0.0;
   }
 
   QORMathVector reference;
@@ -114,11 +110,10 @@ void QORSurfacicTranslator::ReleaseOwnResources()
   _TornDown = 1;
 
   QORSurfacicManipSupport::UnsubscribeViewer(this, _ViewerPublisher, _ViewerCallbackId);
-  QORSurfacicManipSupport::ReleaseParameter(this, _LengthParm);
+  _LengthBinding->Release(this);
   QORSurfacicManipSupport::ReleaseParameter(this, _XParm);
   QORSurfacicManipSupport::ReleaseParameter(this, _YParm);
   QORSurfacicManipSupport::ReleaseParameter(this, _ZParm);
-  QORSurfacicManipSupport::ReleaseRuler(_LengthEditor);
   StopCurrentAnimation();
   QORSurfacicManipSupport::ReleaseFrames(_TranslationAnimFrames, TranslationFrameCount);
   QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);

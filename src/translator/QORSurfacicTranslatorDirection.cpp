@@ -126,7 +126,8 @@ void QORSurfacicTranslator::Angle3DManipulatorCB(QORCommand* sender, QORNotifica
   if (direction.IsFinite())
   {
     _CoordinatesColor = SnapDirection(direction) ? SnappedColor : DISTANCE_DEFAULT_COLOR;
-    SetReferenceDirection(direction, 1, 1);
+    // The rebuild below is the step's only one.
+    SetReferenceDirection(direction, 1, 0);
   }
 
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) _ShowCoordinates = 1;

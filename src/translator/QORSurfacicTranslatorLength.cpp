@@ -1,4 +1,5 @@
 #include "QORSurfacicTranslator.h"
+#include "framework/QORSurfacicBoundValue.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
@@ -23,7 +24,7 @@ QORMathPoint QORSurfacicTranslator::CalcArrowHeadPosition()
 
 unsigned char QORSurfacicTranslator::HasLengthValueChanged()
 {
-  return QORSurfacicManipSupport::HasValueChanged(_LengthStored, _LengthValue);
+  return _LengthBinding->ChangedFromOutside();
 }
 
 void QORSurfacicTranslator::ShowLengthRuler(double length)
@@ -54,7 +55,7 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
     _DragStartPoint = GrabbedPoint(manipulator);
     GetLength(_DragStartLength);
     _DragStartDirection = _CurrentDirection;
-    QORSurfacicManipSupport::ReadStep(_LengthParm, _LengthStep);
+    _LengthBinding->ReadStep();
     break;
   }
   case QORSurfacicManipulatorNotification::Manipulate:
@@ -73,32 +74,22 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
     if (!std::isfinite(length)) return;
     const unsigned char changed = (current != length);
 
-    if (!_LengthEditor)
-    {
-      _LengthEditor = new QORRulerDecoratedLengthEditor(this, nullptr, nullptr);
-      QORSurfacicManipSupport::PrepareRuler(_LengthEditor);
-      _LengthEditor->SetRulerOffset(RulerOffset);
-      _LengthEditor->ForceModelToUnitConversionRatio(1.0 / _ScaleValue);
-      _LengthEditor->Build();
-    }
-    _LengthEditor->SetGlobalVisibility(1);
-    ShowLengthRuler(length);
-    if (!QORSurfacicManipSupport::TakeRulerSnapping(_LengthEditor, _ScaleValue, length) && _LengthStep != 0.0)
-    {
-      length = QORSurfacicManipSupport::RoundToStep(length, _LengthStep);
-      ShowLengthRuler(length);
-    }
+    _LengthBinding->EnsureRuler(this, [this](QORRulerDecoratedLengthEditor& ruler) {
+      ruler.SetRulerOffset(RulerOffset);
+      ruler.ForceModelToUnitConversionRatio(1.0 / _ScaleValue);
+    });
+    auto show = [this](QORRulerDecoratedLengthEditor&, double value) { ShowLengthRuler(value); };
+    length = _LengthBinding->SnapOrStep(length, _ScaleValue, show);
 
     if (!changed) return;
     SetLength(length, 1, 0);
-    // The parameter may have corrected the value (its range): the ruler shows what it holds.
-    if (_LengthValue != length) ShowLengthRuler(_LengthValue);
+    _LengthBinding->ShowCorrection(length, show);
     SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
     break;
   }
   case QORSurfacicManipulatorNotification::EndManipulate:
   {
-    if (_LengthEditor) _LengthEditor->SetGlobalVisibility(0);
+    _LengthBinding->HideRuler();
     UpdateDisplay();
     SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
     break;
@@ -120,8 +111,9 @@ void QORSurfacicTranslator::ChangeLengthCB(const char*, void*, QORNotification*,
   {
     double value = 0.0;
     GetLength(value);
-    SetLength(value, 0, 0);
-    Update();
+    // SetLength rebuilds; a value it refuses (not a number) still leaves the display to redraw what the
+    // parameter now holds.
+    if (SetLength(value, 0, 0) != S_OK) Update();
   }
 }
 

@@ -1,4 +1,5 @@
 #include "QORSurfacicTranslator.h"
+#include "framework/QORSurfacicBoundValue.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
@@ -8,7 +9,7 @@ using namespace QORTranslatorSlot;
 
 long QORSurfacicTranslator::GetLength(double& length) const
 {
-  return QORSurfacicManipSupport::ReadValue(_LengthStored, length);
+  return _LengthBinding->Read(length);
 }
 
 long QORSurfacicTranslator::SetLength(double length, unsigned char valuate, unsigned char notify)
@@ -16,9 +17,8 @@ long QORSurfacicTranslator::SetLength(double length, unsigned char valuate, unsi
   if (!std::isfinite(length)) return E_FAIL;
   if (length == _LengthValue) return S_OK;
 
-  // The write may raise the parameter's change event at once; ChangeLengthCB then takes the value without
-  // writing it back, so the exchange stops after one nested call.
-  QORSurfacicManipSupport::WriteValue(_LengthParm, _LengthStored, length, valuate, _LengthValue);
+  // The change event the write raises at once is the translator's own: ChangeLengthCB leaves it alone.
+  _LengthBinding->Write(length, valuate);
 
   const double sense = _CurrentDirection * _ReferenceDirection;
   if ((_LengthValue < 0.0 && sense > 0.0) || (_LengthValue > 0.0 && sense < 0.0)) _CurrentDirection = -_CurrentDirection;

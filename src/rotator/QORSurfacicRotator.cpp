@@ -1,6 +1,7 @@
 #include "QORSurfacicRotator.h"
 
 #include "framework/QORSurfacicBoundValue.h"
+#include "framework/QORSurfacicHandleTable.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
@@ -11,8 +12,6 @@
 using namespace QORRotatorSlot;
 
 QOR_DEFINE_METACLASS(QORSurfacicRotator, QORSurfacicManipulator, "QORNull", QOR_SURFACIC_LIBRARY)
-
-using QORSurfacicManipSupport::AsClientData;
 
 QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father, unsigned char useAngleManip,
                                        unsigned char useInvertManip, const QORIUbrParm_var& angleParm)
@@ -53,8 +52,23 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
   SetNotification(InvertHandle, QORSurfacicNotificationPrototypes::RotatorInvert());
   SetNotification(Label, QORSurfacicNotificationPrototypes::RotatorAngleLabel());
 
-  _RotationAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicRotationAnim", RotationFrameCount);
-  _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
+  const NotificationMethod angle = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::AngleManipulatorCB);
+  // The handle turns, the invert handle flips; the label turns the angle as the handle does and highlights
+  // without animation.
+  const QORSurfacicHandleTable::Handle handles[HandleCount] = {
+    {QOR3DManipulator::RotationAboutLine, 1, angle, nullptr, nullptr,
+     QOR_MENU_BUILDER(&QORSurfacicRotator::CreateAngleContextMenu), &_RotationAnimFrames, "I_SurfacicRotationAnim",
+     RotationFrameCount, AngleManip},
+    {QOR3DManipulator::ClickOnly, 1, nullptr, QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::InvertManipulatorCB),
+     nullptr, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateInvertContextMenu), &_InversionAnimFrames,
+     "I_SurfacicInversionAnim", InversionFrameCount, InvertManip},
+    {QOR3DManipulator::RotationAboutLine, _UseAngleManip, angle, nullptr,
+     QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB),
+     QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), nullptr, nullptr, 0, 0}};
+  _Handles.reset(new QORSurfacicHandleTable(*this, handles, HandleCount, _CurrentAnimation,
+                                            QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::CursorHighlightCB),
+                                            QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::LockUnlockManipulatorCB),
+                                            "LockAngle"));
 
   _AngleBinding.reset(new QORSurfacicBoundValue<QORRulerDecoratedAngleEditor>(_AngleParm, _AngleStored, _AngleValue,
                                                                              _AngleStep, _AngleEditor));
@@ -73,10 +87,7 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
   _CurrentAxis = _ReferenceAxis;
   if (_AngleValue < 0.0) _CurrentAxis.SetLineDirection(-_ReferenceAxis.GetDirection());
 
-  SetContextMenu(AngleHandle, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateAngleContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(InvertHandle, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr,
-                 0);
-  SetContextMenu(Label, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  _Handles->RegisterMenus();
 
   InitCommand(1);
 
@@ -96,9 +107,7 @@ void QORSurfacicRotator::ReleaseOwnResources()
 {
   QORSurfacicManipSupport::UnsubscribeViewer(this, _ViewerPublisher, _ViewerCallbackId);
   _AngleBinding->Release(this);
-  StopCurrentAnimation();
-  QORSurfacicManipSupport::ReleaseFrames(_RotationAnimFrames, RotationFrameCount);
-  QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);
+  _Handles->Release();
 }
 
 void QORSurfacicRotator::RequestDelayedDestruction()
@@ -126,44 +135,7 @@ void QORSurfacicRotator::UpdateContextMenus()
 
 void QORSurfacicRotator::CreateManipulators()
 {
-  for (int slot = 0; slot < HandleCount; slot++)
-  {
-    QOR3DRep* rep = GetManipRep(slot);
-    if (!rep) continue;
-    int style = (slot == InvertHandle) ? QOR3DManipulator::ClickOnly : QOR3DManipulator::RotationAboutLine;
-    GetManip(slot) = new QOR3DManipulator(this, GetName(), rep, style, QOR3DManipulator::ClickOnly);
-  }
-
-  const NotificationMethod angle = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::AngleManipulatorCB);
-  const NotificationMethod highlight = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::CursorHighlightCB);
-  const NotificationMethod invert = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::InvertManipulatorCB);
-  const NotificationMethod edit = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB);
-  auto hook = [&](QOR3DManipulator* manip, const QORSurfacicManipSupport::Subscriptions& subscriptions,
-                  NotificationMethod method) {
-    for (const QORSurfacicManipSupport::Subscription& s : subscriptions)
-      AddCB(manip, s.NotificationClassName, method, AsClientData(s.Mode));
-  };
-
-  // The handle and the label turn the angle alike.
-  if (QOR3DManipulator* handle = GetManip(AngleHandle))
-  {
-    hook(handle, QORSurfacicManipSupport::DragSubscriptions(), angle);
-    hook(handle, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
-  }
-
-  if (QOR3DManipulator* inverter = GetManip(InvertHandle))
-  {
-    AddCB(inverter, QOREndManipulate::ClassName(), invert, AsClientData(0));
-    hook(inverter, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
-  }
-
-  QOR3DManipulator* label = GetManip(Label);
-  if (label && _UseAngleManip)
-  {
-    hook(label, QORSurfacicManipSupport::DragSubscriptions(), angle);
-    hook(label, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
-    AddCB(label, QOREdit::ClassName(), edit, AsClientData(0));
-  }
+  _Handles->CreateManipulators();
 }
 
 void QORSurfacicRotator::UpdateManipulators()

@@ -1,6 +1,7 @@
 #include "QORSurfacicRotator.h"
 
 #include "framework/QORSurfacicBoundValue.h"
+#include "framework/QORSurfacicHandleTable.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
@@ -81,8 +82,8 @@ void QORSurfacicRotator::LockUnlockManipulatorCB(QORCommand*, QORNotification*, 
 {
   // The menu item carries the target less one. The redraw waits for the next display update, at the latest
   // when the menu closes.
-  const int target = QORSurfacicManipSupport::ClientDataAsInt(data) + 1;
-  if (target != AngleManip && target != InvertManip) return;
+  const int target = _Handles->LockTargetOfItem(data);
+  if (!target) return;
   const QORSurfacicManipType type = static_cast<QORSurfacicManipType>(target);
   SetUserLockMode(type, !*LockOf(type).User);
 }
@@ -117,7 +118,7 @@ void QORSurfacicRotator::InvertManipulatorCB(QORCommand* sender, QORNotification
 
 void QORSurfacicRotator::StopCurrentAnimation()
 {
-  QORSurfacicManipSupport::StopAnimation(_CurrentAnimation);
+  _Handles->StopAnimation();
 }
 
 unsigned char QORSurfacicRotator::SetLabel(const QORUnicodeString& label, unsigned char showValue, unsigned char update)

@@ -1,5 +1,6 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicBoundValue.h"
+#include "framework/QORSurfacicHandleTable.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "commands/QORInteractionNotifications.h"
@@ -36,9 +37,27 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
   SetNotification(Label, QORSurfacicNotificationPrototypes::TranslatorLengthLabel());
   SetNotification(DirectionHandle, QORSurfacicNotificationPrototypes::TranslatorAngle3D());
 
-  _TranslationAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicTranslationAnim", TranslationFrameCount);
-  _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
-  _Rotation3DAnimFrames = QORSurfacicManipSupport::LoadFrames("I_Surfacic3DRotationAnim", Rotation3DFrameCount);
+  const NotificationMethod length = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB);
+  // Each handle has its own animation; the label drags the length as the length handle does and highlights
+  // without one.
+  const QORSurfacicHandleTable::Handle handles[HandleCount] = {
+    {QOR3DManipulator::TranslationAlongDirection, 1, length, nullptr, nullptr,
+     QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLengthContextMenu), &_TranslationAnimFrames,
+     "I_SurfacicTranslationAnim", TranslationFrameCount, LengthManip},
+    {QOR3DManipulator::ClickOnly, 1, nullptr, QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::InvertManipulatorCB),
+     nullptr, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateInvertContextMenu), &_InversionAnimFrames,
+     "I_SurfacicInversionAnim", InversionFrameCount, InvertManip},
+    {QOR3DManipulator::TranslationAlongDirection, _UseLengthManip, length, nullptr,
+     QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
+     QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLabelContextMenu), nullptr, nullptr, 0, 0},
+    {QOR3DManipulator::RotationAboutPoint, _UseAngle3DManip,
+     QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB), nullptr, nullptr,
+     QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateAngle3DContextMenu), &_Rotation3DAnimFrames,
+     "I_Surfacic3DRotationAnim", Rotation3DFrameCount, Angle3DManip}};
+  _Handles.reset(new QORSurfacicHandleTable(*this, handles, HandleCount, _CurrentAnimation,
+                                            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB),
+                                            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LockUnlockManipulatorCB),
+                                            "LockUnlockButton"));
 
   _LengthBinding.reset(new QORSurfacicBoundValue<QORRulerDecoratedLengthEditor>(
     _LengthParm, _LengthStored, _LengthValue, _LengthStep, _LengthEditor));
@@ -77,10 +96,7 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
   _ReferenceDirection = reference;
   _CurrentDirection = (_LengthValue < 0.0) ? -_ReferenceDirection : _ReferenceDirection;
 
-  SetContextMenu(LengthHandle, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLengthContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(InvertHandle, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(DirectionHandle, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateAngle3DContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(Label, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  _Handles->RegisterMenus();
 
   InitCommand(1);
 
@@ -114,56 +130,12 @@ void QORSurfacicTranslator::ReleaseOwnResources()
   QORSurfacicManipSupport::ReleaseParameter(this, _XParm);
   QORSurfacicManipSupport::ReleaseParameter(this, _YParm);
   QORSurfacicManipSupport::ReleaseParameter(this, _ZParm);
-  StopCurrentAnimation();
-  QORSurfacicManipSupport::ReleaseFrames(_TranslationAnimFrames, TranslationFrameCount);
-  QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);
-  QORSurfacicManipSupport::ReleaseFrames(_Rotation3DAnimFrames, Rotation3DFrameCount);
+  _Handles->Release();
 }
 
 void QORSurfacicTranslator::CreateManipulators()
 {
-  struct Wiring
-  {
-    int Style;
-    unsigned char Wanted;
-  };
-  const Wiring wiring[HandleCount] = {{QOR3DManipulator::TranslationAlongDirection, 1},
-                                      {QOR3DManipulator::ClickOnly, 1},
-                                      {QOR3DManipulator::TranslationAlongDirection, _UseLengthManip},
-                                      {QOR3DManipulator::RotationAboutPoint, _UseAngle3DManip}};
-  auto hook = [&](QOR3DManipulator* manipulator, const QORSurfacicManipSupport::Subscriptions& subscriptions,
-                  NotificationMethod method) {
-    for (const QORSurfacicManipSupport::Subscription& s : subscriptions)
-      AddCB(manipulator, s.NotificationClassName, method, AsClientData(s.Mode));
-  };
-
-  for (int i = 0; i < HandleCount; i++)
-  {
-    QOR3DRep* rep = GetManipRep(i);
-    if (!rep)
-    {
-      GetManip(i) = nullptr;
-      continue;
-    }
-    QOR3DManipulator* manipulator = new QOR3DManipulator(this, GetName(), rep, wiring[i].Style, QOR3DManipulator::ClickOnly);
-    GetManip(i) = manipulator;
-    if (!wiring[i].Wanted) continue;
-
-    if (i == LengthHandle || i == Label)
-      hook(manipulator, QORSurfacicManipSupport::DragSubscriptions(),
-           QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB));
-    else if (i == InvertHandle)
-      AddCB(manipulator, QOREndManipulate::ClassName(),
-            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::InvertManipulatorCB), AsClientData(0));
-    else
-      hook(manipulator, QORSurfacicManipSupport::DragSubscriptions(),
-           QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB));
-    hook(manipulator, QORSurfacicManipSupport::HighlightSubscriptions(),
-         QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB));
-    if (i == Label)
-      AddCB(manipulator, QOREdit::ClassName(), QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
-            AsClientData(0));
-  }
+  _Handles->CreateManipulators();
 }
 
 void QORSurfacicTranslator::UpdateManipulators()

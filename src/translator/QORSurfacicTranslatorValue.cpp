@@ -1,5 +1,6 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicBoundValue.h"
+#include "framework/QORSurfacicHandleTable.h"
 #include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
@@ -111,8 +112,8 @@ long QORSurfacicTranslator::SetUserLockMode(const QORSurfacicManipType& type, co
 void QORSurfacicTranslator::LockUnlockManipulatorCB(QORCommand*, QORNotification*, void* data)
 {
   // The menu item carries the target less one. The redraw comes with the end of the context menu.
-  const int target = QORSurfacicManipSupport::ClientDataAsInt(data) + 1;
-  if (target != LengthManip && target != InvertManip && target != Angle3DManip) return;
+  const int target = _Handles->LockTargetOfItem(data);
+  if (!target) return;
   const QORSurfacicManipType type = static_cast<QORSurfacicManipType>(target);
   SetUserLockMode(type, !*LockOf(type).User);
 }
@@ -140,5 +141,5 @@ void QORSurfacicTranslator::InvertManipulatorCB(QORCommand* sender, QORNotificat
 
 void QORSurfacicTranslator::StopCurrentAnimation()
 {
-  QORSurfacicManipSupport::StopAnimation(_CurrentAnimation);
+  _Handles->StopAnimation();
 }

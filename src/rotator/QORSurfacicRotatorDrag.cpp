@@ -68,7 +68,7 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
       if (GetAngle(current) != S_OK) current = 0.0;
       const unsigned char changed = (current != angle);
 
-      // The ruler lies in the plane of the arc, through the origin point, as the drag starts each step.
+      // The ruler lies in the plane of the arc, through the origin point.
       const QORMathPoint centre = Projection(_Origin, _CurrentAxis);
       const QORMathVector u = _Origin - centre;
       const QORMathPlane plane(centre, u, reference ^ u);

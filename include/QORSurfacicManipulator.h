@@ -175,6 +175,9 @@ private:
   unsigned char _Initialised;
 
   static QOR3DManipulator* _NullManip;
+
+  // Creates and hooks the slots' 3D manipulators and builds their menus for the subclasses.
+  friend class QORSurfacicHandleTable;
 };
 
 // Cast of a subclass method to the form the slots and subscriptions keep.

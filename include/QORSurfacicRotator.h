@@ -6,6 +6,8 @@
 #include "math/QORMath.h"
 #include "base/QORString.h"
 
+#include <memory>
+
 class QORPixelImage;
 class QORRulerDecoratedAngleEditor;
 class QORVisuAnimationWeakRef;
@@ -14,6 +16,9 @@ namespace QORSurfacicManipSupport
 {
 struct Lock;
 }
+template <class Editor>
+class QORSurfacicBoundValue;
+class QORSurfacicHandleTable;
 
 // The rotation manipulator: an arc about an axis whose opening is the absolute value of an angle, a handle at
 // the end of the arc to drag the angle, a value label, and an optional invert handle that negates the angle or
@@ -134,6 +139,12 @@ private:
   // The publisher that carries _ViewerCallbackId (one reference held), so that the subscription is ended there
   // even when the current viewer changed or went away meanwhile.
   QORCallbackManager* _ViewerPublisher;
+  // The angle parameter as the rotator reads, writes and steps it: works on _AngleParm, _AngleStored,
+  // _AngleValue, _AngleStep and _AngleEditor.
+  std::unique_ptr<QORSurfacicBoundValue<QORRulerDecoratedAngleEditor>> _AngleBinding;
+  // The angle handle, the invert handle and the label: their 3D manipulators, menus, hover frames
+  // (_RotationAnimFrames, _InversionAnimFrames, animated as _CurrentAnimation) and locks.
+  std::unique_ptr<QORSurfacicHandleTable> _Handles;
 };
 
 #endif

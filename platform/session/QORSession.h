@@ -17,6 +17,8 @@ class QOR_PLATFORM_EXPORT QORFrmLayout
 public:
   static QORFrmLayout* GetCurrentLayout();
   static void SetCurrentLayout(QORFrmLayout* layout);
+  // The viewer of the current layout's current window; null as soon as a link of that chain is missing.
+  static QORViewer* GetCurrentWindowViewer();
   QORFrmWindow* GetCurrentWindow() const { return _Window; }
   void SetCurrentWindow(QORFrmWindow* window) { _Window = window; }
 

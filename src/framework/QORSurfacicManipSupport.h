@@ -122,8 +122,8 @@ unsigned char HasValueChanged(const QORIParmAsStored_var& stored, double held);
 unsigned char IsLocked(const QORIUbrParm_var& parm);
 
 // Writes value into the parameter when valuate, records it in held and lets the parameter's settings check it:
-// held then receives the value the parameter really holds. held is written before the check, as the parameter's
-// change events raised meanwhile compare against it.
+// held then receives the value the parameter really holds. The parameter's change events run during the write,
+// while held is still the old value: QORSurfacicBoundValue::Write tells them apart from changes made outside.
 void WriteValue(const QORIUbrParm_var& parm, const QORIParmAsStored_var& stored, double value,
                 unsigned char valuate, double& held);
 

@@ -18,16 +18,6 @@ QOR3DManipulator* QORSurfacicManipulator::_NullManip = nullptr;
 
 namespace
 {
-// The viewer of the session's current window, or null as soon as a link of the chain is missing.
-QORViewer* WindowViewer()
-{
-  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
-  if (!layout) return nullptr;
-  QORFrmWindow* window = layout->GetCurrentWindow();
-  if (!window) return nullptr;
-  return window->GetViewer();
-}
-
 template <class T>
 T* AllocateCleared(int count)
 {
@@ -87,7 +77,7 @@ QORSurfacicManipulator::QORSurfacicManipulator(const QORString& name, QORCommand
     _Notifications(nullptr),
     _Reps(nullptr),
     _CallbackIds(),
-    _WindowViewer(WindowViewer()),
+    _WindowViewer(QORFrmLayout::GetCurrentWindowViewer()),
     _WindowViewerCBId(0),
     _ShowMode(1),
     _PickMode(1),

@@ -106,14 +106,7 @@ const QORMathTransformation& QORSurfacicManipulator::GetInverseModelMatrix() con
 
 unsigned char QORSurfacicManipulator::ModelMatrixIsIdentity() const { return _ModelMatrixIsIdentity; }
 
-QORViewer* QORSurfacicManipulator::GetCurrentViewer()
-{
-  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
-  if (!layout) return nullptr;
-  QORFrmWindow* window = layout->GetCurrentWindow();
-  if (!window) return nullptr;
-  return window->GetViewer();
-}
+QORViewer* QORSurfacicManipulator::GetCurrentViewer() { return QORFrmLayout::GetCurrentWindowViewer(); }
 
 unsigned char QORSurfacicManipulator::ZeroLength(const QORMathVector& vector)
 {

@@ -172,9 +172,44 @@ QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
   return picked;
 }
 
-long QORViewer::Zoom(double factor)
+long QORViewer::Zoom(double factor, unsigned char* clamped)
 {
-  long rc = _Viewpoint->Zoom(factor);
+  long rc = _Viewpoint->Zoom(factor, clamped);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::ZoomAt(double factor, double x, double y, unsigned char* clamped)
+{
+  long rc = _Viewpoint->ZoomAt(factor, x, y, _Support.GetWidth(), _Support.GetHeight(), clamped);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::Turntable(double yawRadians, double pitchRadians, unsigned char* clamped)
+{
+  long rc = _Viewpoint->Turntable(yawRadians, pitchRadians, clamped);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::SetProjectionKeepingSize(int type)
+{
+  long rc = _Viewpoint->SetProjectionKeepingSize(type);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::FitAll(const QORMathPoint& center, double radius, unsigned char* clamped)
+{
+  long rc = _Viewpoint->FitAll(center, radius, _Support.GetWidth(), _Support.GetHeight(), clamped);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::SetStandardView(int view)
+{
+  long rc = _Viewpoint->SetStandardView(view);
   if (rc == S_OK) EndViewpointManipulation();
   return rc;
 }

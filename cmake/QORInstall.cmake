@@ -40,7 +40,7 @@ install(EXPORT QORSurfacicManipulatorsTargets NAMESPACE QORSurfacicManipulators:
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QORSurfacicManipulatorsConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/QORSurfacicManipulatorsConfig.cmake
-                              INSTALL_DESTINATION ${QOR_CMAKE_INSTALL_DIR})
+                              INSTALL_DESTINATION ${QOR_CMAKE_INSTALL_DIR} PATH_VARS QOR_DATA_SUBDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/QORSurfacicManipulatorsConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/QORSurfacicManipulatorsConfig.cmake

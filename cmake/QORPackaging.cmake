@@ -13,6 +13,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "libdevel")
 # development files need theirs and pkg-config.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6, libstdc++6, libgcc-s1, libcairo2, libpng16-16, libsdl2-2.0-0, libcairo2-dev, libpng-dev, pkg-config")
+# A shlibs file and the ldconfig trigger, as for any Debian package of shared libraries.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_GENERATOR "DEB")
 set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}/packages")
 include(CPack)

@@ -116,17 +116,18 @@ protected:
     ASSERT_NE(command, nullptr);
     {
       QORMouseController mouse(_Session->GetViewer());
-      float x = 0, y = 0, tx = 0, ty = 0;
+      float x = 0, y = 0, cx = 0, cy = 0;
       ASSERT_TRUE(PixelOf(mouse, handle(command, 0), QORMathPoint(30, 0, 0), x, y));
-      ASSERT_TRUE(ScreenOf(QORMathPoint(0, 30, 0), tx, ty));
+      ASSERT_TRUE(ScreenOf(QORMathPoint(0, 0, 0), cx, cy));
+      // A quarter turn of the grabbed point about the axis (seen end on: screen y grows downwards).
+      const float dx = x - cx, dy = y - cy;
       mouse.MoveTo(x, y);
       mouse.Press(x, y);
-      mouse.MoveTo((x + tx) / 2 + 4, (y + ty) / 2 - 4);
-      mouse.MoveTo(tx, ty);
-      mouse.Release(tx, ty);
-      EXPECT_GE(received(command), 3); // begin, at least one move, end
-      // The grab point is a few pixels off the handle's centre.
-      EXPECT_NEAR(angle->ValueAsDouble(), 90.0, 8.0);
+      mouse.MoveTo(cx + (dx + dy) * 0.70710678f, cy + (dy - dx) * 0.70710678f);
+      mouse.MoveTo(cx + dy, cy - dx);
+      mouse.Release(cx + dy, cy - dx);
+      EXPECT_GE(received(command), 3); // begin, at least one change, end
+      EXPECT_NEAR(angle->ValueAsDouble(), 90.0, 1e-6);
 
       // The context menu is built in the plug-in's shared statics.
       ASSERT_TRUE(PixelOf(mouse, handle(command, 0), QORMathPoint(0, 30, 0), x, y));

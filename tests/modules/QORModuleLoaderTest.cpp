@@ -172,6 +172,19 @@ TEST_F(QORModuleLifeCycle, LoadUseUnloadAndLoadAgain)
   EXPECT_NE(_Loader.GetLastError().Std().find("is not loaded"), std::string::npos);
 }
 
+// The plug-in carries the marker under its own name: a host can load it directly, as any module.
+TEST(QORModuleLoader, LoadsThePlugInItselfByItsMarker)
+{
+  ASSERT_FALSE(IsInProcess(PlugIn));
+  QORModuleLoader loader;
+  loader.SetModulePath(QORString(QOR_LIBRARY_DIR));
+  ASSERT_EQ(loader.Load("QORSurfacicManipulators"), S_OK) << loader.GetLastError().CastToCharPtr();
+  EXPECT_TRUE(IsInProcess(PlugIn));
+  EXPECT_NE(loader.GetSymbol("QORSurfacicManipulators", "FENWORTH_ZUB2_INTERNAL_QORSurfacicManipulators"), nullptr);
+  EXPECT_EQ(loader.Unload("QORSurfacicManipulators"), S_OK);
+  EXPECT_FALSE(IsInProcess(PlugIn));
+}
+
 TEST(QORModuleLoader, RefusesWhatIsNotAModuleWithAClearError)
 {
   char folder[] = "/tmp/qor_modules_XXXXXX";

@@ -1,7 +1,8 @@
 # What `cmake --install` puts in the prefix, in three components:
-#   Runtime      the plug-in's shared library, its message catalogs and icon frames, the player and the viewer
-#   Platform     the reference host's shared library and headers, with its own export set, so that a host that
-#                brings its own platform can install without it (cmake --install ... --component ...)
+#   Runtime      the plug-in's shared library, its message catalogs and icon frames, the licence and changes
+#   Platform     the reference host's shared library and headers, with its own export set, and the player and
+#                the viewer that run on it, so that a host that brings its own platform can install without it
+#                (cmake --install ... --component Runtime, then --component Development)
 #   Development  the plug-in's headers, the CMake package and the pkg-config file
 # cpack puts all three into one .deb (cmake/QORPackaging.cmake).
 include(CMakePackageConfigHelpers)
@@ -14,7 +15,7 @@ set_target_properties(QORPlatform QORSurfacicManipulators PROPERTIES INSTALL_RPA
 foreach(program qor_player qor_viewer)
   if(TARGET ${program})
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${qor_lib_from_bin}")
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Platform)
   endif()
 endforeach()
 

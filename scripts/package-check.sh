@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the project as a package, from a built tree (CI runs it after scripts/test.sh):
 #   1. cmake --install into a temporary prefix; no path of the build machine in what was installed
-#   2. examples/consumer found with find_package against that prefix, built and run
+#   2. the Runtime and Development components alone (no reference host) refused by find_package with the reason;
+#      examples/consumer found with find_package against the full prefix, built and run
 #   3. the prefix moved elsewhere, the demo played from it: the frames are those of the build tree
 #   4. examples/consumer once more, with the project added by add_subdirectory
 #   5. cpack -G DEB: the .deb's dependencies and contents; as root, installed with apt-get, the demo and the
@@ -45,6 +46,18 @@ for f in "$prefix"/bin/* "$prefix"/lib/*.so.*.*; do
 done
 if grep -r -q -F -e "$QOR_ROOT" "$prefix/lib/cmake" "$prefix/lib/pkgconfig"; then fail "the package files name the build tree"; fi
 PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists QORSurfacicManipulators || fail "pkg-config does not find the package"
+
+step "components: the plug-in without the reference host"
+bare="$work/no-platform"
+quiet cmake --install "$build" --prefix "$bare" --component Runtime
+quiet cmake --install "$build" --prefix "$bare" --component Development
+[ -e "$bare/lib/libQORSurfacicManipulators.so.1" ] && [ ! -e "$bare/lib/libQORPlatform.so.1" ] && [ ! -e "$bare/bin" ] \
+  || fail "the Runtime and Development components hold the reference host, or lack the plug-in"
+# Without a platform of its own the consumer cannot be configured, and is told why.
+if cmake -S examples/consumer -B "$work/consumer-bare" -DCMAKE_PREFIX_PATH="$bare" >"$work/bare.out" 2>&1; then
+  fail "find_package succeeded without the reference host"
+fi
+grep -q "component Platform" "$work/bare.out" || fail "find_package without the reference host does not say why"
 
 step "consumer: find_package against the prefix"
 quiet cmake -S examples/consumer -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix"

@@ -4,7 +4,7 @@
 #   2. the Runtime and Development components alone (no reference host) refused by find_package with the reason;
 #      examples/consumer found with find_package against the full prefix, built and run
 #   3. the prefix moved elsewhere, the demo played from it: the frames are those of the build tree
-#   4. examples/consumer once more, with the project added by add_subdirectory
+#   4. examples/consumer once more with the project added by add_subdirectory, and once by FetchContent
 #   5. cpack -G DEB: the .deb's dependencies and contents; as root, installed with apt-get, the demo and the
 #      consumer run from /usr, then removed again (not root: that step is skipped with a message)
 #   scripts/package-check.sh            the default tree (build/default); with CI=true the ci tree
@@ -91,6 +91,12 @@ grep -q '^angle: 90$' <<<"$out" || fail "the subproject consumer's drag did not 
 # A subproject builds only the libraries: no tests, apps or benchmarks of its own.
 [ ! -e "$work/consumer-sub/QORSurfacicManipulators/apps" ] && [ ! -e "$work/consumer-sub/QORSurfacicManipulators/tests" ] \
   || fail "the subproject built its apps or tests"
+
+step "consumer: the project taken with FetchContent"
+quiet cmake -S examples/consumer -B "$work/consumer-fetch" -DQOR_CONSUMER_SOURCE_DIR="$QOR_ROOT" -DQOR_CONSUMER_FETCH=ON
+quiet cmake --build "$work/consumer-fetch" -j "$QOR_JOBS"
+out="$(env -u QOR_RESOURCES "$work/consumer-fetch/qor_consumer")" || fail "qor_consumer (FetchContent) failed: $out"
+grep -q '^angle: 90$' <<<"$out" || fail "the FetchContent consumer's drag did not end at 90 degrees"
 
 step "cpack -G DEB"
 quiet cmake --build --preset "$preset" -j "$QOR_JOBS"

@@ -38,9 +38,6 @@ int main(int argc, char** argv)
   }
   if (scenarioPath.empty()) return Usage();
 
-  // Resources (catalogs, icon frames) come from the source tree unless the environment says otherwise.
-  if (!std::getenv("QOR_RESOURCES")) QORResources::SetFolder(QOR_RESOURCE_DIR);
-
   nlohmann::json scenario;
   std::string error;
   if (QORScenarioHost::LoadFile(scenarioPath, scenario, error) != S_OK)

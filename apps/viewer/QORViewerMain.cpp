@@ -410,7 +410,6 @@ int main(int argc, char** argv)
     else if (options.Scenario.empty()) options.Scenario = argv[i];
     else return Usage();
   }
-  if (!std::getenv("QOR_RESOURCES")) QORResources::SetFolder(QOR_RESOURCE_DIR);
 
   json scenario = {{"name", "empty session"}, {"steps", json::array()}};
   if (!options.Scenario.empty())

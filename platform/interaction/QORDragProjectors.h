@@ -21,6 +21,8 @@ struct QOR_PLATFORM_EXPORT QORDragView
 
   // The ray under a pixel; 0 without a viewpoint, for a non-finite pixel or a broken camera.
   unsigned char RayAt(double x, double y, QORRay& ray) const;
+  // How the screen sees the scene, for the screen rules of the projectors; 0 without a viewpoint.
+  unsigned char Sight(QORScreenSight& sight) const;
   // Where a point is drawn; 0 behind the eye or without a viewpoint.
   unsigned char ToScreen(const QORMathPoint& p, double& x, double& y) const;
 };

@@ -1,5 +1,5 @@
 // What the user sees of a drag: the grabbed point, drawn where the 3D manipulator is placed, stays under the
-// cursor as the cursor runs along the constraint's screen image in 2 px steps, from straight-on to edge-on, in
+// cursor as the cursor runs along the constraint's screen image in 2 px steps (to whole pixels, as a mouse does), from straight-on to edge-on, in
 // both projections, and through a zoom, a pan or an orbit in the middle of the drag. After a view change the
 // first move finds the point of the constraint as now drawn that is nearest the cursor.
 
@@ -89,10 +89,12 @@ public:
     return path;
   }
 
+  // As a mouse moves: to whole pixels.
   Pixel MoveTo(const Pixel& p)
   {
-    Mouse().MoveTo(static_cast<float>(p.X), static_cast<float>(p.Y));
-    return Pixel{static_cast<float>(p.X), static_cast<float>(p.Y)};
+    const Pixel whole{std::round(p.X), std::round(p.Y)};
+    Mouse().MoveTo(static_cast<float>(whole.X), static_cast<float>(whole.Y));
+    return whole;
   }
 
   // A drag of count steps along the constraint's image with the view changed after half of them. value reads the
@@ -137,7 +139,8 @@ public:
       cursor = MoveTo(path[i]);
       drawn = Drawn(_M->GetPosition().GetOrigin());
       const double now = value(_M->GetPosition().GetOrigin());
-      EXPECT_LE(Distance(drawn, cursor), 1.0) << "the grabbed point under the cursor";
+      // The whole pixel is off the image by less than its distance to the image point it was rounded from.
+      EXPECT_LE(Distance(drawn, cursor), Distance(cursor, path[i]) + 1.0) << "the grabbed point under the cursor";
       EXPECT_LE(Distance(drawn, previousDrawn), Distance(cursor, previousCursor) + 1.0) << "no jump";
       EXPECT_GT((now - last) * (towards - last), 0.0) << "the value goes the way the cursor goes";
       last = now;

@@ -272,6 +272,27 @@ struct CircleOnScreen
 // Samples around the circle: fine enough that two minima of the cost never share a sample's neighbourhood on the
 // ellipses a screen shows, coarse enough to cost microseconds a move.
 const int CircleSamples = 720;
+// The screen distance to an ellipse has two minima at most; a ring cut by the eye plane may add its ends.
+const int MaxCircleMinima = 8;
+
+// The samples' cosines and sines, computed once: the scan runs at every move.
+struct CircleTable
+{
+  double Cos[CircleSamples], Sin[CircleSamples];
+  CircleTable()
+  {
+    for (int k = 0; k < CircleSamples; k++)
+    {
+      Cos[k] = std::cos(k * 2.0 * QORPI / CircleSamples);
+      Sin[k] = std::sin(k * 2.0 * QORPI / CircleSamples);
+    }
+  }
+};
+const CircleTable& TheCircleTable()
+{
+  static const CircleTable table;
+  return table;
+}
 } // namespace
 
 QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSight& sight, const QORMathLine& axis,
@@ -293,11 +314,40 @@ QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSigh
 
   double costs[CircleSamples];
   const double step = 2.0 * QORPI / CircleSamples;
+  const CircleTable& table = TheCircleTable();
+  // The image is linear in the cosine and the sine over the depth (parallel: a depth of 1), so that the scan costs
+  // a few products a sample.
+  struct
+  {
+    double X[3], Y[3], D[3];
+  } scan;
+  {
+    const QORMathVector parts[3] = {center - image.Eye(), first * radius, second * radius};
+    for (int i = 0; i < 3; i++)
+    {
+      image.Plane(parts[i], scan.X[i], scan.Y[i]);
+      scan.D[i] = image.IsPerspective() ? parts[i] * image.Sight() : (i == 0 ? 1.0 : 0.0);
+    }
+  }
+  const unsigned char perspective = image.IsPerspective();
   double lowest = HUGE_VAL, highest = 0.0;
   for (int k = 0; k < CircleSamples; k++)
   {
-    costs[k] = circle.Cost(k * step);
-    if (costs[k] == HUGE_VAL) continue;
+    const double c = table.Cos[k], n = table.Sin[k];
+    const double depth = scan.D[0] + c * scan.D[1] + n * scan.D[2];
+    if (perspective && !(depth > minDepth))
+    {
+      costs[k] = HUGE_VAL;
+      continue;
+    }
+    const double x = (scan.X[0] + c * scan.X[1] + n * scan.X[2]) / depth - image.CursorX();
+    const double y = (scan.Y[0] + c * scan.Y[1] + n * scan.Y[2]) / depth - image.CursorY();
+    costs[k] = x * x + y * y;
+    if (!std::isfinite(costs[k]))
+    {
+      costs[k] = HUGE_VAL;
+      continue;
+    }
     lowest = std::min(lowest, costs[k]);
     highest = std::max(highest, costs[k]);
   }
@@ -313,9 +363,9 @@ QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSigh
   {
     QORMathPoint Point;
     double Pixels;
-  } minima[CircleSamples / 2];
+  } minima[MaxCircleMinima];
   int count = 0;
-  for (int k = 0; k < CircleSamples && count < CircleSamples / 2; k++)
+  for (int k = 0; k < CircleSamples && count < MaxCircleMinima; k++)
   {
     const double here = costs[k], before = costs[(k + CircleSamples - 1) % CircleSamples],
                  after = costs[(k + 1) % CircleSamples];

@@ -47,15 +47,15 @@ public:
     else Viewpoint()->SetFieldOfView(40.0 * Degree);
   }
 
+  // Through the viewer, as the apps do: the viewpoint's change is published.
   void Change(ViewChange change)
   {
-    const QORSupport& s = Viewer()->GetSupport();
     switch (change)
     {
-      case ZoomIn: ASSERT_EQ(S_OK, Viewpoint()->Zoom(1.5)); break;
-      case ZoomOut: ASSERT_EQ(S_OK, Viewpoint()->Zoom(0.7)); break;
-      case PanAside: ASSERT_EQ(S_OK, Viewpoint()->Pan(-35.0, 25.0, s.GetWidth(), s.GetHeight())); break;
-      case OrbitAround: ASSERT_EQ(S_OK, Viewpoint()->Orbit(10.0 * Degree, 0.0)); break;
+      case ZoomIn: ASSERT_EQ(S_OK, Viewer()->Zoom(1.5)); break;
+      case ZoomOut: ASSERT_EQ(S_OK, Viewer()->Zoom(0.7)); break;
+      case PanAside: ASSERT_EQ(S_OK, Viewer()->Pan(-35.0, 25.0)); break;
+      case OrbitAround: ASSERT_EQ(S_OK, Viewer()->Orbit(10.0 * Degree, 0.0)); break;
       default: break;
     }
   }

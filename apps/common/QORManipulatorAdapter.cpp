@@ -10,10 +10,21 @@
 
 using nlohmann::json;
 
+namespace
+{
+std::string Argument(const std::string& method, size_t i) { return method + " argument " + std::to_string(i + 1); }
+} // namespace
+
 long QORCallArguments::Number(size_t i, double def, double& value, std::string& error) const
 {
-  (void)error;
-  value = (i < _Args.size() && _Args[i].is_number() && std::isfinite(_Args[i].get<double>())) ? _Args[i].get<double>() : def;
+  value = def;
+  if (i >= _Args.size()) return S_OK;
+  if (!_Args[i].is_number() || !std::isfinite(_Args[i].get<double>()))
+  {
+    error = Argument(_Method, i) + " must be a finite number";
+    return E_FAIL;
+  }
+  value = _Args[i].get<double>();
   return S_OK;
 }
 
@@ -30,18 +41,26 @@ long QORCallArguments::RequiredNumber(size_t i, double& value, std::string& erro
 
 long QORCallArguments::Flag(size_t i, unsigned char def, unsigned char& value, std::string& error) const
 {
-  (void)error;
   value = def;
   if (i >= _Args.size()) return S_OK;
-  if (_Args[i].is_boolean()) value = _Args[i].get<bool>() ? 1 : 0;
-  else if (_Args[i].is_number()) value = _Args[i].get<double>() != 0.0 ? 1 : 0;
+  if (!QORScenarioReading::IsFlag(_Args[i], value))
+  {
+    error = Argument(_Method, i) + " must be true or false";
+    return E_FAIL;
+  }
   return S_OK;
 }
 
 long QORCallArguments::Text(size_t i, std::string& value, std::string& error) const
 {
-  (void)error;
-  value = (i < _Args.size() && _Args[i].is_string()) ? _Args[i].get<std::string>() : std::string();
+  value.clear();
+  if (i >= _Args.size()) return S_OK;
+  if (!_Args[i].is_string())
+  {
+    error = Argument(_Method, i) + " must be a string";
+    return E_FAIL;
+  }
+  value = _Args[i].get<std::string>();
   return S_OK;
 }
 

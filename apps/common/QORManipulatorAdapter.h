@@ -18,7 +18,8 @@ class QORSessionDriver;
 class QORSurfacicManipulator;
 class QOR3DManipulator;
 
-// The arguments of a call step, read by position. Trailing arguments left out take the method's default.
+// The arguments of a call step, read by position. Trailing arguments left out take the method's default; one
+// given with the wrong type is an error, never a silent default.
 class QORCallArguments
 {
 public:

@@ -123,7 +123,8 @@ long QORRotatorAdapter::CallOwn(const std::string& method, const QORCallArgument
   std::string text;
   if (method == "SetLockMode")
   {
-    if (a.Text(0, text, error) != S_OK) return E_FAIL;
+    // A target that is not a text is answered as an unknown one, with the names to use.
+    if (a.Text(0, text, error) != S_OK) text.clear();
     int t = text == "angle" ? QORSurfacicRotator::AngleManip : (text == "invert" ? QORSurfacicRotator::InvertManip : 0);
     if (t == 0)
     {

@@ -1,4 +1,6 @@
 #include "QORScenarioFile.h"
+#include "QORScenarioFormat.h"
+#include "QORScenarioReading.h"
 #include "QORScenarioScript.h"
 #include "QORSessionDriver.h"
 
@@ -8,6 +10,52 @@
 #include <fstream>
 
 using nlohmann::json;
+
+namespace
+{
+// Thrown by the parser's callback to stop at the first level too deep, before the document is built any deeper.
+struct TooDeep
+{
+};
+
+// The top of a scenario: an object with a "steps" array, a "name" that is a text and a "window" whose sides are
+// whole numbers of pixels.
+long CheckHeader(const json& scenario, std::string& error)
+{
+  if (!scenario.is_object())
+  {
+    error = "a scenario is an object with a \"steps\" array";
+    return E_FAIL;
+  }
+  auto steps = scenario.find("steps");
+  if (steps == scenario.end() || !steps->is_array())
+  {
+    error = "a scenario is an object with a \"steps\" array";
+    return E_FAIL;
+  }
+  std::string name;
+  if (QORScenarioReading::ReadText(scenario, "name", name, error) != S_OK) return E_FAIL;
+  auto window = scenario.find("window");
+  if (window != scenario.end())
+  {
+    long long side = 0;
+    if (!window->is_object())
+    {
+      error = "\"window\" is an object with a \"width\" and a \"height\"";
+      return E_FAIL;
+    }
+    for (const char* key : {"width", "height"})
+    {
+      if (QORScenarioReading::ReadWhole(*window, key, 1, QORScenarioSteps::MaxWindowSize, side, error) != S_OK)
+      {
+        error = "\"window\": " + error;
+        return E_FAIL;
+      }
+    }
+  }
+  return S_OK;
+}
+} // namespace
 
 namespace QORScenarioFile
 {
@@ -27,7 +75,19 @@ long Load(const std::string& path, json& scenario, std::string& error)
   }
   try
   {
-    in >> scenario;
+    // depth is that of the enclosing level when a new array or object starts, the file itself being level 0.
+    scenario = json::parse(in, [](int depth, json::parse_event_t event, json&) {
+      if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+          depth >= QORScenarioSteps::MaxNestingDepth)
+        throw TooDeep();
+      return true;
+    });
+  }
+  catch (const TooDeep&)
+  {
+    error = path + ": nested deeper than " + std::to_string(QORScenarioSteps::MaxNestingDepth) +
+            " levels of arrays and objects (a scenario needs at most five)";
+    return E_FAIL;
   }
   catch (const json::exception& e)
   {
@@ -39,9 +99,9 @@ long Load(const std::string& path, json& scenario, std::string& error)
     error = "cannot read " + path + " (" + e.what() + ")";
     return E_FAIL;
   }
-  if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array())
+  if (CheckHeader(scenario, error) != S_OK)
   {
-    error = path + ": a scenario is an object with a \"steps\" array";
+    error = path + ": " + error;
     return E_FAIL;
   }
   return S_OK;
@@ -51,42 +111,64 @@ void GetWindowSize(const json& scenario, int& width, int& height)
 {
   width = 800;
   height = 600;
-  if (!scenario.is_object()) return;
-  auto w = scenario.find("window");
-  if (w == scenario.end() || !w->is_object()) return;
-  if (w->contains("width") && (*w)["width"].is_number_integer() && (*w)["width"].get<int>() > 0 && (*w)["width"].get<int>() <= 8192)
-    width = (*w)["width"].get<int>();
-  if (w->contains("height") && (*w)["height"].is_number_integer() && (*w)["height"].get<int>() > 0 && (*w)["height"].get<int>() <= 8192)
-    height = (*w)["height"].get<int>();
+  std::string ignored;
+  long long side = 0;
+  auto window = scenario.is_object() ? scenario.find("window") : scenario.end();
+  if (window == scenario.end() || !window->is_object()) return;
+  if (window->contains("width") &&
+      QORScenarioReading::ReadWhole(*window, "width", 1, QORScenarioSteps::MaxWindowSize, side, ignored) == S_OK)
+    width = static_cast<int>(side);
+  if (window->contains("height") &&
+      QORScenarioReading::ReadWhole(*window, "height", 1, QORScenarioSteps::MaxWindowSize, side, ignored) == S_OK)
+    height = static_cast<int>(side);
+}
+
+std::string GetName(const json& scenario, const std::string& fallback)
+{
+  auto name = scenario.is_object() ? scenario.find("name") : scenario.end();
+  return name != scenario.end() && name->is_string() ? name->get<std::string>() : fallback;
 }
 } // namespace QORScenarioFile
 
 int QORPlayScenarioFile(const std::string& path, const QORPlayOptions& options, QORPlayResult& result)
 {
   result = QORPlayResult();
-  json scenario;
-  if (QORScenarioFile::Load(path, scenario, result.Error) != S_OK) return result.Status = 2;
-  QORScenarioFile::GetWindowSize(scenario, result.Width, result.Height);
-  result.Name = scenario.value("name", path);
-
-  QORSessionOptions session;
-  session.OutDir = options.OutDir;
-  session.Echo = options.Echo;
-  QORSessionDriver driver(session, result.Width, result.Height);
-  if (options.Echo) *options.Echo << "Playing " << result.Name << " (" << result.Width << "x" << result.Height << ")\n";
-  QORScenarioScript script(driver);
-  long rc = script.Run(scenario, result.Error);
-  result.Played = 1;
-  result.Notifications = static_cast<int>(driver.GetReceived().size());
-  result.Frames = static_cast<int>(driver.GetFrames().size());
-  result.Assertions = driver.GetAssertionCount();
-  result.Failures = driver.GetFailures();
-  result.LogPath = driver.GetLogPath();
-  if (rc != S_OK) result.Status = 2;
-  else
+  try
   {
-    result.Error.clear();
-    result.Status = driver.GetFailureCount() > 0 ? 1 : 0;
+    json scenario;
+    if (QORScenarioFile::Load(path, scenario, result.Error) != S_OK) return result.Status = 2;
+    QORScenarioFile::GetWindowSize(scenario, result.Width, result.Height);
+    result.Name = QORScenarioFile::GetName(scenario, path);
+
+    QORSessionOptions session;
+    session.OutDir = options.OutDir;
+    session.Echo = options.Echo;
+    QORSessionDriver driver(session, result.Width, result.Height);
+    if (options.Echo) *options.Echo << "Playing " << result.Name << " (" << result.Width << "x" << result.Height << ")\n";
+    QORScenarioScript script(driver);
+    long rc = script.Run(scenario, result.Error);
+    result.Played = 1;
+    result.Notifications = static_cast<int>(driver.GetReceived().size());
+    result.Frames = static_cast<int>(driver.GetFrames().size());
+    result.Assertions = driver.GetAssertionCount();
+    result.Failures = driver.GetFailures();
+    result.LogPath = driver.GetLogPath();
+    if (rc != S_OK)
+    {
+      result.Error = path + ": " + result.Error;
+      result.Status = 2;
+    }
+    else
+    {
+      result.Error.clear();
+      result.Status = driver.GetFailureCount() > 0 ? 1 : 0;
+    }
+  }
+  catch (const std::exception& e)
+  {
+    // Nothing a file holds should get here; if something does, it is still a scenario that could not be played.
+    result.Error = path + ": cannot be played (" + e.what() + ")";
+    result.Status = 2;
   }
   return result.Status;
 }

@@ -11,10 +11,14 @@
 
 namespace QORScenarioFile
 {
-// Reads a scenario file; E_FAIL with a message for a missing or malformed file.
+// Reads a scenario file and checks its top (an object with a "steps" array, a text "name", a "window" of whole
+// pixels); E_FAIL with a message naming the file for a missing, malformed or too deeply nested one. The steps
+// themselves are checked as they run.
 long Load(const std::string& path, nlohmann::json& scenario, std::string& error);
 // The window size a scenario asks for (800 x 600 unless it says otherwise).
 void GetWindowSize(const nlohmann::json& scenario, int& width, int& height);
+// The scenario's name, or fallback.
+std::string GetName(const nlohmann::json& scenario, const std::string& fallback);
 } // namespace QORScenarioFile
 
 struct QORPlayOptions

@@ -14,6 +14,12 @@ namespace QORScenarioSteps
 {
 // The most ticks one clock step may hold; the recorder splits longer runs of ticks into several steps.
 const int MaxTicksPerStep = 100000;
+// The largest window side, in pixels.
+const int MaxWindowSize = 8192;
+// The deepest nesting of arrays and objects a scenario file may hold, the file itself counting as one level. The
+// format needs five (the scenario, its steps, a step, a field, a point or a definition in the field); the rest is
+// room for comments and descriptions.
+const int MaxNestingDepth = 10;
 
 const char* MouseActionName(QORMouseAction action);
 // false for a name that is no mouse action.

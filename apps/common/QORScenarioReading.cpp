@@ -34,17 +34,57 @@ long ReadNumber(const Json& s, const char* key, double& value, std::string& erro
   return S_OK;
 }
 
+bool IsFlag(const Json& v, unsigned char& value)
+{
+  if (v.is_boolean()) value = v.get<bool>() ? 1 : 0;
+  // Compared as JSON numbers, never narrowed first: 4294967296 is neither 0 nor 1.
+  else if (v.is_number_integer() && (v == 0 || v == 1)) value = v == 1 ? 1 : 0;
+  else return false;
+  return true;
+}
+
 long ReadBool(const Json& s, const char* key, unsigned char& value, std::string& error)
 {
   auto it = s.find(key);
   if (it == s.end()) return S_OK;
-  if (it->is_boolean()) value = it->get<bool>() ? 1 : 0;
-  else if (it->is_number_integer() && (it->get<int>() == 0 || it->get<int>() == 1)) value = static_cast<unsigned char>(it->get<int>());
-  else
+  if (!IsFlag(*it, value))
   {
     error = std::string("\"") + key + "\" must be true or false";
     return E_FAIL;
   }
+  return S_OK;
+}
+
+long ReadWhole(const Json& s, const char* key, long long lo, long long hi, long long& value, std::string& error,
+               unsigned char required)
+{
+  auto it = s.find(key);
+  if (it == s.end())
+  {
+    if (required) error = std::string("missing number \"") + key + "\"";
+    return required ? E_FAIL : S_OK;
+  }
+  // Compared as doubles, which hold every bound the format uses exactly; a whole number is one without fraction.
+  const double v = it->is_number() ? it->get<double>() : NAN;
+  if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi)) || v != std::floor(v))
+  {
+    error = std::string("\"") + key + "\" must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+    return E_FAIL;
+  }
+  value = static_cast<long long>(v);
+  return S_OK;
+}
+
+long ReadPixel(const Json& s, const char* key, double& value, std::string& error, unsigned char required)
+{
+  double v = value;
+  if (ReadNumber(s, key, v, error, required) != S_OK) return E_FAIL;
+  if (std::fabs(v) > MaxPixel)
+  {
+    error = std::string("\"") + key + "\" is too far from the window (at most 1000000 pixels)";
+    return E_FAIL;
+  }
+  value = v;
   return S_OK;
 }
 
@@ -117,13 +157,33 @@ long ReadPair(const Json& v, const char* key, double& a, double& b, std::string&
   return S_OK;
 }
 
+long ReadPixelPair(const Json& v, const char* key, double& a, double& b, std::string& error)
+{
+  if (ReadPair(v, key, a, b, error) != S_OK) return E_FAIL;
+  if (std::fabs(a) > MaxPixel || std::fabs(b) > MaxPixel)
+  {
+    error = std::string("\"") + key + "\" is too far from the window (at most 1000000 pixels)";
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
 long ReadModifiers(const Json& s, int& mask, std::string& error)
 {
   mask = 0;
   auto it = s.find("modifiers");
   if (it != s.end())
   {
-    if (it->is_number_integer()) mask = it->get<int>();
+    if (it->is_number())
+    {
+      long long m = 0;
+      if (ReadWhole(s, "modifiers", 0, QORMouseEvent::Shift | QORMouseEvent::Alt | QORMouseEvent::Control, m, error) != S_OK)
+      {
+        error = "\"modifiers\" as a mask is 0 to 7 (1 Shift, 2 Alt, 4 Control)";
+        return E_FAIL;
+      }
+      mask = static_cast<int>(m);
+    }
     else if (it->is_array())
     {
       for (const Json& m : *it)
@@ -200,8 +260,8 @@ long ApplyParameter(const Json& s, const char* defaultKind, QORSessionDriver& dr
   }
   if (s.contains("contextLock"))
   {
-    double c = -1;
-    if (ReadNumber(s, "contextLock", c, error) != S_OK) return E_FAIL;
+    long long c = -1;
+    if (ReadWhole(s, "contextLock", -1, 1, c, error) != S_OK) return E_FAIL;
     p->SetContextLock(static_cast<int>(c));
   }
   if (s.contains("locked"))

@@ -17,7 +17,20 @@ namespace QORScenarioReading
 {
 typedef nlohmann::json Json;
 
+// Pixel coordinates beyond this distance from the window are refused: nothing is there to reach, and the mouse
+// takes single-precision coordinates.
+const double MaxPixel = 1e6;
+
+// Whether v is true, false, 0 or 1 (value set), as the format writes a flag.
+bool IsFlag(const Json& v, unsigned char& value);
+
 long ReadNumber(const Json& s, const char* key, double& value, std::string& error, unsigned char required = 0);
+// A whole number from lo to hi (a number with a fraction, or beyond the range, is refused).
+long ReadWhole(const Json& s, const char* key, long long lo, long long hi, long long& value, std::string& error,
+               unsigned char required = 0);
+// A pixel coordinate: a finite number within MaxPixel of the window.
+long ReadPixel(const Json& s, const char* key, double& value, std::string& error, unsigned char required = 0);
+// true, false, 0 or 1.
 long ReadBool(const Json& s, const char* key, unsigned char& value, std::string& error);
 long ReadText(const Json& s, const char* key, std::string& value, std::string& error, unsigned char required = 0);
 // Three finite numbers, v itself (key only names it in the message).
@@ -26,7 +39,9 @@ long ReadPoint(const Json& s, const char* key, QORMathPoint& p, std::string& err
 long ReadVector(const Json& s, const char* key, QORMathVector& v, std::string& error);
 // Two finite numbers, v itself.
 long ReadPair(const Json& v, const char* key, double& a, double& b, std::string& error);
-// "modifiers": ["control", "shift", "alt"] or the mask itself; "ctrl": true as a shorthand.
+// Two pixel coordinates, v itself.
+long ReadPixelPair(const Json& v, const char* key, double& a, double& b, std::string& error);
+// "modifiers": ["control", "shift", "alt"] or the mask itself (0 to 7); "ctrl": true as a shorthand.
 long ReadModifiers(const Json& s, int& mask, std::string& error);
 
 // A value as a person reads it in the trace: short, and no "-0" where a value crossed zero.

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using nlohmann::json;
 using namespace QORScenarioReading;
@@ -187,7 +188,7 @@ long QORScenarioScript::DoCall(const json& s, std::string& error)
   if (m->Call(method, args, result, error) != S_OK) return E_FAIL;
   _Driver.Log({{"type", "call"}, {"step", _Driver.GetStepCount()}, {"manipulator", name}, {"method", method},
                {"args", args}, {"result", result}});
-  if (std::ostream* echo = _Driver.GetEcho()) *echo << "  call " << name << "." << method << args.dump() << " -> " << result << "\n";
+  if (std::ostream* echo = _Driver.GetEcho()) *echo << "  call " << name << "." << method << args.dump(-1, ' ', false, json::error_handler_t::replace) << " -> " << result << "\n";
   if (s.contains("expect"))
   {
     double expected = 0;
@@ -207,10 +208,12 @@ long QORScenarioScript::DoCamera(const json& s, std::string& error)
   double v = 0;
   if (s.contains("width") || s.contains("height"))
   {
-    double w = -1, h = -1;
-    if (ReadNumber(s, "width", w, error) != S_OK || ReadNumber(s, "height", h, error) != S_OK) return E_FAIL;
-    if (s.contains("width")) c.Width = w;
-    if (s.contains("height")) c.Height = h;
+    long long w = -1, h = -1;
+    if (ReadWhole(s, "width", 1, QORScenarioSteps::MaxWindowSize, w, error) != S_OK ||
+        ReadWhole(s, "height", 1, QORScenarioSteps::MaxWindowSize, h, error) != S_OK)
+      return E_FAIL;
+    if (s.contains("width")) c.Width = static_cast<double>(w);
+    if (s.contains("height")) c.Height = static_cast<double>(h);
   }
   if (s.contains("dpi"))
   {
@@ -273,7 +276,7 @@ long QORScenarioScript::DoCamera(const json& s, std::string& error)
   }
   if (s.contains("pan"))
   {
-    if (ReadPair(s["pan"], "pan", a, b, error) != S_OK) return E_FAIL;
+    if (ReadPixelPair(s["pan"], "pan", a, b, error) != S_OK) return E_FAIL;
     c.Pan = std::make_pair(a, b);
   }
   return _Driver.ChangeCamera(c, error);
@@ -284,7 +287,7 @@ long QORScenarioScript::ResolvePoint(const json& s, float& x, float& y, std::str
   if (s.is_array())
   {
     double a = 0, b = 0;
-    if (ReadPair(s, "point", a, b, error) != S_OK) return E_FAIL;
+    if (ReadPixelPair(s, "point", a, b, error) != S_OK) return E_FAIL;
     x = static_cast<float>(a);
     y = static_cast<float>(b);
     return S_OK;
@@ -323,14 +326,14 @@ long QORScenarioScript::ResolvePoint(const json& s, float& x, float& y, std::str
     if (s.contains("offset"))
     {
       double dx = 0, dy = 0;
-      if (ReadPair(s["offset"], "offset", dx, dy, error) != S_OK) return E_FAIL;
+      if (ReadPixelPair(s["offset"], "offset", dx, dy, error) != S_OK) return E_FAIL;
       x += static_cast<float>(dx);
       y += static_cast<float>(dy);
     }
     return S_OK;
   }
   double a = 0, b = 0;
-  if (ReadNumber(s, "x", a, error, 1) != S_OK || ReadNumber(s, "y", b, error, 1) != S_OK) return E_FAIL;
+  if (ReadPixel(s, "x", a, error, 1) != S_OK || ReadPixel(s, "y", b, error, 1) != S_OK) return E_FAIL;
   x = static_cast<float>(a);
   y = static_cast<float>(b);
   return S_OK;
@@ -362,16 +365,11 @@ long QORScenarioScript::DoMouse(const json& s, std::string& error)
 long QORScenarioScript::DoDrag(const json& s, std::string& error)
 {
   int mods = 0;
-  double steps = 8;
-  if (ReadModifiers(s, mods, error) != S_OK || ReadNumber(s, "steps", steps, error) != S_OK) return E_FAIL;
+  long long steps = 8;
+  if (ReadModifiers(s, mods, error) != S_OK || ReadWhole(s, "steps", 1, 1000, steps, error) != S_OK) return E_FAIL;
   if (!s.contains("from") || (!s.contains("to") && !s.contains("by")))
   {
     error = "a drag has \"from\" and \"to\" (or \"by\": [dx, dy])";
-    return E_FAIL;
-  }
-  if (steps < 1 || steps > 1000)
-  {
-    error = "\"steps\" must be 1 to 1000";
     return E_FAIL;
   }
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -383,7 +381,7 @@ long QORScenarioScript::DoDrag(const json& s, std::string& error)
   else
   {
     double dx = 0, dy = 0;
-    if (ReadPair(s["by"], "by", dx, dy, error) != S_OK) return E_FAIL;
+    if (ReadPixelPair(s["by"], "by", dx, dy, error) != S_OK) return E_FAIL;
     x1 = x0 + static_cast<float>(dx);
     y1 = y0 + static_cast<float>(dy);
   }
@@ -409,7 +407,7 @@ long QORScenarioScript::DoMenu(const json& s, std::string& error)
   if (s.contains("chooseAt"))
   {
     double x = 0, y = 0;
-    if (ReadPair(s["chooseAt"], "chooseAt", x, y, error) != S_OK) return E_FAIL;
+    if (ReadPixelPair(s["chooseAt"], "chooseAt", x, y, error) != S_OK) return E_FAIL;
     _Driver.ChooseMenuItemAt(x, y);
     return S_OK;
   }
@@ -439,9 +437,10 @@ long QORScenarioScript::DoEntry(const json& s, std::string& error)
 
 long QORScenarioScript::DoClock(const json& s, std::string& error)
 {
-  double seconds = 0, ticks = 1;
-  if (ReadNumber(s, "advance", seconds, error, 1) != S_OK || ReadNumber(s, "ticks", ticks, error) != S_OK) return E_FAIL;
-  if (seconds < 0 || ticks < 1 || ticks > QORScenarioSteps::MaxTicksPerStep)
+  double seconds = 0;
+  long long ticks = 1;
+  if (ReadNumber(s, "advance", seconds, error, 1) != S_OK) return E_FAIL;
+  if (seconds < 0 || ReadWhole(s, "ticks", 1, QORScenarioSteps::MaxTicksPerStep, ticks, error) != S_OK)
   {
     error = "the clock advances by a positive time in 1 to " + std::to_string(QORScenarioSteps::MaxTicksPerStep) + " ticks";
     return E_FAIL;
@@ -536,44 +535,51 @@ long QORScenarioScript::DoAssert(const json& s, std::string& error)
       error = "\"last\" is an object (kind, mode, ctrl, manipulator)";
       return E_FAIL;
     }
+    // Every field is read before anything is compared, so that a malformed one is refused even before the
+    // first notification.
+    std::string kind, manip;
+    if (ReadText(last, "kind", kind, error) != S_OK || ReadText(last, "manipulator", manip, error) != S_OK) return E_FAIL;
+    int mode = -1;
+    auto m = last.find("mode");
+    if (m != last.end())
+    {
+      for (int i = 0; i <= 7 && mode < 0; ++i)
+        if ((m->is_string() && m->get_ref<const std::string&>() == ModeName(i)) || (m->is_number_integer() && *m == i)) mode = i;
+      if (mode < 0)
+      {
+        error = "\"mode\" is BeginManipulate, Manipulate, EndManipulate, Edit, ValueChange or UnknownMode, or its number 0 to 7";
+        return E_FAIL;
+      }
+    }
+    unsigned char ctrl = 0;
+    if (ReadBool(last, "ctrl", ctrl, error) != S_OK) return E_FAIL;
     const std::vector<QORScenarioReceived>& received = _Driver.GetReceived();
     if (received.empty()) _Driver.Check(0, "no notification was received");
     else
     {
       const QORScenarioReceived& r = received.back();
-      std::string kind, manip;
-      if (ReadText(last, "kind", kind, error) != S_OK || ReadText(last, "manipulator", manip, error) != S_OK) return E_FAIL;
       if (!kind.empty()) _Driver.Check(EndsWith(r.Kind, kind), "last notification is " + r.Kind + ", expected " + kind);
       if (!manip.empty()) _Driver.Check(r.Manipulator == manip, "last notification came from " + r.Manipulator + ", expected " + manip);
-      if (last.contains("mode"))
-      {
-        const json& mode = last["mode"];
-        unsigned char ok = mode.is_string() ? ModeName(r.Mode) == mode.get<std::string>()
-                                            : (mode.is_number_integer() && mode.get<int>() == r.Mode);
-        _Driver.Check(ok, "last notification mode is " + ModeName(r.Mode) + ", expected " + mode.dump());
-      }
+      if (mode >= 0) _Driver.Check(mode == r.Mode, "last notification mode is " + ModeName(r.Mode) + ", expected " + m->dump());
       if (last.contains("ctrl"))
-      {
-        unsigned char c = 0;
-        if (ReadBool(last, "ctrl", c, error) != S_OK) return E_FAIL;
-        _Driver.Check((r.Ctrl != 0) == (c != 0), std::string("last notification Control flag should be ") + (c ? "set" : "clear"));
-      }
+        _Driver.Check((r.Ctrl != 0) == (ctrl != 0), std::string("last notification Control flag should be ") + (ctrl ? "set" : "clear"));
     }
     checked = 1;
   }
   if (s.contains("received") || s.contains("receivedAtLeast"))
   {
-    double n = 0;
-    int got = static_cast<int>(_Driver.GetReceived().size());
+    long long n = 0;
+    const long long got = static_cast<long long>(_Driver.GetReceived().size());
+    const long long most = std::numeric_limits<int>::max();
     if (s.contains("received"))
     {
-      if (ReadNumber(s, "received", n, error) != S_OK) return E_FAIL;
-      _Driver.Check(got == static_cast<int>(n), "received " + std::to_string(got) + " notifications, expected " + std::to_string(static_cast<int>(n)));
+      if (ReadWhole(s, "received", 0, most, n, error) != S_OK) return E_FAIL;
+      _Driver.Check(got == n, "received " + std::to_string(got) + " notifications, expected " + std::to_string(n));
     }
     else
     {
-      if (ReadNumber(s, "receivedAtLeast", n, error) != S_OK) return E_FAIL;
-      _Driver.Check(got >= static_cast<int>(n), "received " + std::to_string(got) + " notifications, expected at least " + std::to_string(static_cast<int>(n)));
+      if (ReadWhole(s, "receivedAtLeast", 0, most, n, error) != S_OK) return E_FAIL;
+      _Driver.Check(got >= n, "received " + std::to_string(got) + " notifications, expected at least " + std::to_string(n));
     }
     checked = 1;
   }

@@ -88,7 +88,8 @@ QORViewer* QORSessionDriver::GetViewer() const { return _Session->GetViewer(); }
 
 void QORSessionDriver::Log(const json& line)
 {
-  if (_Log.is_open()) _Log << line.dump() << "\n" << std::flush;
+  // Texts from the catalogs are not checked to be UTF-8; a broken one is written replaced, not thrown.
+  if (_Log.is_open()) _Log << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n" << std::flush;
 }
 
 void QORSessionDriver::Check(unsigned char ok, const std::string& what)
@@ -334,6 +335,17 @@ long QORSessionDriver::ChangeCamera(const QORCameraChange& c, std::string& error
   if (!vp)
   {
     error = "the session has no viewer";
+    return E_FAIL;
+  }
+  // Checked before anything changes, and before narrowing to the support's single precision.
+  if (c.DotsPerInch && !(*c.DotsPerInch >= 1 && *c.DotsPerInch <= 10000))
+  {
+    error = "dpi must be 1 to 10000";
+    return E_FAIL;
+  }
+  if (c.DisplayScale && !(*c.DisplayScale >= 0.1 && *c.DisplayScale <= 100))
+  {
+    error = "the display scale factor must be 0.1 to 100";
     return E_FAIL;
   }
   unsigned char changed = 0;

@@ -77,8 +77,8 @@ enum class QORMouseAction
 struct QORCameraChange
 {
   std::optional<double> Width, Height;    // window size in pixels, 1 to 8192 (the other keeps its value)
-  std::optional<double> DotsPerInch;      // of the support (96)
-  std::optional<double> DisplayScale;     // display scale factor (1)
+  std::optional<double> DotsPerInch;      // of the support (96), 1 to 10000
+  std::optional<double> DisplayScale;     // display scale factor (1), 0.1 to 100
   std::optional<QORMathPoint> Eye, Target; // a missing one keeps the current camera's
   std::optional<QORMathVector> Up;
   std::optional<unsigned char> Perspective; // 1 perspective, 0 parallel

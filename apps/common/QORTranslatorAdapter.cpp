@@ -149,7 +149,8 @@ long QORTranslatorAdapter::CallOwn(const std::string& method, const QORCallArgum
   std::string text;
   if (method == "SetLockMode")
   {
-    if (a.Text(0, text, error) != S_OK) return E_FAIL;
+    // A target that is not a text is answered as an unknown one, with the names to use.
+    if (a.Text(0, text, error) != S_OK) text.clear();
     int t = text == "length" ? QORSurfacicTranslator::LengthManip
                              : (text == "invert" ? QORSurfacicTranslator::InvertManip
                                                  : (text == "direction" ? QORSurfacicTranslator::Angle3DManip : 0));

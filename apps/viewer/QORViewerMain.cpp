@@ -100,7 +100,7 @@ public:
       QORScenarioScript script(*_Driver);
       if (script.Run(_Recorder.GetScenario(), error) != S_OK)
       {
-        std::cerr << "qor_viewer: " << error << "\n";
+        std::cerr << "qor_viewer: " << (_Options.Scenario.empty() ? std::string() : _Options.Scenario + ": ") << error << "\n";
         return 2;
       }
     }
@@ -484,8 +484,7 @@ int main(int argc, char** argv)
   {
     int width = 800, height = 600;
     QORScenarioFile::GetWindowSize(scenario, width, height);
-    auto name = scenario.find("name");
-    const std::string title = name != scenario.end() && name->is_string() ? name->get<std::string>() : "session";
+    const std::string title = QORScenarioFile::GetName(scenario, "session");
     QORViewerApp app(options, std::move(scenario), title, width, height);
     status = app.Run();
   }

@@ -3,8 +3,8 @@
 
 // Records an interactive session as a scenario the player replays exactly: the steps of the scenario the
 // session started from, then every step the session executed, in order (QORScenarioSteps writes the steps of
-// the viewer's live input). Consecutive clock steps are merged, since
-// only their sum reaches the animations.
+// the viewer's live input). Consecutive clock steps are merged, since only their sum reaches the animations, into
+// steps of at most the ticks the player accepts in one.
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -1,8 +1,11 @@
+#include "QORRotatorAdapter.h"
 #include "QORScenarioFile.h"
+#include "QORScenarioFormat.h"
 #include "QORScenarioRecorder.h"
 #include "QORScenarioScript.h"
 #include "QORSessionDriver.h"
 #include "knowledge/QORKnowledge.h"
+#include "visu/QORViewer.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -304,4 +307,79 @@ TEST(QORScenario, EveryHandleIsReachedInEveryView)
   float x = 0, y = 0;
   EXPECT_EQ(E_FAIL, host.GetHandlePosition("Push", "length", x, y, error));
   EXPECT_NE(std::string::npos, error.find("cannot be reached")) << error;
+}
+
+// A person resting the pointer on a handle for long makes a long run of clock ticks; recorded, it must still be
+// a scenario the player accepts, however long the run.
+TEST(QORScenarioRecorder, LongRunsOfTicksAreSplitIntoStepsThePlayerAccepts)
+{
+  QORScenarioRecorder recorder(Scenario(TranslatorScene()));
+  const int ticks = QORScenarioSteps::MaxTicksPerStep + 1;
+  for (int i = 0; i < ticks; ++i) recorder.Add(QORScenarioSteps::Clock(0.01));
+  const json& steps = recorder.GetScenario()["steps"];
+  ASSERT_EQ(TranslatorScene().size() + 2, steps.size());
+  EXPECT_EQ(QORScenarioSteps::MaxTicksPerStep, steps[steps.size() - 2]["ticks"].get<int>());
+  EXPECT_EQ(1, steps.back().value("ticks", 1));
+
+  QORSessionOptions options;
+  QORSessionDriver replay(options);
+  QORScenarioScript script(replay);
+  std::string error;
+  ASSERT_EQ(S_OK, script.Run(recorder.GetScenario(), error)) << error;
+  EXPECT_NEAR(ticks * 0.01, replay.GetClock(), 1e-6);
+}
+
+// The typed driver is what the viewer, the benchmarks and these tests call: a scene and a drag without a line of
+// JSON, reaching the father as a scenario's would.
+TEST(QORSessionDriver, TypedCallsDriveASessionWithoutAScenario)
+{
+  QORSessionOptions options;
+  QORSessionDriver driver(options);
+  std::string error;
+  QORCameraChange view;
+  view.Eye = QORMathPoint(90, -120, 80);
+  view.Target = QORMathPoint(0, 0, 10);
+  view.Up = QORMathVector(0, 0, 1);
+  ASSERT_EQ(S_OK, driver.ChangeCamera(view, error)) << error;
+  QORKnowledgeParm* angle = driver.AddParameter("Angle", QORKnowledgeParm::Angle, 30);
+  QORRotatorSetup setup;
+  setup.Name = "Turn";
+  setup.Angle = angle;
+  setup.Origin = QORMathPoint(30, 0, 0);
+  QORRotatorAdapter* turn = QORRotatorAdapter::Create(driver, setup, error);
+  ASSERT_NE(nullptr, turn) << error;
+  EXPECT_EQ(turn, driver.FindManipulator("Turn"));
+  EXPECT_EQ(nullptr, QORRotatorAdapter::Create(driver, setup, error));
+  EXPECT_NE(std::string::npos, error.find("exists already"));
+
+  float x = 0, y = 0;
+  ASSERT_EQ(S_OK, driver.GetHandlePosition("Turn", "angle", x, y, error)) << error;
+  driver.BeginStep();
+  driver.Drag(x, y, x - 60, y + 40, 6);
+  driver.EndStep();
+  ASSERT_GE(driver.GetReceived().size(), 2u);
+  EXPECT_EQ(1, driver.GetReceived().front().Mode); // Manipulate...
+  const QORScenarioReceived& end = driver.GetReceived().back();
+  EXPECT_EQ("Turn", end.Manipulator);
+  EXPECT_EQ(2, end.Mode); // ...then EndManipulate
+  EXPECT_NE(30.0, angle->ValueAsDouble());
+  EXPECT_DOUBLE_EQ(angle->ValueAsDouble(), end.Values["angle"].get<double>());
+
+  // Typed value entry on the label.
+  driver.QueueEntry(45);
+  ASSERT_EQ(S_OK, driver.GetHandlePosition("Turn", "label", x, y, error)) << error;
+  driver.Mouse(QORMouseAction::DoubleClick, x, y);
+  EXPECT_DOUBLE_EQ(45.0, angle->ValueAsDouble());
+
+  // A view the support cannot take is refused before anything changes.
+  QORCameraChange bad;
+  bad.Width = 640;
+  bad.DotsPerInch = 0;
+  EXPECT_EQ(E_FAIL, driver.ChangeCamera(bad, error));
+  EXPECT_NE(std::string::npos, error.find("dpi"));
+  EXPECT_EQ(800, driver.GetViewer()->GetSupport().GetWidth());
+
+  ASSERT_EQ(S_OK, driver.DestroyManipulator("Turn", error));
+  EXPECT_EQ(nullptr, driver.FindManipulator("Turn"));
+  EXPECT_EQ(E_FAIL, driver.DestroyManipulator("Turn", error));
 }

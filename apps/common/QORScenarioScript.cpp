@@ -463,153 +463,30 @@ long QORScenarioScript::DoAssert(const json& s, std::string& error)
 {
   double tol = 1e-6;
   if (ReadNumber(s, "tolerance", tol, error) != S_OK) return E_FAIL;
-  unsigned char checked = 0;
+  // What an assertion can name, in the order its checks run; one step may name several.
+  struct Subject
+  {
+    const char* Key;
+    const char* OrKey;
+    long (QORScenarioScript::*Check)(const json& s, double tolerance, std::string& error);
+  };
+  static const Subject subjects[] = {
+    {"parameter", nullptr, &QORScenarioScript::AssertParameter},
+    {"manipulator", nullptr, &QORScenarioScript::AssertManipulator},
+    {"last", nullptr, &QORScenarioScript::AssertLast},
+    {"received", "receivedAtLeast", &QORScenarioScript::AssertReceived},
+    {"menu", nullptr, &QORScenarioScript::AssertMenu},
+    {"dragging", nullptr, &QORScenarioScript::AssertDragging},
+  };
+  unsigned char named = 0;
   const int before = _Driver.GetAssertionCount();
-  auto near = [tol](double a, double b) { return std::fabs(a - b) <= tol; };
-
-  if (s.contains("parameter"))
+  for (const Subject& subject : subjects)
   {
-    std::string name;
-    if (ReadText(s, "parameter", name, error) != S_OK) return E_FAIL;
-    QORKnowledgeParm* p = _Driver.FindParameter(name);
-    if (!p)
-    {
-      error = "no parameter named " + name;
-      return E_FAIL;
-    }
-    const double value = p->ValueAsDouble();
-    if (s.contains("value"))
-    {
-      double v = 0;
-      if (ReadNumber(s, "value", v, error) != S_OK) return E_FAIL;
-      _Driver.Check(near(value, v), name + " is " + FormatNumber(value) + ", expected " + FormatNumber(v));
-    }
-    if (s.contains("multipleOf"))
-    {
-      double m = 0;
-      if (ReadNumber(s, "multipleOf", m, error) != S_OK) return E_FAIL;
-      if (!(m > 0))
-      {
-        error = "\"multipleOf\" must be positive";
-        return E_FAIL;
-      }
-      double q = value / m;
-      _Driver.Check(std::fabs(q - std::round(q)) * m <= tol, name + " is " + FormatNumber(value) + ", not a multiple of " + FormatNumber(m));
-    }
-    if (s.contains("locked"))
-    {
-      unsigned char l = 0;
-      if (ReadBool(s, "locked", l, error) != S_OK) return E_FAIL;
-      _Driver.Check((p->IsLocked() != 0) == (l != 0), name + (l ? " should be locked" : " should not be locked"));
-    }
-    if (s.contains("text"))
-    {
-      std::string t;
-      if (ReadText(s, "text", t, error) != S_OK) return E_FAIL;
-      const std::string shown = p->GetValueAsText().Std();
-      _Driver.Check(shown == t, name + " reads \"" + shown + "\", expected \"" + t + "\"");
-    }
-    checked = 1;
+    if (!s.contains(subject.Key) && !(subject.OrKey && s.contains(subject.OrKey))) continue;
+    if ((this->*subject.Check)(s, tol, error) != S_OK) return E_FAIL;
+    named = 1;
   }
-  if (s.contains("manipulator"))
-  {
-    std::string name;
-    if (ReadText(s, "manipulator", name, error) != S_OK) return E_FAIL;
-    const QORManipulatorAdapter* m = _Driver.FindManipulator(name);
-    unsigned char exists = 1;
-    if (ReadBool(s, "exists", exists, error) != S_OK) return E_FAIL;
-    if (s.contains("exists")) _Driver.Check((m != nullptr) == (exists != 0), name + (exists ? " should exist" : " should not exist"));
-    else if (!m)
-    {
-      error = "no manipulator named " + name;
-      return E_FAIL;
-    }
-    if (m && m->Assert(s, tol, _Driver, error) != S_OK) return E_FAIL;
-    checked = 1;
-  }
-  if (s.contains("last"))
-  {
-    const json& last = s["last"];
-    if (!last.is_object())
-    {
-      error = "\"last\" is an object (kind, mode, ctrl, manipulator)";
-      return E_FAIL;
-    }
-    // Every field is read before anything is compared, so that a malformed one is refused even before the
-    // first notification.
-    std::string kind, manip;
-    if (ReadText(last, "kind", kind, error) != S_OK || ReadText(last, "manipulator", manip, error) != S_OK) return E_FAIL;
-    int mode = -1;
-    auto m = last.find("mode");
-    if (m != last.end())
-    {
-      for (int i = 0; i <= 7 && mode < 0; ++i)
-        if ((m->is_string() && m->get_ref<const std::string&>() == ModeName(i)) || (m->is_number_integer() && *m == i)) mode = i;
-      if (mode < 0)
-      {
-        error = "\"mode\" is BeginManipulate, Manipulate, EndManipulate, Edit, ValueChange or UnknownMode, or its number 0 to 7";
-        return E_FAIL;
-      }
-    }
-    unsigned char ctrl = 0;
-    if (ReadBool(last, "ctrl", ctrl, error) != S_OK) return E_FAIL;
-    const std::vector<QORScenarioReceived>& received = _Driver.GetReceived();
-    if (received.empty()) _Driver.Check(0, "no notification was received");
-    else
-    {
-      const QORScenarioReceived& r = received.back();
-      if (!kind.empty()) _Driver.Check(EndsWith(r.Kind, kind), "last notification is " + r.Kind + ", expected " + kind);
-      if (!manip.empty()) _Driver.Check(r.Manipulator == manip, "last notification came from " + r.Manipulator + ", expected " + manip);
-      if (mode >= 0) _Driver.Check(mode == r.Mode, "last notification mode is " + ModeName(r.Mode) + ", expected " + m->dump());
-      if (last.contains("ctrl"))
-        _Driver.Check((r.Ctrl != 0) == (ctrl != 0), std::string("last notification Control flag should be ") + (ctrl ? "set" : "clear"));
-    }
-    checked = 1;
-  }
-  if (s.contains("received") || s.contains("receivedAtLeast"))
-  {
-    long long n = 0;
-    const long long got = static_cast<long long>(_Driver.GetReceived().size());
-    const long long most = std::numeric_limits<int>::max();
-    if (s.contains("received"))
-    {
-      if (ReadWhole(s, "received", 0, most, n, error) != S_OK) return E_FAIL;
-      _Driver.Check(got == n, "received " + std::to_string(got) + " notifications, expected " + std::to_string(n));
-    }
-    else
-    {
-      if (ReadWhole(s, "receivedAtLeast", 0, most, n, error) != S_OK) return E_FAIL;
-      _Driver.Check(got >= n, "received " + std::to_string(got) + " notifications, expected at least " + std::to_string(n));
-    }
-    checked = 1;
-  }
-  if (s.contains("menu"))
-  {
-    std::string state;
-    if (ReadText(s, "menu", state, error) != S_OK) return E_FAIL;
-    QORDlgContextualMenu* menu = _Driver.GetOpenMenu();
-    if (state != "open" && state != "closed")
-    {
-      error = "\"menu\" is open or closed";
-      return E_FAIL;
-    }
-    _Driver.Check((menu != nullptr) == (state == "open"), std::string("the context menu should be ") + state);
-    auto items = s.find("items");
-    if (menu && items != s.end() && items->is_array())
-    {
-      for (const json& item : *items)
-        if (item.is_string()) _Driver.Check(menu->FindItem(item.get<std::string>().c_str()) != nullptr, "menu offers " + item.get<std::string>());
-    }
-    checked = 1;
-  }
-  if (s.contains("dragging"))
-  {
-    unsigned char d = 0;
-    if (ReadBool(s, "dragging", d, error) != S_OK) return E_FAIL;
-    _Driver.Check(_Driver.IsDragging() == (d != 0), std::string("a drag should ") + (d ? "" : "not ") + "be under way");
-    checked = 1;
-  }
-  if (!checked)
+  if (!named)
   {
     error = "an assertion names a parameter, manipulator, last, received, menu or dragging";
     return E_FAIL;
@@ -620,5 +497,154 @@ long QORScenarioScript::DoAssert(const json& s, std::string& error)
     error = "the assertion checks nothing (no value, lock, text, kind, mode, count or state to compare)";
     return E_FAIL;
   }
+  return S_OK;
+}
+
+long QORScenarioScript::AssertParameter(const json& s, double tol, std::string& error)
+{
+  auto near = [tol](double a, double b) { return std::fabs(a - b) <= tol; };
+  std::string name;
+  if (ReadText(s, "parameter", name, error) != S_OK) return E_FAIL;
+  QORKnowledgeParm* p = _Driver.FindParameter(name);
+  if (!p)
+  {
+    error = "no parameter named " + name;
+    return E_FAIL;
+  }
+  const double value = p->ValueAsDouble();
+  if (s.contains("value"))
+  {
+    double v = 0;
+    if (ReadNumber(s, "value", v, error) != S_OK) return E_FAIL;
+    _Driver.Check(near(value, v), name + " is " + FormatNumber(value) + ", expected " + FormatNumber(v));
+  }
+  if (s.contains("multipleOf"))
+  {
+    double m = 0;
+    if (ReadNumber(s, "multipleOf", m, error) != S_OK) return E_FAIL;
+    if (!(m > 0))
+    {
+      error = "\"multipleOf\" must be positive";
+      return E_FAIL;
+    }
+    double q = value / m;
+    _Driver.Check(std::fabs(q - std::round(q)) * m <= tol, name + " is " + FormatNumber(value) + ", not a multiple of " + FormatNumber(m));
+  }
+  if (s.contains("locked"))
+  {
+    unsigned char l = 0;
+    if (ReadBool(s, "locked", l, error) != S_OK) return E_FAIL;
+    _Driver.Check((p->IsLocked() != 0) == (l != 0), name + (l ? " should be locked" : " should not be locked"));
+  }
+  if (s.contains("text"))
+  {
+    std::string t;
+    if (ReadText(s, "text", t, error) != S_OK) return E_FAIL;
+    const std::string shown = p->GetValueAsText().Std();
+    _Driver.Check(shown == t, name + " reads \"" + shown + "\", expected \"" + t + "\"");
+  }
+  return S_OK;
+}
+
+long QORScenarioScript::AssertManipulator(const json& s, double tol, std::string& error)
+{
+  std::string name;
+  if (ReadText(s, "manipulator", name, error) != S_OK) return E_FAIL;
+  const QORManipulatorAdapter* m = _Driver.FindManipulator(name);
+  unsigned char exists = 1;
+  if (ReadBool(s, "exists", exists, error) != S_OK) return E_FAIL;
+  if (s.contains("exists")) _Driver.Check((m != nullptr) == (exists != 0), name + (exists ? " should exist" : " should not exist"));
+  else if (!m)
+  {
+    error = "no manipulator named " + name;
+    return E_FAIL;
+  }
+  // The kind checks what it has: a rotator its angle and axis, a translator its length and direction.
+  return m ? m->Assert(s, tol, _Driver, error) : S_OK;
+}
+
+long QORScenarioScript::AssertLast(const json& s, double, std::string& error)
+{
+  const json& last = s["last"];
+  if (!last.is_object())
+  {
+    error = "\"last\" is an object (kind, mode, ctrl, manipulator)";
+    return E_FAIL;
+  }
+  // Every field is read before anything is compared, so that a malformed one is refused even before the first
+  // notification.
+  std::string kind, manip;
+  if (ReadText(last, "kind", kind, error) != S_OK || ReadText(last, "manipulator", manip, error) != S_OK) return E_FAIL;
+  int mode = -1;
+  auto m = last.find("mode");
+  if (m != last.end())
+  {
+    for (int i = 0; i <= 7 && mode < 0; ++i)
+      if ((m->is_string() && m->get_ref<const std::string&>() == ModeName(i)) || (m->is_number_integer() && *m == i)) mode = i;
+    if (mode < 0)
+    {
+      error = "\"mode\" is BeginManipulate, Manipulate, EndManipulate, Edit, ValueChange or UnknownMode, or its number 0 to 7";
+      return E_FAIL;
+    }
+  }
+  unsigned char ctrl = 0;
+  if (ReadBool(last, "ctrl", ctrl, error) != S_OK) return E_FAIL;
+  const std::vector<QORScenarioReceived>& received = _Driver.GetReceived();
+  if (received.empty())
+  {
+    _Driver.Check(0, "no notification was received");
+    return S_OK;
+  }
+  const QORScenarioReceived& r = received.back();
+  if (!kind.empty()) _Driver.Check(EndsWith(r.Kind, kind), "last notification is " + r.Kind + ", expected " + kind);
+  if (!manip.empty()) _Driver.Check(r.Manipulator == manip, "last notification came from " + r.Manipulator + ", expected " + manip);
+  if (mode >= 0) _Driver.Check(mode == r.Mode, "last notification mode is " + ModeName(r.Mode) + ", expected " + m->dump());
+  if (last.contains("ctrl"))
+    _Driver.Check((r.Ctrl != 0) == (ctrl != 0), std::string("last notification Control flag should be ") + (ctrl ? "set" : "clear"));
+  return S_OK;
+}
+
+long QORScenarioScript::AssertReceived(const json& s, double, std::string& error)
+{
+  long long n = 0;
+  const long long got = static_cast<long long>(_Driver.GetReceived().size());
+  const long long most = std::numeric_limits<int>::max();
+  if (s.contains("received"))
+  {
+    if (ReadWhole(s, "received", 0, most, n, error) != S_OK) return E_FAIL;
+    _Driver.Check(got == n, "received " + std::to_string(got) + " notifications, expected " + std::to_string(n));
+    return S_OK;
+  }
+  if (ReadWhole(s, "receivedAtLeast", 0, most, n, error) != S_OK) return E_FAIL;
+  _Driver.Check(got >= n, "received " + std::to_string(got) + " notifications, expected at least " + std::to_string(n));
+  return S_OK;
+}
+
+long QORScenarioScript::AssertMenu(const json& s, double, std::string& error)
+{
+  std::string state;
+  if (ReadText(s, "menu", state, error) != S_OK) return E_FAIL;
+  if (state != "open" && state != "closed")
+  {
+    error = "\"menu\" is open or closed";
+    return E_FAIL;
+  }
+  QORDlgContextualMenu* menu = _Driver.GetOpenMenu();
+  _Driver.Check((menu != nullptr) == (state == "open"), std::string("the context menu should be ") + state);
+  auto items = s.find("items");
+  if (menu && items != s.end() && items->is_array())
+  {
+    for (const json& item : *items)
+      if (item.is_string())
+        _Driver.Check(menu->FindItem(item.get<std::string>().c_str()) != nullptr, "menu offers " + item.get<std::string>());
+  }
+  return S_OK;
+}
+
+long QORScenarioScript::AssertDragging(const json& s, double, std::string& error)
+{
+  unsigned char d = 0;
+  if (ReadBool(s, "dragging", d, error) != S_OK) return E_FAIL;
+  _Driver.Check(_Driver.IsDragging() == (d != 0), std::string("a drag should ") + (d ? "" : "not ") + "be under way");
   return S_OK;
 }

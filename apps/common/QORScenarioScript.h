@@ -39,6 +39,12 @@ private:
   long DoClock(const nlohmann::json& s, std::string& error);
   long DoSnapshot(const nlohmann::json& s, std::string& error);
   long DoAssert(const nlohmann::json& s, std::string& error);
+  long AssertParameter(const nlohmann::json& s, double tolerance, std::string& error);
+  long AssertManipulator(const nlohmann::json& s, double tolerance, std::string& error);
+  long AssertLast(const nlohmann::json& s, double tolerance, std::string& error);
+  long AssertReceived(const nlohmann::json& s, double tolerance, std::string& error);
+  long AssertMenu(const nlohmann::json& s, double tolerance, std::string& error);
+  long AssertDragging(const nlohmann::json& s, double tolerance, std::string& error);
   long DoHost(const nlohmann::json& s, std::string& error);
   long DoPart(const nlohmann::json& s, std::string& error);
   // A position: [x, y], {"x", "y"}, or {"at": "Manipulator.handle", "offset": [dx, dy]}.

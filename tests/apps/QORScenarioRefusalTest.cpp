@@ -96,7 +96,7 @@ TEST_P(QORScenarioRefusal, ExitsTwoNamingTheFileThePlaceAndWhatWasExpected)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfMistake, QORScenarioRefusal, testing::ValuesIn(Refusals),
-                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<Refusal>& row) { return std::string(row.param.Name); });
 
 TEST(QORScenarioRefusal, AMissingFileIsRefused)
 {

@@ -37,7 +37,8 @@ std::string ShortKind(const std::string& kind)
 } // namespace
 
 QORSessionDriver::QORSessionDriver(const QORSessionOptions& options, int width, int height)
-  : _Options(options), _Father(nullptr), _Clock(0.0), _Step(0), _Assertions(0), _Failures(0)
+  : _Options(options), _Father(nullptr), _Clock(0.0), _Step(0), _Assertions(0), _Failures(0),
+    _RulerAtStart{QORRulerSettings::GetSnapToTicks(), QORRulerSettings::GetAngleTick(), QORRulerSettings::GetLengthTick()}
 {
   _Session.reset(new QORHostSession(width > 0 ? width : 800, height > 0 ? height : 600));
   _Mouse.reset(new QORMouseController(_Session->GetViewer()));
@@ -74,6 +75,9 @@ QORSessionDriver::~QORSessionDriver()
   if (_Part && GetViewer() && GetViewer()->GetPartModel() == _Part.get()) GetViewer()->SetPartModel(nullptr);
   _Part.reset();
   _Session.reset();
+  // The ruler settings belong to the process; a session leaves them as it found them, so that one scenario's
+  // "host" step never reaches the next one played in the same process.
+  SetRulerSettings(_RulerAtStart.Snap, _RulerAtStart.AngleTick, _RulerAtStart.LengthTick);
 }
 
 // The host's idle point: what a callback asked to destroy goes now, after the event was handled.

@@ -17,6 +17,9 @@
 // reference each), the part model and the manipulator adapters (each holds one reference on its manipulator).
 // It ends them in this order: the mouse (a drag under way ends while its manipulator lives), the manipulators,
 // the father, the parameters, the part model, the session.
+//
+// One driver at a time in a process: it installs the host's value entry (QORValueEntry) for its session and
+// removes it at its end, and it restores at its end the ruler settings it found.
 
 #include "QORManipulatorAdapter.h"
 #include "knowledge/QORKnowledge.h"
@@ -186,6 +189,11 @@ private:
     double Value;
     unsigned char Cancel;
   };
+  struct Ruler
+  {
+    unsigned char Snap;
+    double AngleTick, LengthTick;
+  };
 
   QORPartModel* EnsurePart(std::string& error);
   void OnNotification(QORCommand* sender, QORSurfacicManipulatorNotification* notification);
@@ -210,6 +218,7 @@ private:
   int _Step;
   int _Assertions;
   int _Failures;
+  Ruler _RulerAtStart; // restored at the end
 };
 
 #endif

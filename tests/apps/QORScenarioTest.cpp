@@ -5,6 +5,7 @@
 #include "QORScenarioScript.h"
 #include "QORSessionDriver.h"
 #include "knowledge/QORKnowledge.h"
+#include "interaction/QORRulerEditors.h"
 #include "visu/QORViewer.h"
 
 #include <gtest/gtest.h>
@@ -382,4 +383,22 @@ TEST(QORSessionDriver, TypedCallsDriveASessionWithoutAScenario)
   ASSERT_EQ(S_OK, driver.DestroyManipulator("Turn", error));
   EXPECT_EQ(nullptr, driver.FindManipulator("Turn"));
   EXPECT_EQ(E_FAIL, driver.DestroyManipulator("Turn", error));
+}
+
+// The ruler settings are the process's: a scenario that changes them must not change how the next one plays.
+TEST(QORSessionDriver, LeavesTheRulerSettingsAsItFoundThem)
+{
+  const unsigned char snap = QORRulerSettings::GetSnapToTicks();
+  const double angleTick = QORRulerSettings::GetAngleTick(), lengthTick = QORRulerSettings::GetLengthTick();
+  {
+    QORSessionOptions options;
+    QORSessionDriver driver(options);
+    QORScenarioScript script(driver);
+    std::string error;
+    ASSERT_EQ(S_OK, script.Run(Scenario(json::parse(R"([{ "do": "host", "snapToTicks": true, "angleTick": 15, "lengthTick": 4 }])")), error)) << error;
+    EXPECT_EQ(15.0, QORRulerSettings::GetAngleTick());
+  }
+  EXPECT_EQ(snap, QORRulerSettings::GetSnapToTicks());
+  EXPECT_EQ(angleTick, QORRulerSettings::GetAngleTick());
+  EXPECT_EQ(lengthTick, QORRulerSettings::GetLengthTick());
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using nlohmann::json;
 
@@ -59,20 +60,8 @@ long CheckHeader(const json& scenario, std::string& error)
 
 namespace QORScenarioFile
 {
-long Load(const std::string& path, json& scenario, std::string& error)
+long Parse(std::istream& in, const std::string& path, json& scenario, std::string& error)
 {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-  {
-    error = "cannot open " + path + " (not a file)";
-    return E_FAIL;
-  }
-  std::ifstream in(path.c_str());
-  if (!in)
-  {
-    error = "cannot open " + path;
-    return E_FAIL;
-  }
   try
   {
     // depth is that of the enclosing level when a new array or object starts, the file itself being level 0.
@@ -107,6 +96,23 @@ long Load(const std::string& path, json& scenario, std::string& error)
   return S_OK;
 }
 
+long Load(const std::string& path, json& scenario, std::string& error)
+{
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+  {
+    error = "cannot open " + path + " (not a file)";
+    return E_FAIL;
+  }
+  std::ifstream in(path.c_str());
+  if (!in)
+  {
+    error = "cannot open " + path;
+    return E_FAIL;
+  }
+  return Parse(in, path, scenario, error);
+}
+
 void GetWindowSize(const json& scenario, int& width, int& height)
 {
   width = 800;
@@ -130,45 +136,69 @@ std::string GetName(const json& scenario, const std::string& fallback)
 }
 } // namespace QORScenarioFile
 
-int QORPlayScenarioFile(const std::string& path, const QORPlayOptions& options, QORPlayResult& result)
+namespace
+{
+// Plays a scenario already read; path names it in messages.
+int Play(const json& scenario, const std::string& path, const QORPlayOptions& options, QORPlayResult& result)
+{
+  QORScenarioFile::GetWindowSize(scenario, result.Width, result.Height);
+  result.Name = QORScenarioFile::GetName(scenario, path);
+
+  QORSessionOptions session;
+  session.OutDir = options.OutDir;
+  session.Echo = options.Echo;
+  QORSessionDriver driver(session, result.Width, result.Height);
+  if (options.Echo) *options.Echo << "Playing " << result.Name << " (" << result.Width << "x" << result.Height << ")\n";
+  QORScenarioScript script(driver);
+  long rc = script.Run(scenario, result.Error);
+  result.Played = 1;
+  result.Notifications = static_cast<int>(driver.GetReceived().size());
+  result.Frames = static_cast<int>(driver.GetFrames().size());
+  result.Assertions = driver.GetAssertionCount();
+  result.Failures = driver.GetFailures();
+  result.LogPath = driver.GetLogPath();
+  if (rc != S_OK)
+  {
+    result.Error = path + ": " + result.Error;
+    return result.Status = 2;
+  }
+  result.Error.clear();
+  return result.Status = driver.GetFailureCount() > 0 ? 1 : 0;
+}
+
+// Nothing a file holds should escape as an exception; if something does, it is still a scenario that could not be
+// played.
+template <class Body> int Guarded(const std::string& path, QORPlayResult& result, Body body)
 {
   result = QORPlayResult();
   try
   {
-    json scenario;
-    if (QORScenarioFile::Load(path, scenario, result.Error) != S_OK) return result.Status = 2;
-    QORScenarioFile::GetWindowSize(scenario, result.Width, result.Height);
-    result.Name = QORScenarioFile::GetName(scenario, path);
-
-    QORSessionOptions session;
-    session.OutDir = options.OutDir;
-    session.Echo = options.Echo;
-    QORSessionDriver driver(session, result.Width, result.Height);
-    if (options.Echo) *options.Echo << "Playing " << result.Name << " (" << result.Width << "x" << result.Height << ")\n";
-    QORScenarioScript script(driver);
-    long rc = script.Run(scenario, result.Error);
-    result.Played = 1;
-    result.Notifications = static_cast<int>(driver.GetReceived().size());
-    result.Frames = static_cast<int>(driver.GetFrames().size());
-    result.Assertions = driver.GetAssertionCount();
-    result.Failures = driver.GetFailures();
-    result.LogPath = driver.GetLogPath();
-    if (rc != S_OK)
-    {
-      result.Error = path + ": " + result.Error;
-      result.Status = 2;
-    }
-    else
-    {
-      result.Error.clear();
-      result.Status = driver.GetFailureCount() > 0 ? 1 : 0;
-    }
+    return body();
   }
   catch (const std::exception& e)
   {
-    // Nothing a file holds should get here; if something does, it is still a scenario that could not be played.
     result.Error = path + ": cannot be played (" + e.what() + ")";
-    result.Status = 2;
+    return result.Status = 2;
   }
-  return result.Status;
+}
+} // namespace
+
+int QORPlayScenarioFile(const std::string& path, const QORPlayOptions& options, QORPlayResult& result)
+{
+  return Guarded(path, result, [&]() {
+    json scenario;
+    if (QORScenarioFile::Load(path, scenario, result.Error) != S_OK) return result.Status = 2;
+    return Play(scenario, path, options, result);
+  });
+}
+
+int QORPlayScenarioText(const std::string& text, const std::string& name, const QORPlayOptions& options,
+                        QORPlayResult& result)
+{
+  return Guarded(name, result, [&]() {
+    json scenario;
+    std::istringstream in(text);
+    if (QORScenarioFile::Parse(in, name, scenario, result.Error) != S_OK) return result.Status = 2;
+    return Play(scenario, name, options, result);
+  });
 }

@@ -5,12 +5,15 @@
 // the player's main does, and what a test or a fuzzing harness calls).
 
 #include <nlohmann/json.hpp>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace QORScenarioFile
 {
+// Reads a scenario from a stream, as Load does; path names it in messages.
+long Parse(std::istream& in, const std::string& path, nlohmann::json& scenario, std::string& error);
 // Reads a scenario file and checks its top (an object with a "steps" array, a text "name", a "window" of whole
 // pixels); E_FAIL with a message naming the file for a missing, malformed or too deeply nested one. The steps
 // themselves are checked as they run.
@@ -43,6 +46,10 @@ struct QORPlayResult
 // result.Status): 0 when every assertion held, 1 when one failed, 2 when the scenario could not be played, with
 // result.Error saying why. It never throws and never aborts on what the file holds. The caller chooses the
 // resources folder (QORResources::SetFolder) before.
+// An empty options.OutDir plays without writing anything, which is what a test or a fuzzing harness wants.
 int QORPlayScenarioFile(const std::string& path, const QORPlayOptions& options, QORPlayResult& result);
+// The same for a scenario held in memory (a fuzzer's input); name stands for the file in messages.
+int QORPlayScenarioText(const std::string& text, const std::string& name, const QORPlayOptions& options,
+                        QORPlayResult& result);
 
 #endif

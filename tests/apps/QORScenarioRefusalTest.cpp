@@ -1,6 +1,6 @@
 // Every kind of mistake a scenario file can hold is refused the same way: exit status 2 and a message naming the
 // file, the place and what was expected, never an abort, a crash or a silently misread value. Each row is a whole
-// file played through the entry point the player's main calls.
+// file played through the entry point the player's main calls, and from memory.
 
 #include "QORScenarioFile.h"
 
@@ -93,6 +93,12 @@ TEST_P(QORScenarioRefusal, ExitsTwoNamingTheFileThePlaceAndWhatWasExpected)
   EXPECT_EQ(2, result.Status);
   EXPECT_NE(std::string::npos, result.Error.find(path)) << result.Error;
   EXPECT_NE(std::string::npos, result.Error.find(row.Message)) << result.Error;
+
+  // The same text played from memory, as a fuzzing harness plays it, is refused alike.
+  QORPlayResult fromMemory;
+  EXPECT_EQ(2, QORPlayScenarioText(row.File, row.Name, QORPlayOptions(), fromMemory));
+  EXPECT_EQ(0u, fromMemory.Error.find(row.Name)) << fromMemory.Error;
+  EXPECT_NE(std::string::npos, fromMemory.Error.find(row.Message)) << fromMemory.Error;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfMistake, QORScenarioRefusal, testing::ValuesIn(Refusals),

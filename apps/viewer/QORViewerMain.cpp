@@ -457,7 +457,13 @@ int main(int argc, char** argv)
   {
     if (!std::strcmp(argv[i], "--record") && i + 1 < argc) options.Record = argv[++i];
     else if (!std::strcmp(argv[i], "--out") && i + 1 < argc) options.Out = argv[++i];
-    else if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc) options.Timeout = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc)
+    {
+      // Up to a day: the loop counts milliseconds in 32 bits.
+      char* end = nullptr;
+      options.Timeout = std::strtod(argv[++i], &end);
+      if (!end || *end != '\0' || !(options.Timeout >= 0 && options.Timeout <= 86400)) return Usage();
+    }
     else if (!std::strcmp(argv[i], "--print-handles")) options.PrintHandles = true;
     else if (argv[i][0] == '-') return Usage();
     else if (options.Scenario.empty()) options.Scenario = argv[i];

@@ -122,8 +122,10 @@ unsigned char HasValueChanged(const QORIParmAsStored_var& stored, double held);
 unsigned char IsLocked(const QORIUbrParm_var& parm);
 
 // Writes value into the parameter when valuate, records it in held and lets the parameter's settings check it:
-// held then receives the value the parameter really holds. held is written before the check, as the parameter's
-// change events raised meanwhile compare against it.
+// held then receives the value the parameter really holds. held is written after the parameter: the change
+// events that the write raises still compare against the value held before, so that the manipulator's own change
+// callback takes its write for a change from outside and applies it once more; only the check's events compare
+// against the new value.
 void WriteValue(const QORIUbrParm_var& parm, const QORIParmAsStored_var& stored, double value,
                 unsigned char valuate, double& held);
 

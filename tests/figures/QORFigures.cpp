@@ -312,8 +312,9 @@ long DrawTranslator(TranslatorState state, const QORFigureSink& sink, std::strin
   scene.ShowPart();
 
   // A three-quarter view, so that the coordinate box reads as a box.
-  const QORMathPoint target = state == TranslatorState::DirectionDrag ? QORMathPoint(4, 2, 2)
-                              : QORMathPoint(state == TranslatorState::Negative ? -4.0 : 5.0, 0.0, 0.0);
+  const QORMathPoint target = state == TranslatorState::DirectionDrag
+                                ? QORMathPoint(4, 2, 2)
+                                : QORMathPoint(state == TranslatorState::Negative ? -4.0 : 5.0, 0.0, 0.0);
   scene.LookFrom(target + QORMathVector(3.0, -16.0, 8.0), target);
   scene.Session().GetEditor().SetModelMatrix(QORMathTransformation());
 

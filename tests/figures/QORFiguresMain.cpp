@@ -52,12 +52,12 @@ int main(int argc, char** argv)
   {
     const std::string path = out + "/" + name + ".png";
     std::string error;
-    const long rc = QORDrawFigure(name, [&](QORRasterRender& frame) -> long {
+    auto write = [&](QORRasterRender& frame) -> long {
       if (frame.WritePNG(path.c_str()) == S_OK) return S_OK;
       error = "cannot write " + path;
       return E_FAIL;
-    }, error);
-    if (rc != S_OK)
+    };
+    if (QORDrawFigure(name, write, error) != S_OK)
     {
       std::cerr << "qor_figures: " << name << ": " << error << "\n";
       status = 1;

@@ -48,11 +48,11 @@ TEST_P(KeyFrameTest, MatchesItsReference)
   const std::string name = GetParam();
   QORImage actual;
   std::string error;
-  ASSERT_EQ(S_OK, QORDrawFigure(name, [&](QORRasterRender& frame) -> long {
-              actual = QORImageOf(frame);
-              return S_OK;
-            }, error))
-    << error;
+  auto keep = [&](QORRasterRender& frame) -> long {
+    actual = QORImageOf(frame);
+    return S_OK;
+  };
+  ASSERT_EQ(S_OK, QORDrawFigure(name, keep, error)) << error;
 
   const std::string reference = std::string(QOR_SOURCE_DIR) + "/tests/reference/" + name + ".png";
   QORImage expected;
@@ -74,8 +74,8 @@ TEST_P(KeyFrameTest, MatchesItsReference)
     ADD_FAILURE() << name << " is " << actual.Width << "x" << actual.Height << ", its reference " << expected.Width
                   << "x" << expected.Height << "; " << written;
   else
-    ADD_FAILURE() << name << ": " << comparison.Differing << " pixels differ from " << reference
-                  << " by more than " << Tolerance.ChannelDelta << " levels (at most " << Tolerance.MaxDiffering
+    ADD_FAILURE() << name << ": " << comparison.Differing << " pixels differ from " << reference << " by more than "
+                  << Tolerance.ChannelDelta << " levels (at most " << Tolerance.MaxDiffering
                   << " may; largest difference " << comparison.LargestDelta << "); " << written
                   << ". If the change is meant: scripts/figures.sh --references";
 }

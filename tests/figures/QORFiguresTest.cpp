@@ -4,8 +4,8 @@
 // Tolerance: a pixel differs when one of its channels is off by more than 12 levels of 255; a frame passes with at
 // most 4 such pixels (of 480,000). Measured on this machine: the frames come out identical from the optimised and
 // the sanitizer builds; every vertex moved by 0.005 pixel (far more than rounding moves it) leaves at most one
-// pixel beyond the 12 levels. The first handle dot of the rotator moved by one pixel leaves 7, the handle colour
-// changed by 15 levels in one channel 41 to 673 (by frame), the highlight colour changed by 20 levels 765.
+// pixel beyond the 12 levels. The first handle dot of the rotator moved by one pixel leaves 7 to 9, the handle
+// colour changed by 15 levels in one channel 41 to 673 (by frame), the highlight colour changed by 20 levels 765.
 //
 // On a failure the drawn frame and a diff picture are written to <build>/out/image-test and named in the message.
 // To take a drawing change that is meant: scripts/figures.sh --references, then look at the new pictures.

@@ -233,7 +233,8 @@ long DrawRotator(RotatorState state, const QORFigureSink& sink, std::string& err
 {
   Scene scene;
   QOR3DViewpoint* viewpoint = scene.Viewpoint();
-  // The view the rotator's tests start from (down the rotation axis), which the figure's camera then replaces.
+  // The view of the rotator's test scene (down the rotation axis) comes first, as when the figures were drawn
+  // there; the figure's camera then replaces it, the rest of what it set stays.
   viewpoint->SetProjectionType(QOR3DViewpoint::Parallel);
   viewpoint->SetCamera(QORMathPoint(0, 0, 200), QORMathVector(0, 0, -1), QORMathVector(0, 1, 0));
   viewpoint->SetParallelHalfHeight(50.0);
@@ -298,7 +299,8 @@ long DrawTranslator(TranslatorState state, const QORFigureSink& sink, std::strin
 {
   Scene scene;
   QOR3DViewpoint* viewpoint = scene.Viewpoint();
-  // The view the translator's tests start from (down -Z), which the figure's camera then replaces.
+  // The view of the translator's test scene (down -Z) comes first, as when the figures were drawn there;
+  // the figure's camera then replaces it, the rest of what it set stays.
   viewpoint->SetProjectionType(QOR3DViewpoint::Parallel);
   viewpoint->SetCamera(QORMathPoint(0, 0, 100), QORMathVector(0, 0, -1), QORMathVector(0, 1, 0));
   viewpoint->SetParallelHalfHeight(20.0);

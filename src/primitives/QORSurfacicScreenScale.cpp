@@ -56,6 +56,9 @@ bool UnitF(float& x, float& y, float& z)
 
 double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
 {
+  // The depth the screen ratio is taken at: the distance of p along the sight in perspective (a point behind the
+  // eye counts by its distance), the view's scaling in a parallel projection, 1 for a viewpoint that is not
+  // active. A depth of exactly 0 (p in the eye's plane) leaves the scale at 1, times the display scale factor.
   double depth = 1.0;
   double s = 1.0;
   if (viewpoint)
@@ -67,7 +70,9 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
       else
         depth = static_cast<double>(viewpoint->GetMatrix().GetScaling()) * viewpoint->GetProjectionFactor();
     }
-    // Without any viewer the default support stands in, so that the answer stays a length and not a guess of 1.
+    // The ratio is the current window's viewer's (else the current viewer's), through its main viewpoint and its
+    // support. Without such a viewer the given viewpoint on a default support stands in, so that the answer stays
+    // a length and not a guess of 1.
     double ratio;
     const QORViewer* viewer = ScreenRatioViewer();
     const QOR3DViewpoint* ratioViewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
@@ -88,7 +93,8 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
   }
   const QORViewer* current = QORViewer::GetCurrentViewer();
   double result = current ? current->GetSupport().GetDisplayScaleFactor() * s : s;
-  // A point behind the horizon or a broken camera must not size the primitives with NaN or nothing.
+  // Whatever is not a finite positive length (a broken camera, a ratio or a display scale factor of 0) gives 1,
+  // so that no primitive is sized with NaN or nothing.
   if (!std::isfinite(result) || !(result > 0.0)) result = 1.0;
   return result;
 }
@@ -140,7 +146,8 @@ QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, 
   }
   const QORMathVectorf uf(u), wf(w);
 
-  // Fixed-size work arrays: the cone is rebuilt at every draw and must not allocate for them.
+  // The cone is rebuilt at every draw: its work arrays live on the stack, and the face's own copies of them are
+  // the only allocations.
   float vertices[108];
   float normals[108];
   int fans[36];

@@ -34,7 +34,9 @@ class QOR_SURFACIC_EXPORT QORSurfacicRotator : public QORSurfacicManipulator
 {
   QOR_DECLARE_METACLASS(QORSurfacicRotator)
 public:
-  enum QORSurfacicManipType
+  // Lock targets. The fixed underlying type lets a caller pass any other value, which the lock operations
+  // ignore, without it being an invalid enumeration value.
+  enum QORSurfacicManipType : int
   {
     AngleManip = 1,
     InvertManip = 2
@@ -61,6 +63,7 @@ public:
   virtual QORNotification* GetAngleModifyNotification() const;
   virtual QORNotification* GetInvertNotification() const;
 
+  // Program lock of a target; any other value is ignored. Always S_OK.
   long SetLockMode(const QORSurfacicManipType& type, const unsigned char& locked);
 
 private:

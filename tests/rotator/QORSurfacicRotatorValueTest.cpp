@@ -3,6 +3,8 @@
 #include "dialogs/QORDialogs.h"
 #include "visu/QORRecordingRender.h"
 
+#include <type_traits>
+
 class QORRotatorValueAndLocks : public QORRotatorScene
 {
 };
@@ -151,10 +153,18 @@ TEST_F(QORRotatorValueAndLocks, LockSourcesCombine)
     if (s.Source == 2) _Parm->SetLocked(s.Lock);
     EXPECT_EQ(Probe().AngleLocked(), s.Effective);
   }
-  // A target outside the enumeration is ignored.
-  EXPECT_EQ(_Rotator->SetLockMode(static_cast<R::QORSurfacicManipType>(3), 1), S_OK);
-  EXPECT_FALSE(Probe().AngleLocked());
-  EXPECT_FALSE(Probe().InvertLocked());
+  // A target outside the enumeration is ignored; the fixed underlying type makes any int a valid value of it
+  // (without one, 7 or -1 would be undefined behaviour, which the sanitizer build reports).
+  static_assert(std::is_same<std::underlying_type<R::QORSurfacicManipType>::type, int>::value,
+                "the lock targets take any int");
+  for (int outside : {3, 7, -1, 1 << 20})
+  {
+    SCOPED_TRACE(outside);
+    EXPECT_EQ(_Rotator->SetLockMode(static_cast<R::QORSurfacicManipType>(outside), 1), S_OK);
+    Probe().SetUserLockMode(static_cast<R::QORSurfacicManipType>(outside), 1);
+    EXPECT_FALSE(Probe().AngleLocked());
+    EXPECT_FALSE(Probe().InvertLocked());
+  }
 }
 
 TEST_F(QORRotatorValueAndLocks, ProgramLockRedrawsUserLockWaits)

@@ -30,30 +30,41 @@ QORSurfacicManipAnimation::~QORSurfacicManipAnimation()
 
 QORBaseUnknown* QORSurfacicManipAnimation::CreateItself() { return nullptr; }
 
+void QORSurfacicManipAnimation::ReleaseFrames()
+{
+  if (!_Frames) return;
+  for (int i = 0; i < _NbFrames; i++)
+    if (_Frames[i]) _Frames[i]->Release();
+  delete[] _Frames;
+  _Frames = nullptr;
+}
+
+void QORSurfacicManipAnimation::EndToolTip()
+{
+  if (!_ToolTip) return;
+  QORSurfacicManipToolTip* tip = _ToolTip;
+  _ToolTip = nullptr;
+  tip->RequestDelayedDestruction();
+}
+
 void QORSurfacicManipAnimation::Clear()
 {
-  if (_Frames)
-  {
-    for (int i = 0; i < _NbFrames; i++)
-      if (_Frames[i]) _Frames[i]->Release();
-    delete[] _Frames;
-    _Frames = nullptr;
-  }
-  if (_ToolTip)
-  {
-    QORSurfacicManipToolTip* tip = _ToolTip;
-    _ToolTip = nullptr;
-    tip->RequestDelayedDestruction();
-  }
+  ReleaseFrames();
+  EndToolTip();
 }
 
 int QORSurfacicManipAnimation::SetFrames(QORPixelImage** images)
 {
   Clear();
   if (!images) return 0;
+  // The frames are shared, not copied: a hover costs a reference per frame whatever the pictures' size, and
+  // the images, which nobody changes, stay alive for as long as the animation shows them.
   _Frames = new QORPixelImage*[static_cast<size_t>(_NbFrames)]();
   for (int i = 0; i < _NbFrames; i++)
-    _Frames[i] = images[i] ? new QORPixelImage(*images[i]) : nullptr;
+  {
+    _Frames[i] = images[i];
+    if (_Frames[i]) _Frames[i]->AddRef();
+  }
   return 0;
 }
 
@@ -71,12 +82,7 @@ void QORSurfacicManipAnimation::Start()
 
 void QORSurfacicManipAnimation::End()
 {
-  if (_ToolTip)
-  {
-    QORSurfacicManipToolTip* tip = _ToolTip;
-    _ToolTip = nullptr;
-    tip->RequestDelayedDestruction();
-  }
+  EndToolTip();
   QORVisuAnimation::End();
 }
 

@@ -98,10 +98,9 @@ TEST_F(QORManipAnimation, TooltipLivesFromStartToEnd)
   EXPECT_EQ(tip->GetFather(), Viz());
   EXPECT_EQ(Viz()->GetDrawViews().size(), 1u);
 
-  // A copy per frame: the caller's images stay its own.
-  EXPECT_NE(animation->GetFrame(1), _Images[1]);
-  EXPECT_EQ(animation->GetFrame(1)->GetWidth(), 2);
-  EXPECT_EQ(_Images[1]->GetRefCount(), 1u);
+  // The caller's frames are shared, not copied: one more reference each, whatever the pictures' size.
+  EXPECT_EQ(animation->GetFrame(1), _Images[1]);
+  EXPECT_EQ(_Images[1]->GetRefCount(), 2u);
 
   animation->SetFrames(nullptr); // no frames, and no tooltip any more
   EXPECT_EQ(animation->GetFrame(0), nullptr);

@@ -13,11 +13,6 @@ QORUnicodeString Text(const char* key)
   return QORMsgCatalog::BuildMessage("QORSurfacicManipulator", key, nullptr, 0, "", nullptr);
 }
 
-bool SameImage(const QORPixelImage* a, const QORPixelImage* b)
-{
-  if (!a || !b || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) return false;
-  return std::memcmp(a->GetPixels(), b->GetPixels(), static_cast<size_t>(a->GetWidth() * a->GetHeight() * 4)) == 0;
-}
 }
 
 class QORTranslatorInterface : public QORTranslatorScene
@@ -259,7 +254,8 @@ TEST_F(QORTranslatorInterface, HoverAnimationsPerHandle)
     ASSERT_NE(current->GetAnimation(), nullptr);
     QORSurfacicManipAnimation* animation = static_cast<QORSurfacicManipAnimation*>(current->GetAnimation());
     ASSERT_EQ(animation->GetNbFrames(), c.Count);
-    EXPECT_TRUE(SameImage(animation->GetFrame(0), c.Frames[0]));
+    // The hover shows the translator's own frames, not copies of them.
+    for (int k = 0; k < c.Count; k++) EXPECT_EQ(animation->GetFrame(k), c.Frames[k]) << k;
     if (previous)
     {
       EXPECT_EQ(previous->GetAnimation(), nullptr) << "the previous animation still runs";

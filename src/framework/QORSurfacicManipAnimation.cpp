@@ -83,6 +83,9 @@ void QORSurfacicManipAnimation::Start()
 void QORSurfacicManipAnimation::End()
 {
   EndToolTip();
+  // An ended animation shows nothing again, but the viewer drops it only at its next tick: a host whose clock
+  // stands still would otherwise keep every ended hover's frames.
+  ReleaseFrames();
   QORVisuAnimation::End();
 }
 

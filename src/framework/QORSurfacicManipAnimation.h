@@ -23,6 +23,7 @@ public:
   int SetFrames(QORPixelImage** images);
 
   void Start() override;
+  // Ends the tooltip and lets the frames go at once.
   void End() override;
   void UpdateAnimation() override;
 

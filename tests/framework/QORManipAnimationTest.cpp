@@ -155,6 +155,27 @@ TEST_F(QORManipAnimation, TooltipPaintsItsImageBesideTheCursor)
   Idle();
 }
 
+// A host whose clock stands still never reaches the tick at which the viewer drops ended animations: an ended
+// hover must let its frames go at once, or every hover keeps its frames.
+TEST_F(QORManipAnimation, EndedAnimationLetsItsFramesGoAtOnce)
+{
+  QORSurfacicManipAnimation* animation = Run(3);
+  At(0.75 + 10.0 / 50.0);
+  ASSERT_EQ(Shown(animation), 0);
+  EXPECT_EQ(_Images[0]->GetRefCount(), 3u) << "the caller, the animation and the tooltip";
+  animation->End(); // no tick follows
+  for (int k = 0; k < 3; k++)
+  {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(animation->GetFrame(k), nullptr);
+    EXPECT_EQ(_Images[static_cast<size_t>(k)]->GetRefCount(), 1u);
+  }
+  EXPECT_EQ(animation->GetToolTip(), nullptr);
+  EXPECT_EQ(Viz()->GetAnimationCount(), 1) << "the viewer drops it at its next tick";
+  Tick(0.0);
+  EXPECT_EQ(Viz()->GetAnimationCount(), 0);
+}
+
 TEST_F(QORManipAnimation, SupportStartsAndStopsTheHighlight)
 {
   QORPixelImage** frames = QORSurfacicManipSupport::LoadFrames("I_SurfacicRotationAnim", 4);

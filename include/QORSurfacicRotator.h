@@ -103,6 +103,9 @@ private:
   int CreateCommonContextMenu(QORDialog* menu, QOR3DManipulator*& manipulator);
   void CursorHighlightCB(QORCommand* sender, QORNotification* notification, void* data);
 
+  // A lock that arrived mid-drag: the drag ends for the father at once, the rest of it is ignored.
+  void CutDragForLock();
+
   // The rotator's own resources, released once, by RequestDelayedDestruction or else by the destructor.
   void ReleaseOwnResources();
   // The radius vector from the axis to the origin of manipulator's position, in the rotator's coordinates.
@@ -148,6 +151,9 @@ private:
   // The angle handle, the invert handle and the label: their 3D manipulators, menus, hover frames
   // (_RotationAnimFrames, _InversionAnimFrames, animated as _CurrentAnimation) and locks.
   std::unique_ptr<QORSurfacicHandleTable> _Handles;
+  // The lock target of the angle drag under way (0 for none), and of one a lock cut short.
+  int _OpenDrag;
+  int _CutDrag;
 };
 
 #endif

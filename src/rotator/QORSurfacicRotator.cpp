@@ -44,7 +44,9 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
     _AngleEditor(nullptr),
     _CurrentAnimation(nullptr),
     _ViewerCallbackId(0),
-    _ViewerPublisher(nullptr)
+    _ViewerPublisher(nullptr),
+    _OpenDrag(0),
+    _CutDrag(0)
 {
   _CurrentAxis = _ReferenceAxis;
 

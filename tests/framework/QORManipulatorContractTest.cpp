@@ -1,5 +1,7 @@
 #include "framework/QORManipulatorContract.h"
 
+#include <algorithm>
+
 TYPED_TEST_SUITE(QORManipulatorContract, QORBothManipulators, QORManipulatorNames);
 
 // A host may end its session (editor and interactive set) before its manipulators. The manipulator then finds
@@ -45,6 +47,65 @@ TYPED_TEST(QORManipulatorContract, SessionEndedBeforeTheManipulator)
     this->_M = nullptr;
     QORHostIdle::ProcessDelayedDestructions();
     EXPECT_TRUE(this->_Father->Received().empty());
+    this->EndScene();
+  }
+}
+
+// A lock that arrives during a drag ends the drag for the father (one EndManipulate, so that a father grouping a
+// drag into one undo step closes it) and takes the ruler away; the rest of the drag moves nothing and tells
+// nothing, its release included, even once the lock is lifted again; the next press drags afresh.
+TYPED_TEST(QORManipulatorContract, LockArrivingMidDragEndsTheDragOnce)
+{
+  typedef TypeParam T;
+  const std::string move = this->Kind(T::ValueKind, 1), end = this->Kind(T::ValueKind, 2);
+  struct Row
+  {
+    const char* What;
+    bool Parameter; // the parameter's own lock rather than the program's
+    bool Lift;      // the lock is lifted again before the drag goes on
+  } rows[] = {{"program lock", false, false},
+              {"parameter lock", true, false},
+              {"program lock lifted mid-drag", false, true},
+              {"parameter lock lifted mid-drag", true, true}};
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.What);
+    this->Build();
+    float x = 0, y = 0;
+    ASSERT_TRUE(this->Press(T::ValueSlot, x, y));
+    this->MoveBy(10.0, 2, x, y);
+    ASSERT_NE(this->Ruler(), nullptr);
+    EXPECT_EQ(this->Ruler()->GetGlobalVisibility(), 1);
+    this->_Father->Clear();
+
+    auto lock = [&](unsigned char locked) {
+      if (row.Parameter)
+        this->ValueParm()->SetLocked(locked);
+      else
+        T::SetLockMode(this->_M, T::ValueTarget, locked);
+    };
+    lock(1);
+    EXPECT_EQ(this->Received(), std::vector<std::string>({end}));
+    EXPECT_EQ(this->Ruler()->GetGlobalVisibility(), 0) << "the ruler goes with the drag";
+    const double held = this->ValueParm()->ValueAsDouble();
+
+    if (row.Lift) lock(0);
+    this->MoveBy(10.0, 2, x, y);
+    this->_Mouse->Release(x, y);
+    EXPECT_EQ(this->Received(), std::vector<std::string>({end})) << "nothing after the one end";
+    EXPECT_DOUBLE_EQ(this->ValueParm()->ValueAsDouble(), held);
+
+    if (row.Lift)
+    {
+      this->_Father->Clear();
+      ASSERT_TRUE(this->DragBy(T::ValueSlot, 5.0));
+      const std::vector<std::string> received = this->Received();
+      ASSERT_GE(received.size(), 2u);
+      EXPECT_EQ(received.front(), move);
+      EXPECT_EQ(received.back(), end);
+      EXPECT_EQ(std::count(received.begin(), received.end(), end), 1);
+      EXPECT_NE(this->ValueParm()->ValueAsDouble(), held);
+    }
     this->EndScene();
   }
 }

@@ -51,6 +51,8 @@ struct QORRotatorTraits
   static constexpr int LabelSlot = 2;
   static constexpr int SlotCount = 3;
   static constexpr const char* LockItem = "LockAngle";
+  // A step of the parameter for the stepped drags.
+  static constexpr double Step = 5.0;
 
   // An angle of value degrees; the axis is Z through the origin and the arc starts at (20, 0, 0).
   static Manip* Make(QORCommand* father, double value, double step, std::vector<QORKnowledgeParm*>& parms)
@@ -90,6 +92,7 @@ struct QORTranslatorTraits
   static constexpr int LabelSlot = 2;
   static constexpr int SlotCount = 4;
   static constexpr const char* LockItem = "LockUnlockButton";
+  static constexpr double Step = 2.0;
 
   // A length of value along X from the origin, its direction bound to X, Y and Z parameters.
   static Manip* Make(QORCommand* father, double value, double step, std::vector<QORKnowledgeParm*>& parms)

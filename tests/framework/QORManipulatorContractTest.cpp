@@ -109,3 +109,24 @@ TYPED_TEST(QORManipulatorContract, LockArrivingMidDragEndsTheDragOnce)
     this->EndScene();
   }
 }
+
+// A stepped drag that comes down to zero from above rounds to 0, not to -0, which the ruler, the label and the
+// father would show as "-0".
+TYPED_TEST(QORManipulatorContract, SteppedDragReachesZeroNotMinusZero)
+{
+  typedef TypeParam T;
+  // From 4 down by 4.4 in four moves: 2.9, 1.8, 0.7, -0.4, the last within half a step below zero.
+  this->Build(4.0, T::Step);
+  float x = 0, y = 0;
+  ASSERT_TRUE(this->Press(T::ValueSlot, x, y));
+  this->MoveBy(-4.4, 4, x, y);
+  const double value = this->ValueParm()->ValueAsDouble();
+  EXPECT_EQ(value, 0.0);
+  EXPECT_FALSE(std::signbit(value)) << "the parameter holds -0";
+  ASSERT_NE(this->Ruler(), nullptr);
+  double shown = 1.0;
+  this->Ruler()->GetValue(shown);
+  EXPECT_EQ(shown, 0.0);
+  EXPECT_FALSE(std::signbit(shown)) << "the ruler shows -0";
+  this->_Mouse->Release(x, y);
+}

@@ -130,3 +130,45 @@ TYPED_TEST(QORManipulatorContract, SteppedDragReachesZeroNotMinusZero)
   EXPECT_FALSE(std::signbit(shown)) << "the ruler shows -0";
   this->_Mouse->Release(x, y);
 }
+
+// The cursor over a handle lights the manipulator up (the highlight colour) and plays the handle's frames; over
+// a handle whose lock holds it does neither, for that handle offers nothing to drag. The label obeys the value's
+// lock.
+TYPED_TEST(QORManipulatorContract, LockedHandleNeitherLightsUpNorAnimates)
+{
+  typedef TypeParam T;
+  const unsigned int HighlightColour = 251u;
+  struct Row
+  {
+    const char* What;
+    int Slot;
+    int Locked;     // the lock target set first, 0 for none
+    bool Lit;       // drawn in the highlight colour
+    int Animations; // running on the viewer
+  } rows[] = {{"value handle, free", T::ValueSlot, 0, true, 1},
+              {"value handle, locked", T::ValueSlot, T::ValueTarget, false, 0},
+              {"label, free", T::LabelSlot, 0, true, 0},
+              {"label, value locked", T::LabelSlot, T::ValueTarget, false, 0},
+              {"invert handle, locked", T::InvertSlot, T::InvertTarget, false, 0},
+              {"invert handle, only the value locked", T::InvertSlot, T::ValueTarget, true, 1}};
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.What);
+    this->Build();
+    if (row.Locked) T::SetLockMode(this->_M, row.Locked, 1);
+    float x = 0, y = 0;
+    ASSERT_TRUE(this->PixelOf(row.Slot, x, y));
+    this->_Mouse->MoveTo(x, y);
+    this->Tick(0.05);
+    const std::vector<unsigned int> colours = this->DrawnColours();
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), HighlightColour) > 0, row.Lit);
+    EXPECT_EQ(this->Viz()->GetAnimationCount(), row.Animations);
+    // Leaving puts everything back.
+    this->_Mouse->MoveTo(2.f, 2.f);
+    this->Tick(0.05);
+    const std::vector<unsigned int> after = this->DrawnColours();
+    EXPECT_EQ(std::count(after.begin(), after.end(), HighlightColour), 0);
+    EXPECT_EQ(this->Viz()->GetAnimationCount(), 0);
+    this->EndScene();
+  }
+}

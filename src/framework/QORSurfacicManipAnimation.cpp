@@ -3,13 +3,30 @@
 #include "QORSurfacicManipulatorsExport.h"
 #include "visu/QORViewer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 const double CycleSeconds = 2.0;
-// The first cycle waits before it shows anything, so that a cursor merely passing over a handle shows nothing.
-const double FirstCycleDelay = 0.75;
+// The first cycle waits before it shows anything, so that a cursor merely passing over a handle shows nothing;
+// a cursor that stops on a handle sees its frames promptly.
+const double FirstCycleDelay = 0.3;
+// Beside the cursor, in pixels at a display scale factor of 1.
 const float ToolTipOffsetX = 15.f;
-const float ToolTipScale = 0.5f;
+// The frames' larger side as drawn, in pixels at a display scale factor of 1: readable beside the cursor, whatever
+// the size of the pictures.
+const float ToolTipSide = 32.f;
+
+// The display scale factor of the viewer the tooltip joined (its father's father); 1 when there is none.
+float DisplayScaleOf(const QORCommand* tip)
+{
+  const QORCommand* viz = tip ? tip->GetFather() : nullptr;
+  const QORCommand* viewer = viz ? viz->GetFather() : nullptr;
+  if (!viewer || !viewer->IsAKindOf(QORViewer::MetaObject())) return 1.f;
+  const float factor = static_cast<const QORViewer*>(viewer)->GetSupport().GetDisplayScaleFactor();
+  return (std::isfinite(factor) && factor > 0.f) ? factor : 1.f;
+}
 }
 
 QORSurfacicManipAnimation::QORSurfacicManipAnimation(QORVizViewer* tipFather, int nbFrames)
@@ -150,7 +167,11 @@ void QORSurfacicManipToolTip::Draw()
     x = 0.f;
     y = 0.f;
   }
-  DrawImage(static_cast<float>(static_cast<double>(x) + ToolTipOffsetX), y, _Image, ToolTipScale);
+  const int side = std::max(_Image->GetWidth(), _Image->GetHeight());
+  if (side <= 0) return;
+  const float factor = DisplayScaleOf(this);
+  DrawImage(static_cast<float>(static_cast<double>(x) + ToolTipOffsetX * factor), y, _Image,
+            ToolTipSide * factor / static_cast<float>(side));
 }
 
 void QORSurfacicManipToolTip::OnLeave()

@@ -13,6 +13,7 @@
 
 #include "animation/QORAnimation.h"
 #include "commands/QORCommand.h"
+#include "dialogs/QORDialogs.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORMouseController.h"
 #include "interaction/QORRulerEditors.h"
@@ -36,6 +37,70 @@ constexpr int QORContractWidth = 800;
 constexpr int QORContractHeight = 600;
 constexpr double QORContractHalfHeight = 40.0;
 
+// The little the contracts read that the host does not show: the lock flags and the user's lock (which only the
+// menu sets), the highlight flag, the hover frames and the fixed piece drawn in the highlight colour.
+class QORSurfacicRotatorProbe
+{
+public:
+  typedef QORSurfacicRotator::QORSurfacicManipType Type;
+  static unsigned char Locked(QORSurfacicRotator* r, int target)
+  {
+    return target == QORSurfacicRotator::AngleManip ? r->_AngleLocked : r->_InvertLocked;
+  }
+  static unsigned char UserLock(QORSurfacicRotator* r, int target)
+  {
+    return target == QORSurfacicRotator::AngleManip ? r->_AngleUserLock : r->_InvertUserLock;
+  }
+  static void SetUserLockMode(QORSurfacicRotator* r, int target, unsigned char locked)
+  {
+    r->SetUserLockMode(static_cast<Type>(target), locked);
+  }
+  static unsigned char Highlighted(QORSurfacicRotator* r) { return r->_Highlighted; }
+  static QORPixelImage** Frames(QORSurfacicRotator* r, int slot)
+  {
+    return slot == 0 ? r->_RotationAnimFrames : slot == 1 ? r->_InversionAnimFrames : nullptr;
+  }
+  static QOR3DRep* Piece(QORSurfacicRotator* r) { return r->GetRep(0); }
+};
+
+struct QORSurfacicTranslatorProbe
+{
+  typedef QORSurfacicTranslator::QORSurfacicManipType Type;
+  static unsigned char Locked(QORSurfacicTranslator* t, int target)
+  {
+    return target == 1 ? t->_LengthLocked : target == 2 ? t->_InvertLocked : t->_Angle3DLocked;
+  }
+  static unsigned char UserLock(QORSurfacicTranslator* t, int target)
+  {
+    return target == 1 ? t->_LengthUserLock : target == 2 ? t->_InvertUserLock : t->_Angle3DUserLock;
+  }
+  static void SetUserLockMode(QORSurfacicTranslator* t, int target, unsigned char locked)
+  {
+    t->SetUserLockMode(static_cast<Type>(target), locked);
+  }
+  static unsigned char Highlighted(QORSurfacicTranslator* t) { return t->_Highlighted; }
+  static QORPixelImage** Frames(QORSurfacicTranslator* t, int slot)
+  {
+    return slot == 0 ? t->_TranslationAnimFrames : slot == 1 ? t->_InversionAnimFrames
+                                                 : slot == 3 ? t->_Rotation3DAnimFrames : nullptr;
+  }
+  static QOR3DRep* Piece(QORSurfacicTranslator* t) { return t->GetRep(0); }
+};
+
+// A handle of a manipulator as the contracts use it: its slot, the lock target it obeys (0 for none), the
+// parameter whose lock locks it (an index into the manipulator's parameters), whether a press and move drags it
+// (else a click acts on it), the number of its hover frames and the item of its context menu.
+struct QORContractHandle
+{
+  const char* Name;
+  int Slot;
+  int Target;
+  int LockingParm;
+  bool Drags;
+  int Frames;
+  const char* MenuItem;
+};
+
 struct QORRotatorTraits
 {
   typedef QORSurfacicRotator Manip;
@@ -53,6 +118,13 @@ struct QORRotatorTraits
   static constexpr const char* LockItem = "LockAngle";
   // A step of the parameter for the stepped drags.
   static constexpr double Step = 5.0;
+  typedef QORSurfacicRotatorProbe Probe;
+  static std::vector<QORContractHandle> Handles()
+  {
+    return {{"angle handle", 0, QORSurfacicRotator::AngleManip, 0, true, 4, "LockAngle"},
+            {"invert handle", 1, QORSurfacicRotator::InvertManip, 0, false, 2, "LockAngle"},
+            {"label", 2, 0, 0, true, 0, "EditButton"}};
+  }
 
   // An angle of value degrees; the axis is Z through the origin and the arc starts at (20, 0, 0).
   static Manip* Make(QORCommand* father, double value, double step, std::vector<QORKnowledgeParm*>& parms)
@@ -93,6 +165,14 @@ struct QORTranslatorTraits
   static constexpr int SlotCount = 4;
   static constexpr const char* LockItem = "LockUnlockButton";
   static constexpr double Step = 2.0;
+  typedef QORSurfacicTranslatorProbe Probe;
+  static std::vector<QORContractHandle> Handles()
+  {
+    return {{"length handle", 0, QORSurfacicTranslator::LengthManip, 0, true, 4, "LockUnlockButton"},
+            {"direction handle", 3, QORSurfacicTranslator::Angle3DManip, 2, true, 4, "LockUnlockButton"},
+            {"invert handle", 1, QORSurfacicTranslator::InvertManip, 0, false, 2, "LockUnlockButton"},
+            {"label", 2, 0, 0, true, 0, "EditButton"}};
+  }
 
   // A length of value along X from the origin, its direction bound to X, Y and Z parameters.
   static Manip* Make(QORCommand* father, double value, double step, std::vector<QORKnowledgeParm*>& parms)
@@ -272,6 +352,64 @@ protected:
     MoveBy(amount, steps, x, y);
     _Mouse->Release(x, y);
     return true;
+  }
+
+  // Acts on a handle as the user would: a press, a move of 40 pixels and a release for one that drags, a click
+  // for one that does not.
+  bool Use(const QORContractHandle& handle)
+  {
+    float x = 0, y = 0;
+    if (!PixelOf(handle.Slot, x, y)) return false;
+    _Mouse->MoveTo(x, y);
+    _Mouse->Press(x, y);
+    if (handle.Drags)
+    {
+      _Mouse->MoveTo(x + 20.f, y - 20.f);
+      _Mouse->MoveTo(x + 40.f, y - 30.f);
+      _Mouse->Release(x + 40.f, y - 30.f);
+    }
+    else
+      _Mouse->Release(x, y);
+    return true;
+  }
+
+  // Every parameter's value, in order.
+  std::vector<double> ParmValues() const
+  {
+    std::vector<double> values;
+    for (QORKnowledgeParm* p : _Parms) values.push_back(p->ValueAsDouble());
+    return values;
+  }
+
+  // Right-clicks slot's handle; the item of the open menu named item, or null.
+  QORDialog* OpenMenu(int slot, const char* item)
+  {
+    float x = 0, y = 0;
+    if (!PixelOf(slot, x, y)) return nullptr;
+    _Mouse->RightClick(x, y);
+    QORDlgContextualMenu* menu = _Mouse->GetOpenMenu();
+    for (int i = 0; menu && i < menu->GetChildCount(); i++)
+    {
+      QORDialog* child = menu->GetChildFromChildNumber(i);
+      if (child && child->GetName() == item) return child;
+    }
+    return nullptr;
+  }
+
+  static std::string Text(const char* key)
+  {
+    return QORMsgCatalog::BuildMessage("QORSurfacicManipulator", key, nullptr, 0, QORString("")).Std();
+  }
+
+  // The subscriptions made to a parameter's events, and to the viewer's end of viewpoint manipulations.
+  static int Subscriptions(QORKnowledgeParm* parm)
+  {
+    return parm->GetPublisher()->GetSubscriptionCount(parm->GetChangeEventName()) +
+           parm->GetPublisher()->GetSubscriptionCount(parm->GetStateChangeEventName());
+  }
+  static int ViewerSubscriptions(QORViewer* viewer)
+  {
+    return viewer->GetCallbackManager()->GetSubscriptionCount(QORViewer::VIEWER_END_VIEWPOINT_MANIPULATION());
   }
 
   // The hand clock of the animations.

@@ -1,6 +1,7 @@
 #include "framework/QORManipulatorContract.h"
 
 #include <algorithm>
+#include <type_traits>
 
 TYPED_TEST_SUITE(QORManipulatorContract, QORBothManipulators, QORManipulatorNames);
 
@@ -170,5 +171,152 @@ TYPED_TEST(QORManipulatorContract, LockedHandleNeitherLightsUpNorAnimates)
     EXPECT_EQ(std::count(after.begin(), after.end(), HighlightColour), 0);
     EXPECT_EQ(this->Viz()->GetAnimationCount(), 0);
     this->EndScene();
+  }
+}
+
+// Each handle with a lock, locked from each source: the handle then does nothing and tells nothing; its menu's
+// lock item shows the unlock text and is active only for the user's own lock, which choosing it lifts (a free
+// handle's item shows the lock text, and choosing it is the user's lock); lifting the source unlocks; the menu
+// leaves the manipulator unlit.
+TYPED_TEST(QORManipulatorContract, LockItemAndHandleFollowTheSourceOfTheLock)
+{
+  typedef TypeParam T;
+  enum Source { None, Program, User, Parameter };
+  const char* const names[] = {"free", "program", "user", "parameter"};
+  for (const QORContractHandle& handle : T::Handles())
+  {
+    if (!handle.Target) continue;
+    for (Source from : {None, Program, User, Parameter})
+    {
+      SCOPED_TRACE(testing::Message() << handle.Name << ", " << names[from]);
+      this->Build();
+      QORKnowledgeParm* parm = this->_Parms[static_cast<size_t>(handle.LockingParm)];
+      if (from == Program) T::SetLockMode(this->_M, handle.Target, 1);
+      if (from == Parameter) parm->SetLocked(1);
+      if (from == User)
+      {
+        QORDialog* item = this->OpenMenu(handle.Slot, handle.MenuItem);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetTitle().Std(), this->Text("QORSurfacicManipulator.CtxLock"));
+        EXPECT_NE(item->GetSensitivity(), QORDialog::Inactive);
+        EXPECT_EQ(this->_Mouse->ChooseMenuItem(handle.MenuItem), S_OK);
+      }
+      const bool locked = from != None;
+      EXPECT_EQ(T::Probe::Locked(this->_M, handle.Target), locked ? 1 : 0);
+      EXPECT_EQ(T::Probe::UserLock(this->_M, handle.Target), from == User ? 1 : 0);
+
+      if (locked)
+      {
+        this->_Father->Clear();
+        const std::vector<double> before = this->ParmValues();
+        ASSERT_TRUE(this->Use(handle));
+        EXPECT_EQ(this->ParmValues(), before);
+        EXPECT_TRUE(this->_Father->Received().empty());
+      }
+
+      QORDialog* item = this->OpenMenu(handle.Slot, handle.MenuItem);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->GetTitle().Std(),
+                this->Text(locked ? "QORSurfacicManipulator.CtxUnlock" : "QORSurfacicManipulator.CtxLock"));
+      const bool active = from == None || from == User;
+      EXPECT_EQ(item->GetSensitivity() == QORDialog::Inactive, !active);
+      if (active)
+      {
+        // Choosing the item toggles the user's own lock.
+        EXPECT_EQ(this->_Mouse->ChooseMenuItem(handle.MenuItem), S_OK);
+        EXPECT_EQ(T::Probe::Locked(this->_M, handle.Target), locked ? 0 : 1);
+        EXPECT_EQ(T::Probe::UserLock(this->_M, handle.Target), locked ? 0 : 1);
+      }
+      else
+      {
+        EXPECT_EQ(this->_Mouse->ChooseMenuItem(handle.MenuItem), E_FAIL);
+        this->_Mouse->CloseMenu();
+      }
+      EXPECT_EQ(this->_Mouse->GetOpenMenu(), nullptr);
+      EXPECT_EQ(T::Probe::Highlighted(this->_M), 0);
+      if (from == Program) T::SetLockMode(this->_M, handle.Target, 0);
+      if (from == Parameter) parm->SetLocked(0);
+      if (from != None)
+      {
+        EXPECT_EQ(T::Probe::Locked(this->_M, handle.Target), 0);
+      }
+      this->EndScene();
+    }
+  }
+}
+
+// The lock in effect holds while any source holds it, the program, the user or the parameter, and lifts only once
+// none does.
+TYPED_TEST(QORManipulatorContract, LockSourcesCombine)
+{
+  typedef TypeParam T;
+  this->Build();
+  struct Step
+  {
+    const char* What;
+    int Source; // 0 program, 1 user, 2 parameter
+    unsigned char Lock;
+    unsigned char Effective;
+  } steps[] = {
+    {"program locks", 0, 1, 1},
+    {"parameter locks too", 2, 1, 1},
+    {"program lifts, parameter holds", 0, 0, 1},
+    {"parameter lifts", 2, 0, 0},
+    {"user locks", 1, 1, 1},
+    {"program lifts what it did not set", 0, 0, 1},
+    {"user lifts", 1, 0, 0},
+    {"program locks again", 0, 1, 1},
+    {"user locks under it", 1, 1, 1},
+    {"user lifts, program holds", 1, 0, 1},
+    {"program lifts last", 0, 0, 0},
+  };
+  for (const Step& s : steps)
+  {
+    SCOPED_TRACE(s.What);
+    if (s.Source == 0) T::SetLockMode(this->_M, T::ValueTarget, s.Lock);
+    if (s.Source == 1) T::Probe::SetUserLockMode(this->_M, T::ValueTarget, s.Lock);
+    if (s.Source == 2) this->ValueParm()->SetLocked(s.Lock);
+    EXPECT_EQ(T::Probe::Locked(this->_M, T::ValueTarget), s.Effective);
+  }
+}
+
+// The user's lock waits for the next redraw (the menu's end brings it); the program's redraws at once.
+TYPED_TEST(QORManipulatorContract, ProgramLockRedrawsUserLockWaits)
+{
+  typedef TypeParam T;
+  this->Build();
+  QORISO* iso = this->_Session->GetEditor().GetISO();
+  iso->TakeUpdateCount();
+  T::Probe::SetUserLockMode(this->_M, T::InvertTarget, 1);
+  EXPECT_EQ(T::Probe::Locked(this->_M, T::InvertTarget), 1);
+  EXPECT_EQ(iso->TakeUpdateCount(), 0);
+  T::SetLockMode(this->_M, T::ValueTarget, 1);
+  EXPECT_EQ(T::Probe::Locked(this->_M, T::ValueTarget), 1);
+  EXPECT_GT(iso->TakeUpdateCount(), 0);
+}
+
+// A lock target outside the enumeration is ignored, from the program and the user alike; the fixed underlying
+// type makes any int a valid value of it (without one, 7 or -1 would be undefined behaviour, which the sanitizer
+// build reports).
+TYPED_TEST(QORManipulatorContract, LockTargetsOutsideTheEnumerationAreIgnored)
+{
+  typedef TypeParam T;
+  typedef typename T::Manip::QORSurfacicManipType Type;
+  static_assert(std::is_same<typename std::underlying_type<Type>::type, int>::value, "the lock targets take any int");
+  this->Build();
+  std::vector<int> outsides = {0, 4, 7, -1, 1 << 20};
+  const std::vector<QORContractHandle> handles = T::Handles();
+  if (std::none_of(handles.begin(), handles.end(), [](const QORContractHandle& h) { return h.Target == 3; }))
+    outsides.push_back(3);
+  for (int outside : outsides)
+  {
+    SCOPED_TRACE(outside);
+    EXPECT_EQ(this->_M->SetLockMode(static_cast<Type>(outside), 1), S_OK);
+    T::Probe::SetUserLockMode(this->_M, outside, 1);
+    for (const QORContractHandle& handle : handles)
+    {
+      if (!handle.Target) continue;
+      EXPECT_EQ(T::Probe::Locked(this->_M, handle.Target), 0) << handle.Name;
+    }
   }
 }

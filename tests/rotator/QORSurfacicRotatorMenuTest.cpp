@@ -47,69 +47,6 @@ int FramesWithImage(QORVisuAnimationWeakRef* ref)
 }
 }
 
-// What the lock item of each handle shows, and whether the user may choose it, by the source of the lock.
-TEST_F(QORRotatorMenusAndHighlight, LockItemFollowsTheSourceOfTheLock)
-{
-  struct Case
-  {
-    const char* What;
-    int Slot;      // 0 angle handle, 1 invert handle
-    int Source;    // -1 none, 0 program, 1 user, 2 parameter
-    bool Unlock;   // the item shows the unlock text
-    bool Active;
-  } cases[] = {
-    {"angle free", 0, -1, false, true},
-    {"angle locked by program", 0, 0, true, false},
-    {"angle locked by user", 0, 1, true, true},
-    {"angle locked by parameter", 0, 2, true, false},
-    {"invert free", 1, -1, false, true},
-    {"invert locked by program", 1, 0, true, false},
-    {"invert locked by user", 1, 1, true, true},
-    {"invert locked by parameter", 1, 2, true, false},
-  };
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.What);
-    Make();
-    const QORSurfacicRotator::QORSurfacicManipType type =
-      c.Slot == 0 ? QORSurfacicRotator::AngleManip : QORSurfacicRotator::InvertManip;
-    if (c.Source == 0) _Rotator->SetLockMode(type, 1);
-    if (c.Source == 1) Probe().SetUserLockMode(type, 1);
-    if (c.Source == 2) _Parm->SetLocked(1);
-
-    float x = 0, y = 0;
-    ASSERT_TRUE(c.Slot == 0 ? HandlePixel(x, y) : InvertPixel(x, y));
-    _Mouse->RightClick(x, y);
-    QORDlgContextualMenu* menu = _Mouse->GetOpenMenu();
-    ASSERT_NE(menu, nullptr);
-    QORDialog* item = ItemNamed(menu, "LockAngle");
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->GetTitle().Std(), Text(c.Unlock ? "QORSurfacicManipulator.CtxUnlock" : "QORSurfacicManipulator.CtxLock"));
-    EXPECT_EQ(item->GetSensitivity() == QORDialog::Inactive, !c.Active);
-
-    if (c.Active)
-    {
-      // Choosing the item toggles the user's own lock.
-      EXPECT_EQ(_Mouse->ChooseMenuItem("LockAngle"), S_OK);
-      const unsigned char locked = c.Slot == 0 ? Probe().AngleLocked() : Probe().InvertLocked();
-      const unsigned char user = c.Slot == 0 ? Probe().AngleUserLock() : Probe().InvertUserLock();
-      EXPECT_EQ(locked, c.Unlock ? 0 : 1);
-      EXPECT_EQ(user, c.Unlock ? 0 : 1);
-    }
-    else
-    {
-      EXPECT_NE(_Mouse->ChooseMenuItem("LockAngle"), S_OK);
-      _Mouse->CloseMenu();
-    }
-    EXPECT_EQ(_Mouse->GetOpenMenu(), nullptr);
-    EXPECT_FALSE(Probe().Highlighted());
-    Destroy();
-    _Mouse.reset();
-    _Parm->Release();
-    _Parm = nullptr;
-  }
-}
-
 TEST_F(QORRotatorMenusAndHighlight, CatalogTellsLockFromUnlock)
 {
   // The two texts of the lock item must differ, or the user cannot see the state from the menu.

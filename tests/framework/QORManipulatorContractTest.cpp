@@ -320,3 +320,106 @@ TYPED_TEST(QORManipulatorContract, LockTargetsOutsideTheEnumerationAreIgnored)
     }
   }
 }
+
+namespace
+{
+// Ends its manipulator from inside the first notification it receives, as a command that finishes on a change.
+class QOREndingFather : public QORTestFather
+{
+public:
+  QORCommand* Victim = nullptr;
+  void AnalyseNotification(QORCommand* sender, QORNotification* notification) override
+  {
+    const size_t before = Received().size();
+    QORTestFather::AnalyseNotification(sender, notification);
+    // The host's own interaction events pass up here too: only the manipulator's notifications count.
+    if (!Victim || Received().size() == before) return;
+    QORCommand* victim = Victim;
+    Victim = nullptr;
+    victim->RequestDelayedDestruction();
+    victim->Release();
+  }
+};
+}
+
+// Ended by its father from inside its own notification, in the middle of a drag or of a click: it tells nothing
+// after the notification under way, leaves the scene, and the mouse finishes its gesture without reaching it.
+TYPED_TEST(QORManipulatorContract, FatherEndsItInsideItsOwnNotification)
+{
+  typedef TypeParam T;
+  for (const QORContractHandle& handle : T::Handles())
+  {
+    if (handle.Slot == T::LabelSlot) continue;
+    SCOPED_TRACE(handle.Name);
+    this->Build();
+    QOREndingFather* father = new QOREndingFather();
+    std::vector<QORKnowledgeParm*> parms;
+    typename T::Manip* ended = T::Make(father, 30.0, 0.0, parms);
+    father->Victim = ended;
+    // The new manipulator is the one the tests find and drive; the fixture's own goes first.
+    this->Detach();
+    this->_M = ended;
+    float x = 0, y = 0;
+    ASSERT_TRUE(this->PixelOf(handle.Slot, x, y));
+    this->_M = nullptr;
+    this->_Mouse->MoveTo(x, y);
+    this->_Mouse->Press(x, y);
+    if (handle.Drags)
+    {
+      this->_Mouse->MoveTo(x + 20.f, y - 10.f);
+      this->_Mouse->MoveTo(x + 40.f, y - 20.f);
+      this->_Mouse->MoveTo(x + 60.f, y - 30.f);
+    }
+    this->_Mouse->Release(x + (handle.Drags ? 60.f : 0.f), y - (handle.Drags ? 30.f : 0.f));
+    QORHostIdle::ProcessDelayedDestructions();
+    EXPECT_EQ(father->Victim, nullptr);
+    // Only what was under way when it ended: nothing after.
+    EXPECT_EQ(father->Received().size(), 1u);
+    EXPECT_EQ(this->_Session->GetEditor().GetISO()->GetElementCount(), 0);
+    father->Release();
+    for (QORKnowledgeParm* p : parms) p->Release();
+    this->EndScene();
+  }
+}
+
+// Ended while the menu of one of its handles is open: the menu's items went with it, so choosing one or closing
+// the menu reaches nothing that is gone, and the parameters are no longer followed.
+TYPED_TEST(QORManipulatorContract, EndedWithAnOpenContextMenu)
+{
+  typedef TypeParam T;
+  for (const QORContractHandle& handle : T::Handles())
+  {
+    SCOPED_TRACE(handle.Name);
+    this->Build();
+    ASSERT_NE(this->OpenMenu(handle.Slot, handle.MenuItem), nullptr);
+    this->Detach();
+    this->_Mouse->ChooseMenuItem(handle.MenuItem);
+    this->_Mouse->CloseMenu();
+    QORHostIdle::ProcessDelayedDestructions();
+    EXPECT_EQ(this->_Mouse->GetOpenMenu(), nullptr);
+    EXPECT_TRUE(this->_Father->Received().empty());
+    for (size_t i = 0; i < this->_Parms.size(); i++) EXPECT_EQ(this->Subscriptions(this->_Parms[i]), 0) << i;
+    this->EndScene();
+  }
+}
+
+// Ended by its father in the middle of a drag: the rest of the drag reaches nothing and tells nothing, the mouse
+// lets go at the release, and the parameter keeps the last value the drag wrote.
+TYPED_TEST(QORManipulatorContract, EndedWhileADragIsUnderWay)
+{
+  typedef TypeParam T;
+  this->Build();
+  float x = 0, y = 0;
+  ASSERT_TRUE(this->Press(T::ValueSlot, x, y));
+  this->MoveBy(8.0, 2, x, y);
+  ASSERT_NE(this->_Mouse->GetDragged(), nullptr);
+  const double written = this->ValueParm()->ValueAsDouble();
+  EXPECT_NE(written, 30.0);
+  this->_Father->Clear();
+  this->Detach();
+  this->MoveBy(8.0, 2, x, y);
+  this->_Mouse->Release(x, y);
+  EXPECT_EQ(this->_Mouse->GetDragged(), nullptr);
+  EXPECT_TRUE(this->_Father->Received().empty());
+  EXPECT_DOUBLE_EQ(this->ValueParm()->ValueAsDouble(), written);
+}

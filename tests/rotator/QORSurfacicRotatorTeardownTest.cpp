@@ -117,41 +117,6 @@ TEST_F(QORRotatorTeardown, ViewerSubscriptionEndsOnTheViewerThatReceivedIt)
   Viewer()->EndViewpointManipulation();
 }
 
-TEST_F(QORRotatorTeardown, TeardownWithAnOpenContextMenu)
-{
-  Make();
-  float x = 0, y = 0;
-  ASSERT_TRUE(HandlePixel(x, y));
-  _Mouse->RightClick(x, y);
-  ASSERT_NE(_Mouse->GetOpenMenu(), nullptr);
-  Destroy();
-  // The menu's items went with the rotator; choosing and closing reach nothing that is gone.
-  _Mouse->ChooseMenuItem("LockAngle");
-  _Mouse->CloseMenu();
-  EXPECT_EQ(_Mouse->GetOpenMenu(), nullptr);
-  QORHostIdle::ProcessDelayedDestructions();
-}
-
-TEST_F(QORRotatorTeardown, TeardownWhileADragIsUnderWay)
-{
-  QORRotatorOptions options;
-  options.Angle = 30.0;
-  Make(options);
-  float x = 0, y = 0;
-  ASSERT_TRUE(HandlePixel(x, y));
-  DragBy(x, y, 15.0, 1, 0, false);
-  ASSERT_NE(_Mouse->GetDragged(), nullptr);
-  _Father->Clear();
-  Destroy();
-  float tx = 0, ty = 0;
-  TurnOnScreen(x, y, 30.0, tx, ty);
-  _Mouse->MoveTo(tx, ty);
-  _Mouse->Release(tx, ty);
-  EXPECT_EQ(_Mouse->GetDragged(), nullptr);
-  EXPECT_TRUE(_Father->Received().empty());
-  EXPECT_NEAR(_Parm->ValueAsDouble(), 45.0, 1e-3);
-}
-
 TEST_F(QORRotatorTeardown, ViewpointChangeRebuildsAndMovesTheManipulators)
 {
   QORRotatorOptions options;
@@ -164,62 +129,4 @@ TEST_F(QORRotatorTeardown, ViewpointChangeRebuildsAndMovesTheManipulators)
   EXPECT_NEAR(Probe().Manip(2)->GetPosition().GetOrigin().DistanceTo(Probe().LabelPosition()), 0.0, 1e-9);
   float x = 0, y = 0;
   EXPECT_TRUE(LabelPixel(x, y));
-}
-
-namespace
-{
-// Ends the rotator from inside the first notification it receives, as a command that finishes on a change.
-class QORDestroyingFather : public QORTestFather
-{
-public:
-  QORSurfacicRotator* Target = nullptr;
-  void AnalyseNotification(QORCommand* sender, QORNotification* notification) override
-  {
-    const size_t before = Received().size();
-    QORTestFather::AnalyseNotification(sender, notification);
-    // The host's own interaction events pass up here too: only the rotator's notifications count.
-    if (!Target || Received().size() == before) return;
-    QORSurfacicRotator* target = Target;
-    Target = nullptr;
-    target->RequestDelayedDestruction();
-  }
-};
-}
-
-TEST_F(QORRotatorTeardown, FatherEndsTheRotatorInsideItsOwnNotification)
-{
-  struct Case
-  {
-    const char* What;
-    bool Invert; // click the invert handle (two notifications in a row) rather than drag the handle
-  } cases[] = {{"drag", false}, {"invert", true}};
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.What);
-    QORDestroyingFather* father = new QORDestroyingFather();
-    _Father->Release();
-    _Father = father;
-    QORRotatorOptions options;
-    options.Angle = 30.0;
-    Make(options);
-    father->Target = _Rotator;
-    float x = 0, y = 0;
-    ASSERT_TRUE(c.Invert ? InvertPixel(x, y) : HandlePixel(x, y));
-    if (c.Invert)
-    {
-      _Mouse->Press(x, y);
-      _Mouse->Release(x, y);
-    }
-    else
-    {
-      DragBy(x, y, 20.0, 3);
-    }
-    // Only what was under way when it ended: nothing after.
-    EXPECT_EQ(father->Received().size(), 1u);
-    QORHostIdle::ProcessDelayedDestructions();
-    Destroy();
-    _Mouse.reset();
-    _Parm->Release();
-    _Parm = nullptr;
-  }
 }

@@ -423,3 +423,84 @@ TYPED_TEST(QORManipulatorContract, EndedWhileADragIsUnderWay)
   EXPECT_TRUE(this->_Father->Received().empty());
   EXPECT_DOUBLE_EQ(this->ValueParm()->ValueAsDouble(), written);
 }
+
+// Ended, by its father or by its last release alone, it leaves the scene and every subscription it made: the
+// parameters, the viewer and the animations go on without calling into it, and its father hears nothing more.
+TYPED_TEST(QORManipulatorContract, EndingLeavesNoSubscriptionBehind)
+{
+  typedef TypeParam T;
+  for (bool request : {true, false})
+  {
+    SCOPED_TRACE(request ? "ended by its father" : "released without the request");
+    this->Build();
+    QORViewer* viewer = this->Viewer();
+    const int viewerBefore = this->ViewerSubscriptions(viewer);
+    EXPECT_EQ(viewerBefore, 1) << "one subscription made at construction";
+    for (size_t i = 0; i < this->_Parms.size(); i++) EXPECT_EQ(this->Subscriptions(this->_Parms[i]), 2) << i;
+    QORISO* iso = this->_Session->GetEditor().GetISO();
+    const int elements = iso->GetElementCount();
+    // Everything it can own besides its frames: a ruler (a drag) and a running animation (a hover).
+    ASSERT_TRUE(this->DragBy(T::ValueSlot, 10.0));
+    float x = 0, y = 0;
+    ASSERT_TRUE(this->PixelOf(T::ValueSlot, x, y));
+    this->_Mouse->MoveTo(x, y);
+    ASSERT_EQ(this->Viz()->GetAnimationCount(), 1);
+    this->_Mouse.reset();
+    this->_Father->Clear();
+
+    if (request) this->_M->RequestDelayedDestruction();
+    this->_M->Release();
+    this->_M = nullptr;
+    QORHostIdle::ProcessDelayedDestructions();
+    for (size_t i = 0; i < this->_Parms.size(); i++) EXPECT_EQ(this->Subscriptions(this->_Parms[i]), 0) << i;
+    EXPECT_EQ(this->ViewerSubscriptions(viewer), viewerBefore - 1);
+    EXPECT_EQ(iso->GetElementCount(), elements - 1);
+    // Ended, the animation leaves the viewer at its next tick.
+    this->Tick(0.1);
+    EXPECT_EQ(this->Viz()->GetAnimationCount(), 0);
+
+    for (QORKnowledgeParm* p : this->_Parms) p->Valuate(-0.5);
+    this->ValueParm()->SetLocked(1);
+    viewer->EndViewpointManipulation();
+    this->Tick(0.5);
+    EXPECT_TRUE(this->_Father->Received().empty());
+    this->EndScene();
+  }
+}
+
+// The viewer subscription is made on the viewer current at construction and ended there, even once another
+// viewer (or none) is current, or once the viewer left the window; without a current viewer nothing is
+// subscribed.
+TYPED_TEST(QORManipulatorContract, ViewerSubscriptionEndsWhereItWasMade)
+{
+  struct Row
+  {
+    const char* What;
+    bool NoneAtConstruction; // no current viewer while it is built
+    bool NoneAtTheEnd;       // no current viewer when it ends
+    bool WindowLosesViewer;  // the window's viewer taken away before it ends
+  } rows[] = {{"current throughout", false, false, false},
+              {"no longer current at the end", false, true, false},
+              {"gone from the window and current list first", false, true, true},
+              {"no current viewer at construction", true, false, false}};
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.What);
+    this->Build();
+    QORViewer* viewer = this->Viewer();
+    this->Detach();
+    const int before = this->ViewerSubscriptions(viewer);
+    if (row.NoneAtConstruction) QORViewer::SetCurrentViewer(nullptr);
+    this->_M = TypeParam::Make(this->_Father, 30.0, 0.0, this->_Parms);
+    QORViewer::SetCurrentViewer(viewer);
+    EXPECT_EQ(this->ViewerSubscriptions(viewer), before + (row.NoneAtConstruction ? 0 : 1));
+    if (row.WindowLosesViewer) this->_Session->RemoveWindowViewer();
+    if (row.NoneAtTheEnd) QORViewer::SetCurrentViewer(nullptr);
+    this->Detach();
+    QORViewer::SetCurrentViewer(viewer);
+    EXPECT_EQ(this->ViewerSubscriptions(viewer), before);
+    viewer->EndViewpointManipulation();
+    EXPECT_TRUE(this->_Father->Received().empty());
+    this->EndScene();
+  }
+}

@@ -20,39 +20,6 @@ int Subscriptions(QORKnowledgeParm* parm)
   return parm->GetPublisher()->GetSubscriptionCount(parm->GetChangeEventName()) +
          parm->GetPublisher()->GetSubscriptionCount(parm->GetStateChangeEventName());
 }
-
-int ViewerSubscriptions(QORViewer* viewer)
-{
-  return viewer->GetCallbackManager()->GetSubscriptionCount(QORViewer::VIEWER_END_VIEWPOINT_MANIPULATION());
-}
-}
-
-TEST_F(QORRotatorTeardown, DestructionEndsEverySubscriptionAndLeavesTheScene)
-{
-  const int viewerBefore = ViewerSubscriptions(Viewer());
-  Make();
-  EXPECT_EQ(Subscriptions(_Parm), 2);
-  EXPECT_EQ(ViewerSubscriptions(Viewer()), viewerBefore + 1);
-  float x = 0, y = 0;
-  ASSERT_TRUE(HandlePixel(x, y));
-  DragBy(x, y, 10.0); // creates the ruler editor
-  ASSERT_NE(Probe().Editor(), nullptr);
-  _Mouse->MoveTo(x, y); // starts an animation
-  QORISO* iso = _Session->GetEditor().GetISO();
-  const int elements = iso->GetElementCount();
-
-  Destroy();
-  EXPECT_EQ(Subscriptions(_Parm), 0);
-  EXPECT_EQ(ViewerSubscriptions(Viewer()), viewerBefore);
-  EXPECT_EQ(iso->GetElementCount(), elements - 1);
-  // Ended, the animation leaves the viewer at its next tick.
-  Viewer()->GetVizViewer()->WakeAnimations(0.1);
-  EXPECT_EQ(Viewer()->GetVizViewer()->GetAnimationCount(), 0);
-
-  // The parameter and the viewer go on without calling into the rotator.
-  _Parm->Valuate(50.0);
-  _Parm->SetLocked(1);
-  Viewer()->EndViewpointManipulation();
 }
 
 // Ended twice, and called by its father afterwards: the second request finds nothing left to release, and the
@@ -83,38 +50,6 @@ TEST_F(QORRotatorTeardown, SecondRequestAndLateCallsDoNothing)
   for (int slot = 0; slot < 3; slot++) EXPECT_EQ(Probe().ManipRep(slot), nullptr);
   EXPECT_EQ(Probe().Rep(0), nullptr);
   Destroy();
-}
-
-TEST_F(QORRotatorTeardown, RotatorReleasedWithoutDelayedDestructionLeavesNothingBehind)
-{
-  const int viewerBefore = ViewerSubscriptions(Viewer());
-  Make();
-  float x = 0, y = 0;
-  ASSERT_TRUE(HandlePixel(x, y));
-  DragBy(x, y, 10.0);
-  _Mouse->MoveTo(x, y);
-  _Mouse.reset();
-  _Rotator->Release();
-  _Rotator = nullptr;
-  QORHostIdle::ProcessDelayedDestructions();
-  EXPECT_EQ(Subscriptions(_Parm), 0);
-  EXPECT_EQ(ViewerSubscriptions(Viewer()), viewerBefore);
-  _Parm->Valuate(50.0);
-  Viewer()->EndViewpointManipulation();
-  Viewer()->GetVizViewer()->WakeAnimations(0.5);
-}
-
-// The viewer subscription is ended where it was made, even once that viewer is no longer the current one.
-TEST_F(QORRotatorTeardown, ViewerSubscriptionEndsOnTheViewerThatReceivedIt)
-{
-  const int viewerBefore = ViewerSubscriptions(Viewer());
-  Make();
-  ASSERT_EQ(ViewerSubscriptions(Viewer()), viewerBefore + 1);
-  QORViewer::SetCurrentViewer(nullptr);
-  Destroy();
-  QORViewer::SetCurrentViewer(Viewer());
-  EXPECT_EQ(ViewerSubscriptions(Viewer()), viewerBefore);
-  Viewer()->EndViewpointManipulation();
 }
 
 TEST_F(QORRotatorTeardown, ViewpointChangeRebuildsAndMovesTheManipulators)

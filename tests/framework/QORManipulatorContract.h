@@ -14,6 +14,7 @@
 #include "animation/QORAnimation.h"
 #include "commands/QORCommand.h"
 #include "dialogs/QORDialogs.h"
+#include "framework/QORSurfacicManipAnimation.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORMouseController.h"
 #include "interaction/QORRulerEditors.h"
@@ -61,6 +62,7 @@ public:
     return slot == 0 ? r->_RotationAnimFrames : slot == 1 ? r->_InversionAnimFrames : nullptr;
   }
   static QOR3DRep* Piece(QORSurfacicRotator* r) { return r->GetRep(0); }
+  static QORVisuAnimationWeakRef* Animation(QORSurfacicRotator* r) { return r->_CurrentAnimation; }
 };
 
 struct QORSurfacicTranslatorProbe
@@ -85,6 +87,7 @@ struct QORSurfacicTranslatorProbe
                                                  : slot == 3 ? t->_Rotation3DAnimFrames : nullptr;
   }
   static QOR3DRep* Piece(QORSurfacicTranslator* t) { return t->GetRep(0); }
+  static QORVisuAnimationWeakRef* Animation(QORSurfacicTranslator* t) { return t->_CurrentAnimation; }
 };
 
 // A handle of a manipulator as the contracts use it: its slot, the lock target it obeys (0 for none), the
@@ -417,6 +420,16 @@ protected:
   {
     _Clock += seconds;
     if (Viz()) Viz()->WakeAnimations(_Clock);
+  }
+
+  // The colour rep is drawn in, in one recorded frame of the viewer; 0 when it is not drawn.
+  unsigned int ColourOf(const QOR3DRep* rep) const
+  {
+    QORRecordingRender render(Viewer()->GetMain3DViewpoint(), QORContractWidth, QORContractHeight);
+    Viewer()->Draw(render);
+    for (const QORRecordedCall& call : render.GetCalls())
+      if (rep && call.Rep == rep) return call.Attributes.GetColorIndex();
+    return 0u;
   }
 
   // Colour indices of one recorded frame of the viewer.

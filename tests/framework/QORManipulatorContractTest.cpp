@@ -504,3 +504,78 @@ TYPED_TEST(QORManipulatorContract, ViewerSubscriptionEndsWhereItWasMade)
     this->EndScene();
   }
 }
+
+// The cursor over each handle in turn lights the manipulator up (its fixed piece and its label in the highlight
+// colour) and plays that handle's own frames beside the cursor, the previous animation ended; the label lights up
+// without an animation; leaving puts everything back.
+TYPED_TEST(QORManipulatorContract, HoverHighlightsAndAnimatesEachHandle)
+{
+  typedef TypeParam T;
+  const unsigned int HighlightColour = 251u, Plain = 241u;
+  this->Build(60.0);
+  QOR3DRep* piece = T::Probe::Piece(this->_M);
+  QOR3DRep* label = this->Handle(T::LabelSlot)->GetRep();
+  EXPECT_EQ(this->ColourOf(piece), Plain);
+  QORVisuAnimationWeakRef* previous = nullptr;
+  for (const QORContractHandle& handle : T::Handles())
+  {
+    SCOPED_TRACE(handle.Name);
+    float x = 0, y = 0;
+    ASSERT_TRUE(this->PixelOf(handle.Slot, x, y));
+    this->_Mouse->MoveTo(x, y);
+    this->Tick(0.05);
+    EXPECT_EQ(T::Probe::Highlighted(this->_M), 1);
+    EXPECT_EQ(this->ColourOf(piece), HighlightColour);
+    EXPECT_EQ(this->ColourOf(label), HighlightColour);
+    if (previous)
+    {
+      EXPECT_EQ(previous->GetAnimation(), nullptr) << "the previous animation still runs";
+      previous->Release();
+      previous = nullptr;
+    }
+    QORVisuAnimationWeakRef* current = T::Probe::Animation(this->_M);
+    if (!handle.Frames)
+    {
+      EXPECT_EQ(current, nullptr);
+      EXPECT_EQ(this->Viz()->GetAnimationCount(), 0);
+      continue;
+    }
+    ASSERT_NE(current, nullptr);
+    QORSurfacicManipAnimation* animation = dynamic_cast<QORSurfacicManipAnimation*>(current->GetAnimation());
+    ASSERT_NE(animation, nullptr);
+    ASSERT_EQ(animation->GetNbFrames(), handle.Frames);
+    // The handle's own frames, every one found, shown without a copy.
+    QORPixelImage** frames = T::Probe::Frames(this->_M, handle.Slot);
+    ASSERT_NE(frames, nullptr);
+    for (int k = 0; k < handle.Frames; k++)
+    {
+      EXPECT_NE(animation->GetFrame(k), nullptr) << k;
+      EXPECT_EQ(animation->GetFrame(k), frames[k]) << k;
+    }
+    EXPECT_EQ(this->Viz()->GetAnimationCount(), 1);
+    previous = current;
+    previous->AddRef();
+  }
+  if (previous) previous->Release();
+
+  this->_Mouse->MoveTo(2.f, 2.f);
+  EXPECT_EQ(T::Probe::Highlighted(this->_M), 0);
+  EXPECT_EQ(this->ColourOf(piece), Plain);
+  this->Tick(1.0);
+  EXPECT_EQ(this->Viz()->GetAnimationCount(), 0);
+}
+
+// Pressing a handle ends its animation; the release leaves the manipulator unlit.
+TYPED_TEST(QORManipulatorContract, PressingAHandleEndsItsAnimation)
+{
+  typedef TypeParam T;
+  this->Build();
+  float x = 0, y = 0;
+  ASSERT_TRUE(this->PixelOf(T::ValueSlot, x, y));
+  this->_Mouse->MoveTo(x, y);
+  ASSERT_NE(T::Probe::Animation(this->_M), nullptr);
+  this->_Mouse->Press(x, y);
+  EXPECT_EQ(T::Probe::Animation(this->_M), nullptr);
+  this->_Mouse->Release(x, y);
+  EXPECT_EQ(T::Probe::Highlighted(this->_M), 0);
+}

@@ -137,62 +137,6 @@ TEST_F(QORTranslatorInterface, LabelMenuEditsTheLength)
   EXPECT_EQ(Received(), std::vector<std::string>({QOR_LENGTH_KIND ":3"}));
 }
 
-// Hovering a handle plays its frames beside the cursor; moving straight onto another handle switches them; the
-// label highlights the translator without an animation.
-TEST_F(QORTranslatorInterface, HoverAnimationsPerHandle)
-{
-  Make();
-  struct Case { int Slot; QORPixelImage** Frames; int Count; } cases[] = {
-    {0, Probe().TranslationFrames(), 4}, {3, Probe().Rotation3DFrames(), 4}, {1, Probe().InversionFrames(), 2}};
-  QORVisuAnimationWeakRef* previous = nullptr;
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.Slot);
-    float x = 0, y = 0;
-    ASSERT_TRUE(PixelOf(c.Slot, x, y));
-    Mouse().MoveTo(x, y);
-    Tick(0.05);
-    EXPECT_EQ(Probe().Highlighted(), 1);
-    QORVisuAnimationWeakRef* current = Probe().Animation();
-    ASSERT_NE(current, nullptr);
-    ASSERT_NE(current->GetAnimation(), nullptr);
-    QORSurfacicManipAnimation* animation = static_cast<QORSurfacicManipAnimation*>(current->GetAnimation());
-    ASSERT_EQ(animation->GetNbFrames(), c.Count);
-    // The hover shows the translator's own frames, not copies of them.
-    for (int k = 0; k < c.Count; k++) EXPECT_EQ(animation->GetFrame(k), c.Frames[k]) << k;
-    if (previous)
-    {
-      EXPECT_EQ(previous->GetAnimation(), nullptr) << "the previous animation still runs";
-      previous->Release();
-    }
-    previous = current;
-    previous->AddRef();
-    EXPECT_EQ(Viz()->GetAnimationCount(), 1);
-  }
-  previous->Release();
-
-  float x = 0, y = 0;
-  ASSERT_TRUE(PixelOf(2, x, y));
-  Mouse().MoveTo(x, y);
-  Tick(0.05);
-  EXPECT_EQ(Probe().Highlighted(), 1);
-  EXPECT_EQ(Probe().Animation(), nullptr);
-  EXPECT_EQ(Viz()->GetAnimationCount(), 0);
-
-  // While highlighted, the label and the arrow are drawn in the highlight colour.
-  QORRecordingRender render(Viewpoint(), Width, Height);
-  Record(render);
-  for (const QOR3DRep* rep : {Probe().ManipRep(2), Probe().Rep(0)})
-  {
-    std::vector<const QORRecordedCall*> calls = CallsOf(render, rep);
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front()->Attributes.GetColorIndex(), 251u);
-  }
-
-  Mouse().MoveTo(5.f, 5.f);
-  EXPECT_EQ(Probe().Highlighted(), 0);
-}
-
 TEST_F(QORTranslatorInterface, SetLabel)
 {
   Make();

@@ -63,6 +63,7 @@ public:
   }
   static QOR3DRep* Piece(QORSurfacicRotator* r) { return r->GetRep(0); }
   static QORVisuAnimationWeakRef* Animation(QORSurfacicRotator* r) { return r->_CurrentAnimation; }
+  static QOR3DRep* ManipRep(QORSurfacicRotator* r, int slot) { return r->GetManipRep(slot); }
 };
 
 struct QORSurfacicTranslatorProbe
@@ -88,6 +89,7 @@ struct QORSurfacicTranslatorProbe
   }
   static QOR3DRep* Piece(QORSurfacicTranslator* t) { return t->GetRep(0); }
   static QORVisuAnimationWeakRef* Animation(QORSurfacicTranslator* t) { return t->_CurrentAnimation; }
+  static QOR3DRep* ManipRep(QORSurfacicTranslator* t, int slot) { return t->GetManipRep(slot); }
 };
 
 // A handle of a manipulator as the contracts use it: its slot, the lock target it obeys (0 for none), the
@@ -144,6 +146,13 @@ struct QORRotatorTraits
   {
     m->SetLockMode(static_cast<Manip::QORSurfacicManipType>(target), locked);
   }
+  // A father's calls that change the value, the geometry and the label, each asking to notify and redraw.
+  static void LateCalls(Manip* m)
+  {
+    m->SetAngle(-50.0, 1, 1);
+    m->SetReferenceAxis(QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 1, 0)), 1);
+    m->SetLabel("late", 1, 1);
+  }
   // The pixel a drag reaches from (x, y) for a change of amount (degrees): a turn about the origin on screen.
   static void Along(float cx, float cy, double, float x, float y, double amount, float& tx, float& ty)
   {
@@ -193,6 +202,12 @@ struct QORTranslatorTraits
   static void SetLockMode(Manip* m, int target, unsigned char locked)
   {
     m->SetLockMode(static_cast<Manip::QORSurfacicManipType>(target), locked);
+  }
+  static void LateCalls(Manip* m)
+  {
+    m->SetLength(8.0, 1, 1);
+    m->SetReferenceDirection(QORMathVector(0, 1, 0), 1, 1);
+    m->SetLabel("late", 1, 1);
   }
   // Along X: amount model units to the right.
   static void Along(float, float, double pixelsPerUnit, float x, float y, double amount, float& tx, float& ty)

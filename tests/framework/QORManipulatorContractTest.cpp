@@ -5,6 +5,12 @@
 
 TYPED_TEST_SUITE(QORManipulatorContract, QORBothManipulators, QORManipulatorNames);
 
+// A copy would share the frames, the ruler, the animation and the subscriptions with its source.
+static_assert(!std::is_copy_constructible<QORSurfacicRotator>::value, "rotators are not copyable");
+static_assert(!std::is_copy_assignable<QORSurfacicRotator>::value, "rotators are not copyable");
+static_assert(!std::is_copy_constructible<QORSurfacicTranslator>::value, "translators are not copyable");
+static_assert(!std::is_copy_assignable<QORSurfacicTranslator>::value, "translators are not copyable");
+
 // A host may end its session (editor and interactive set) before its manipulators. The manipulator then finds
 // its set gone and leaves it alone, whatever it is asked afterwards; the sanitizer build catches a touch of the
 // freed set.
@@ -29,7 +35,10 @@ TYPED_TEST(QORManipulatorContract, SessionEndedBeforeTheManipulator)
     ASSERT_NE(this->Ruler(), nullptr);
     float x = 0, y = 0;
     ASSERT_TRUE(this->PixelOf(T::ValueSlot, x, y));
+    this->_Mouse->MoveTo(2.f, 2.f);
     this->_Mouse->MoveTo(x, y);
+    this->Tick(0.01);
+    ASSERT_NE(T::Probe::Animation(this->_M), nullptr);
     ASSERT_EQ(this->Viz()->GetAnimationCount(), 1);
     this->_Father->Clear();
 
@@ -443,7 +452,10 @@ TYPED_TEST(QORManipulatorContract, EndingLeavesNoSubscriptionBehind)
     ASSERT_TRUE(this->DragBy(T::ValueSlot, 10.0));
     float x = 0, y = 0;
     ASSERT_TRUE(this->PixelOf(T::ValueSlot, x, y));
+    this->_Mouse->MoveTo(2.f, 2.f);
     this->_Mouse->MoveTo(x, y);
+    this->Tick(0.01);
+    ASSERT_NE(T::Probe::Animation(this->_M), nullptr);
     ASSERT_EQ(this->Viz()->GetAnimationCount(), 1);
     this->_Mouse.reset();
     this->_Father->Clear();
@@ -572,10 +584,53 @@ TYPED_TEST(QORManipulatorContract, PressingAHandleEndsItsAnimation)
   this->Build();
   float x = 0, y = 0;
   ASSERT_TRUE(this->PixelOf(T::ValueSlot, x, y));
+  this->_Mouse->MoveTo(2.f, 2.f);
   this->_Mouse->MoveTo(x, y);
   ASSERT_NE(T::Probe::Animation(this->_M), nullptr);
   this->_Mouse->Press(x, y);
   EXPECT_EQ(T::Probe::Animation(this->_M), nullptr);
   this->_Mouse->Release(x, y);
   EXPECT_EQ(T::Probe::Highlighted(this->_M), 0);
+}
+
+// Ended twice, then called by its father and its parameters: the second request finds nothing left to release,
+// and the late calls and events neither notify the father nor bring back a piece, a handle or a subscription.
+TYPED_TEST(QORManipulatorContract, SecondRequestAndLateCallsDoNothing)
+{
+  typedef TypeParam T;
+  this->Build();
+  QORViewer* viewer = this->Viewer();
+  // Everything it can own besides its frames: a ruler (a drag) and a running animation (a hover).
+  ASSERT_TRUE(this->DragBy(T::ValueSlot, 10.0));
+  ASSERT_NE(this->Ruler(), nullptr);
+  float x = 0, y = 0;
+  ASSERT_TRUE(this->PixelOf(T::ValueSlot, x, y));
+  this->_Mouse->MoveTo(2.f, 2.f);
+  this->_Mouse->MoveTo(x, y);
+  ASSERT_NE(T::Probe::Animation(this->_M), nullptr);
+  this->_Father->Clear();
+
+  for (int request = 0; request < 2; request++)
+  {
+    SCOPED_TRACE(request == 0 ? "first request" : "second request");
+    this->_M->RequestDelayedDestruction();
+    EXPECT_EQ(this->Ruler(), nullptr);
+    EXPECT_EQ(T::Probe::Animation(this->_M), nullptr);
+    for (const QORContractHandle& handle : T::Handles())
+      EXPECT_EQ(T::Probe::Frames(this->_M, handle.Slot), nullptr) << handle.Name;
+    for (int slot = 0; slot < T::SlotCount; slot++) EXPECT_EQ(this->Handle(slot), nullptr) << slot;
+    EXPECT_EQ(this->ViewerSubscriptions(viewer), 0);
+    EXPECT_EQ(this->_Session->GetEditor().GetISO()->GetElementCount(), 0);
+  }
+
+  T::LateCalls(this->_M);
+  T::SetLockMode(this->_M, T::ValueTarget, 1);
+  for (QORKnowledgeParm* p : this->_Parms) p->Valuate(-1.0);
+  viewer->EndViewpointManipulation();
+  EXPECT_TRUE(this->_Father->Received().empty());
+  for (size_t i = 0; i < this->_Parms.size(); i++) EXPECT_EQ(this->Subscriptions(this->_Parms[i]), 0) << i;
+  EXPECT_EQ(this->ViewerSubscriptions(viewer), 0);
+  for (int slot = 0; slot < T::SlotCount; slot++) EXPECT_EQ(T::Probe::ManipRep(this->_M, slot), nullptr) << slot;
+  EXPECT_EQ(T::Probe::Piece(this->_M), nullptr);
+  EXPECT_EQ(this->_Session->GetEditor().GetISO()->GetElementCount(), 0);
 }

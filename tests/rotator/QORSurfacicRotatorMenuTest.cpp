@@ -35,21 +35,6 @@ TEST_F(QORRotatorMenusAndHighlight, CatalogTellsLockFromUnlock)
   EXPECT_NE(Text("QORSurfacicManipulator.EditLabel"), "");
 }
 
-TEST_F(QORRotatorMenusAndHighlight, UserLockFromTheMenuStopsTheDrag)
-{
-  QORRotatorOptions options;
-  options.Angle = 30.0;
-  Make(options);
-  float x = 0, y = 0;
-  ASSERT_TRUE(HandlePixel(x, y));
-  _Mouse->RightClick(x, y);
-  ASSERT_EQ(_Mouse->ChooseMenuItem("LockAngle"), S_OK);
-  ASSERT_TRUE(HandlePixel(x, y));
-  DragBy(x, y, 20.0);
-  EXPECT_TRUE(_Father->Received().empty());
-  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 30.0);
-}
-
 TEST_F(QORRotatorMenusAndHighlight, LabelMenuEditsTheParameter)
 {
   QORRotatorOptions options;

@@ -69,6 +69,7 @@ TEST_F(QORManipAnimation, FrameBandsFollowTheProgress)
   };
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.progress);
     QORSurfacicManipAnimation* animation = Run(c.frames, c.nullIndex);
     At(FirstDelay + c.progress / 50.0);
     EXPECT_EQ(Shown(animation), c.shown) << c.frames << " frames at " << c.progress;

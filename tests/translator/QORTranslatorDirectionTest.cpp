@@ -236,6 +236,7 @@ TEST_F(QORTranslatorDirection, NotificationAccessors)
   };
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(c.Kind);
     ASSERT_NE(c.N, nullptr);
     EXPECT_STREQ(c.N->IsA(), c.Kind);
     c.N->Release();

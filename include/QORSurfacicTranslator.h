@@ -127,6 +127,9 @@ private:
   int CreateCommonContextMenu(QORDialog* menu, QOR3DManipulator*& manipulator);
   void CursorHighlightCB(QORCommand* sender, QORNotification* notification, void* data);
 
+  // A lock that arrived mid-drag: the drag ends for the father at once, the rest of it is ignored.
+  void CutDragForLock(int target);
+
   // The translator's own subscriptions and resources, released once.
   void ReleaseOwnResources();
   // Where manipulator was moved to, in the translator's coordinates.
@@ -181,6 +184,9 @@ private:
   // (_TranslationAnimFrames, _InversionAnimFrames, _Rotation3DAnimFrames, animated as _CurrentAnimation) and
   // locks.
   std::unique_ptr<QORSurfacicHandleTable> _Handles;
+  // The lock target of the drag under way (LengthManip or Angle3DManip, 0 for none), and of one a lock cut short.
+  int _OpenDrag;
+  int _CutDrag;
 
   friend struct QORSurfacicTranslatorProbe;
 };

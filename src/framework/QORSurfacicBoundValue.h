@@ -84,8 +84,9 @@ public:
       _Ruler->SetGlobalVisibility(1);
       show(*_Ruler, value);
     }
-    if (QORSurfacicManipSupport::TakeRulerSnapping(_Ruler, unitRatio, value) || _Step == 0.0) return value;
-    value = QORSurfacicManipSupport::RoundToStep(value, _Step);
+    if (QORSurfacicManipSupport::TakeRulerSnapping(_Ruler, unitRatio, value)) return PositiveZero(value);
+    if (_Step == 0.0) return value;
+    value = PositiveZero(QORSurfacicManipSupport::RoundToStep(value, _Step));
     if (_Ruler) show(*_Ruler, value);
     return value;
   }
@@ -110,6 +111,10 @@ public:
   }
 
 private:
+  // A value rounded to zero from below is -0, which the ruler and the label would show as "-0.00" and the
+  // father would receive: a rounded zero is 0.
+  static double PositiveZero(double value) { return value == 0.0 ? 0.0 : value; }
+
   QORIUbrParm_var& _Parm;
   QORIParmAsStored_var& _Stored;
   double& _Held;

@@ -78,11 +78,15 @@ int QORSurfacicHandleTable::LockTargetOfItem(void* data) const
   return 0;
 }
 
-unsigned char QORSurfacicHandleTable::FollowCursor(QORCommand* sender, void* data, unsigned char& highlighted)
+unsigned char QORSurfacicHandleTable::FollowCursor(QORCommand* sender, void* data, unsigned char& highlighted,
+                                                   unsigned char locked)
 {
   QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
   if (!manipulator) return 0;
-  const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
+  QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
+  // Arriving on a locked handle is as good as leaving it: no highlight, no animation.
+  if (locked && mode == QORSurfacicManipulatorNotification::BeginManipulate)
+    mode = QORSurfacicManipulatorNotification::EndManipulate;
   const int slot = SlotOf(manipulator);
   if (slot >= 0 && _Handles[slot].Frames)
     QORSurfacicManipSupport::FollowHover(_Owner.GetCurrentViewer(), mode, *_Handles[slot].Frames,

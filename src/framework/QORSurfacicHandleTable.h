@@ -42,7 +42,8 @@ public:
     QORPixelImage*** Frames;
     const char* FramesName;
     int FrameCount;
-    // The lock the handle obeys (the manipulator's lock target); 0 for none.
+    // The lock the handle obeys (the manipulator's lock target); 0 for none. A handle with a lock target but
+    // without a lock menu (the label) only obeys it.
     int LockTarget;
   };
 
@@ -64,8 +65,15 @@ public:
   int LockTargetOfItem(void* data) const;
 
   // The cursor arriving on a handle, leaving it or ending a drag on it: the slot's hover animation follows, and
-  // highlighted follows the cursor. Returns 1 when highlighted changed.
-  unsigned char FollowCursor(QORCommand* sender, void* data, unsigned char& highlighted);
+  // highlighted follows the cursor. A handle whose lock holds (isLocked(target) for its lock target) neither
+  // lights up nor animates: it offers nothing to drag. Returns 1 when highlighted changed.
+  template <class IsLocked>
+  unsigned char FollowCursor(QORCommand* sender, void* data, unsigned char& highlighted, IsLocked isLocked)
+  {
+    const int target = LockTargetOf(QORSurfacicManipSupport::AsManipulator(sender));
+    return FollowCursor(sender, data, highlighted, static_cast<unsigned char>(target && isLocked(target) ? 1 : 0));
+  }
+  unsigned char FollowCursor(QORCommand* sender, void* data, unsigned char& highlighted, unsigned char locked);
   void StopAnimation();
 
   // The common context menu of a handle: the animation stops and the lock item of manipulator's target is added,

@@ -44,7 +44,9 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
     _AngleEditor(nullptr),
     _CurrentAnimation(nullptr),
     _ViewerCallbackId(0),
-    _ViewerPublisher(nullptr)
+    _ViewerPublisher(nullptr),
+    _OpenDrag(0),
+    _CutDrag(0)
 {
   _CurrentAxis = _ReferenceAxis;
 
@@ -53,8 +55,8 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
   SetNotification(Label, QORSurfacicNotificationPrototypes::RotatorAngleLabel());
 
   const NotificationMethod angle = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::AngleManipulatorCB);
-  // The handle turns, the invert handle flips; the label turns the angle as the handle does and highlights
-  // without animation.
+  // The handle turns, the invert handle flips; the label turns the angle as the handle does (and obeys its
+  // lock) and highlights without animation.
   const QORSurfacicHandleTable::Handle handles[HandleCount] = {
     {QOR3DManipulator::RotationAboutLine, 1, angle, nullptr, nullptr,
      QOR_MENU_BUILDER(&QORSurfacicRotator::CreateAngleContextMenu), &_RotationAnimFrames, "I_SurfacicRotationAnim",
@@ -64,7 +66,7 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
      "I_SurfacicInversionAnim", InversionFrameCount, InvertManip},
     {QOR3DManipulator::RotationAboutLine, _UseAngleManip, angle, nullptr,
      QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB),
-     QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), nullptr, nullptr, 0, 0}};
+     QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), nullptr, nullptr, 0, AngleManip}};
   _Handles.reset(new QORSurfacicHandleTable(*this, handles, HandleCount, _CurrentAnimation,
                                             QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::CursorHighlightCB),
                                             QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::LockUnlockManipulatorCB),

@@ -38,6 +38,7 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
 
   if (!manip || (manip != GetManip(AngleHandle) && manip != GetManip(Label))) return;
+  if (QORSurfacicManipSupport::IgnoreCutDrag(_CutDrag, AngleManip, mode)) return;
 
   if (_AngleLocked)
   {
@@ -52,6 +53,7 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
       _DragRadius = GrabbedRadius(manip);
       GetAngle(_DragAngle);
       _AngleBinding->ReadStep();
+      _OpenDrag = AngleManip;
       return;
     }
 
@@ -88,6 +90,7 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
     }
 
     case QORSurfacicManipulatorNotification::EndManipulate:
+      _OpenDrag = 0;
       _AngleBinding->HideRuler();
       UpdateDisplay();
       SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
@@ -96,6 +99,15 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
     default:
       return;
   }
+}
+
+void QORSurfacicRotator::CutDragForLock()
+{
+  // The father has heard the begin and the moves: it hears the end now, for a father that groups a drag into
+  // one undo step would otherwise be left with it open.
+  _AngleBinding->HideRuler();
+  Update();
+  SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::EndManipulate, nullptr, nullptr);
 }
 
 void QORSurfacicRotator::EditAngleCB(QORCommand* sender, QORNotification* notification, void*)

@@ -1,6 +1,7 @@
 #include "QORSurfacicRotator.h"
 
 #include "framework/QORSurfacicHandleTable.h"
+#include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "visu/QORViewer.h"
@@ -35,5 +36,9 @@ void QORSurfacicRotator::EndContextMenuCBCore()
 
 void QORSurfacicRotator::CursorHighlightCB(QORCommand* sender, QORNotification*, void* data)
 {
-  if (_Handles->FollowCursor(sender, data, _Highlighted)) UpdateDisplay();
+  auto locked = [this](int target) {
+    const QORSurfacicManipSupport::Lock lock = LockOf(target);
+    return lock.Effective && *lock.Effective;
+  };
+  if (_Handles->FollowCursor(sender, data, _Highlighted, locked)) UpdateDisplay();
 }

@@ -60,7 +60,12 @@ QORSurfacicManipSupport::Lock QORSurfacicRotator::LockOf(int target)
 long QORSurfacicRotator::SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked,
                                              const unsigned char& update)
 {
-  if (QORSurfacicManipSupport::ApplyLock(LockOf(type), locked) && update) Update();
+  const QORSurfacicManipSupport::Lock lock = LockOf(type);
+  if (!QORSurfacicManipSupport::ApplyLock(lock, locked)) return S_OK;
+  if (QORSurfacicManipSupport::CutDragOnLock(_OpenDrag, _CutDrag, type, *lock.Effective))
+    CutDragForLock();
+  else if (update)
+    Update();
   return S_OK;
 }
 

@@ -30,7 +30,7 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
     _InvertUserLock(0), _Angle3DUserLock(0), _DragStartPoint(), _DragStartDirection(0, 0, 0),
     _LengthHandlePosition(), _LabelPosition(), _Angle3DHandlePosition(), _LengthParm(lengthParm), _XParm(xParm),
     _YParm(yParm), _ZParm(zParm), _LengthEditor(nullptr), _CurrentAnimation(nullptr), _ViewerCallbackId(0),
-    _CoordinatesColor(DISTANCE_DEFAULT_COLOR), _ViewerPublisher(nullptr), _TornDown(0)
+    _CoordinatesColor(DISTANCE_DEFAULT_COLOR), _ViewerPublisher(nullptr), _TornDown(0), _OpenDrag(0), _CutDrag(0)
 {
   SetNotification(LengthHandle, QORSurfacicNotificationPrototypes::TranslatorLength());
   SetNotification(InvertHandle, QORSurfacicNotificationPrototypes::TranslatorInvert());
@@ -38,8 +38,8 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
   SetNotification(DirectionHandle, QORSurfacicNotificationPrototypes::TranslatorAngle3D());
 
   const NotificationMethod length = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB);
-  // Each handle has its own animation; the label drags the length as the length handle does and highlights
-  // without one.
+  // Each handle has its own animation; the label drags the length as the length handle does (and obeys its
+  // lock) and highlights without one.
   const QORSurfacicHandleTable::Handle handles[HandleCount] = {
     {QOR3DManipulator::TranslationAlongDirection, 1, length, nullptr, nullptr,
      QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLengthContextMenu), &_TranslationAnimFrames,
@@ -49,7 +49,7 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
      "I_SurfacicInversionAnim", InversionFrameCount, InvertManip},
     {QOR3DManipulator::TranslationAlongDirection, _UseLengthManip, length, nullptr,
      QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
-     QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLabelContextMenu), nullptr, nullptr, 0, 0},
+     QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLabelContextMenu), nullptr, nullptr, 0, LengthManip},
     {QOR3DManipulator::RotationAboutPoint, _UseAngle3DManip,
      QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB), nullptr, nullptr,
      QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateAngle3DContextMenu), &_Rotation3DAnimFrames,

@@ -111,6 +111,7 @@ void QORSurfacicTranslator::Angle3DManipulatorCB(QORCommand* sender, QORNotifica
   const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
   if (!manipulator || manipulator != GetManip(DirectionHandle)) return;
+  if (QORSurfacicManipSupport::IgnoreCutDrag(_CutDrag, Angle3DManip, mode)) return;
 
   if (_Angle3DLocked)
   {
@@ -130,8 +131,16 @@ void QORSurfacicTranslator::Angle3DManipulatorCB(QORCommand* sender, QORNotifica
     SetReferenceDirection(direction, 1, 0);
   }
 
-  if (mode == QORSurfacicManipulatorNotification::BeginManipulate) _ShowCoordinates = 1;
-  else if (mode == QORSurfacicManipulatorNotification::EndManipulate) _ShowCoordinates = 0;
+  if (mode == QORSurfacicManipulatorNotification::BeginManipulate)
+  {
+    _ShowCoordinates = 1;
+    _OpenDrag = Angle3DManip;
+  }
+  else if (mode == QORSurfacicManipulatorNotification::EndManipulate)
+  {
+    _ShowCoordinates = 0;
+    _OpenDrag = 0;
+  }
   Update();
 
   SendNotificationToFather(DirectionHandle, mode, sender, notification);

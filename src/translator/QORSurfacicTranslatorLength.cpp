@@ -41,6 +41,7 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
   const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
   if (!manipulator || (manipulator != GetManip(LengthHandle) && manipulator != GetManip(Label))) return;
+  if (QORSurfacicManipSupport::IgnoreCutDrag(_CutDrag, LengthManip, mode)) return;
 
   if (_LengthLocked)
   {
@@ -56,6 +57,7 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
     GetLength(_DragStartLength);
     _DragStartDirection = _CurrentDirection;
     _LengthBinding->ReadStep();
+    _OpenDrag = LengthManip;
     break;
   }
   case QORSurfacicManipulatorNotification::Manipulate:
@@ -89,6 +91,7 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
   }
   case QORSurfacicManipulatorNotification::EndManipulate:
   {
+    _OpenDrag = 0;
     _LengthBinding->HideRuler();
     UpdateDisplay();
     SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);

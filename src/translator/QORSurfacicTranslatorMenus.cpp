@@ -1,5 +1,6 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicHandleTable.h"
+#include "framework/QORSurfacicManipSupport.h"
 #include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "visu/QORViewer.h"
@@ -39,5 +40,9 @@ void QORSurfacicTranslator::EndContextMenuCBCore()
 
 void QORSurfacicTranslator::CursorHighlightCB(QORCommand* sender, QORNotification*, void* data)
 {
-  if (_Handles->FollowCursor(sender, data, _Highlighted)) UpdateDisplay();
+  auto locked = [this](int target) {
+    const QORSurfacicManipSupport::Lock lock = LockOf(target);
+    return lock.Effective && *lock.Effective;
+  };
+  if (_Handles->FollowCursor(sender, data, _Highlighted, locked)) UpdateDisplay();
 }

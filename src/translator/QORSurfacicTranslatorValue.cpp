@@ -91,7 +91,12 @@ QORSurfacicManipSupport::Lock QORSurfacicTranslator::LockOf(int target)
 long QORSurfacicTranslator::SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked,
                                                 const unsigned char& update)
 {
-  if (QORSurfacicManipSupport::ApplyLock(LockOf(type), locked) && update) Update();
+  const QORSurfacicManipSupport::Lock lock = LockOf(type);
+  if (!QORSurfacicManipSupport::ApplyLock(lock, locked)) return S_OK;
+  if (QORSurfacicManipSupport::CutDragOnLock(_OpenDrag, _CutDrag, type, *lock.Effective))
+    CutDragForLock(type);
+  else if (update)
+    Update();
   return S_OK;
 }
 
@@ -137,6 +142,17 @@ void QORSurfacicTranslator::InvertManipulatorCB(QORCommand* sender, QORNotificat
   else
     SetReferenceDirection(-_ReferenceDirection, 1, 1);
   SendNotificationToFather(InvertHandle, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
+}
+
+void QORSurfacicTranslator::CutDragForLock(int target)
+{
+  // The father has heard the begin and the moves: it hears the end now, for a father that groups a drag into
+  // one undo step would otherwise be left with it open. What the drag showed goes with it.
+  const int slot = target == Angle3DManip ? DirectionHandle : LengthHandle;
+  _LengthBinding->HideRuler();
+  _ShowCoordinates = 0;
+  Update();
+  SendNotificationToFather(slot, QORSurfacicManipulatorNotification::EndManipulate, nullptr, nullptr);
 }
 
 void QORSurfacicTranslator::StopCurrentAnimation()

@@ -1,6 +1,5 @@
 #include "visu/QORViewer.h"
 #include "visu/QORRender.h"
-#include "visu/QORRasterRender.h"
 #include "visu/QORPickRender.h"
 #include "visu/QORReps.h"
 #include "session/QORSession.h"
@@ -121,16 +120,12 @@ void QORViewer::DrawISO(QORRender& render)
 void QORViewer::Draw(QORRender& render)
 {
   PrepareRender(render);
-  QORRasterRender* raster = dynamic_cast<QORRasterRender*>(&render);
-  if (raster)
-  {
-    raster->BeginFrame();
-    raster->SetLayer(QORRasterRender::ModelLayer);
-  }
+  render.BeginFrame();
+  render.SetLayer(QORRender::ModelLayer);
   if (_PartModel && !render.IsPicking()) _PartModel->DrawDecoration(render);
-  if (raster) raster->SetLayer(QORRasterRender::InteractiveLayer);
+  render.SetLayer(QORRender::InteractiveLayer);
   DrawISO(render);
-  if (raster) raster->SetLayer(QORRasterRender::DecorationLayer);
+  render.SetLayer(QORRender::DecorationLayer);
   if (!render.IsPicking())
   {
     // A decoration may remove itself while drawing (a ruler ending): walk by index.
@@ -142,7 +137,7 @@ void QORViewer::Draw(QORRender& render)
     }
     if (_VizViewer) _VizViewer->DrawViews(render);
   }
-  if (raster) raster->Flush();
+  render.Flush();
 }
 
 QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)

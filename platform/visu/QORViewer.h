@@ -46,6 +46,7 @@ public:
   // Millimetres per support unit (pixel), from the support's dots per inch.
   float GetMMInSupportUnit() const;
   QORCallbackManager* GetCallbackManager() const { return _CallbackManager; }
+  QORCallbackManager* GetEventPublisher() const override { return _CallbackManager; }
   // May be null (a test can remove it).
   QORVizViewer* GetVizViewer() const { return _VizViewer; }
   void SetVizViewer(QORVizViewer* viz);

@@ -5,6 +5,9 @@
 // plane) and a length ruler (a straight ruler along a direction), each showing the current value. Snapping to
 // the ruler's ticks is a host setting, off by default; while it is on, _SnappingValue is the tick spacing
 // (positive) and GetValue answers the value rounded to the nearest tick.
+//
+// The value tag is placed clear of what the user is looking at: its box lies wholly beyond the handle being dragged
+// and the cursor, seen from the manipulator along the screen direction that leads away from it (PlaceTag).
 
 #include "commands/QORCommand.h"
 #include "math/QORMath.h"
@@ -48,6 +51,14 @@ public:
   void ClearDrawFrame() { _HasFrame = 0; }
   int GetRefreshCount() const { return _RefreshCount; }
 
+  // The tag's rule, in screen pixels (y downwards). anchor: where the tag is wanted; (awayX, awayY): the screen
+  // direction leading away from the manipulator (a zero or non-finite one is taken as straight up); avoid: count
+  // points (x, y pairs) the box must leave uncovered, each by at least clearance pixels along that direction
+  // (non-finite ones are skipped). The box (width x height) lies wholly beyond the anchor and beyond every avoided
+  // point plus clearance, centred across the direction on the anchor; answers its top-left corner.
+  static void PlaceTag(double anchorX, double anchorY, double awayX, double awayY, double width, double height,
+                       const double* avoid, int count, double clearance, double& left, double& top);
+
   // Set by the manipulators right after construction: the ruler follows the manipulator it decorates.
   unsigned char _FollowManipulator;
   // Above 0 while snapping holds: the tick spacing; GetValue then replaces the dragged value.
@@ -68,6 +79,12 @@ protected:
   std::vector<float> _Points;
   unsigned char _HasFrame;
   QOR4x4Matrix _Frame;
+
+  // Draws the value tag for the handle seen at the screen point handle (x, y), the tag wanted at anchor (x, y),
+  // away from the manipulator along (awayX, awayY): clear of the handle, of the father's handle being dragged and
+  // of the cursor.
+  void DrawValueTag(QORRender& render, const double handle[2], const double anchor[2], double awayX, double awayY,
+                    const QORUnicodeString& text) const;
 };
 
 class QOR_PLATFORM_EXPORT QORRulerDecoratedAngleEditor : public QORRulerDecoratedEditor

@@ -270,3 +270,37 @@ TEST_F(InteractionRulers, RulerIsDrawnThroughTheMatrixOfItsFathersHandles)
     if (!c.InTree) QORRep::Destroy(rep);
   }
 }
+
+// The value tag's rule: the box lies beyond the anchor and beyond each avoided point by the clearance, along the
+// direction away from the manipulator, centred across it.
+TEST(RulerTagPlacement, BoxLiesBeyondTheAvoidedPointsAlongTheDirection)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct
+  {
+    const char* Name;
+    double AwayX, AwayY;
+    double Avoid[4];
+    int Count;
+    double Left, Top;
+  } cases[] = {
+    // Rightwards from the anchor (100, 100): the box starts at the anchor, centred on its row.
+    {"right, nothing nearer", 1, 0, {0, 0, 0, 0}, 0, 100, 90},
+    // A cursor beyond the anchor pushes the box past it by the clearance.
+    {"right, cursor beyond", 1, 0, {130, 100, 0, 0}, 1, 135, 90},
+    {"left, cursor beyond", -1, 0, {70, 100, 0, 0}, 1, 65 - 40, 90},
+    // No direction on screen: straight up.
+    {"no direction", 0, 0, {100, 95, 0, 0}, 1, 80, 90 - 20},
+    {"non-finite direction", nan, 1, {0, 0, 0, 0}, 0, 80, 80},
+    // A point that is not one is skipped.
+    {"non-finite point", 0, 1, {nan, nan, 100, 130}, 2, 80, 135},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.Name);
+    double left = 0, top = 0;
+    QORRulerDecoratedEditor::PlaceTag(100, 100, c.AwayX, c.AwayY, 40, 20, c.Avoid, c.Count, 5, left, top);
+    EXPECT_NEAR(c.Left, left, 1e-9);
+    EXPECT_NEAR(c.Top, top, 1e-9);
+  }
+}

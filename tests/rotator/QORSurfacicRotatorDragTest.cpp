@@ -1,5 +1,9 @@
 #include "rotator/QORRotatorScene.h"
 
+#include "visu/QORRecordingRender.h"
+
+#include <cmath>
+
 class QORRotatorAngleDrag : public QORRotatorScene
 {
 };
@@ -258,4 +262,43 @@ TEST_F(QORRotatorAngleDrag, OneDragStepRebuildsOnce)
   EXPECT_EQ(_Father->Summary(), std::vector<std::string>({Angle(1)}));
 
   _Mouse->Release(tx, ty);
+}
+
+namespace
+{
+bool Covers(const QORRecordedCall& box, float x, float y)
+{
+  // Recorded as the corners (x, y, 0) and (x + width, y + height, 0).
+  return x >= box.Points[0] && x <= box.Points[3] && y >= box.Points[1] && y <= box.Points[4];
+}
+
+} // namespace
+
+// Wherever the handle is turned to, the ruler's value box leaves the cursor and the grabbed handle in sight.
+TEST_F(QORRotatorAngleDrag, RulerTagStaysClearOfTheCursorAndTheHandle)
+{
+  for (double turn : {30.0, 100.0, 180.0, 250.0, 330.0})
+  {
+    SCOPED_TRACE(turn);
+    Make();
+    float x = 0, y = 0;
+    ASSERT_TRUE(HandlePixel(x, y));
+    DragBy(x, y, turn, 4, 0, false);
+    float tx = 0, ty = 0, hx = 0, hy = 0;
+    TurnOnScreen(x, y, turn, tx, ty);
+    ASSERT_TRUE(ScreenOf(Probe().HandlePosition(), hx, hy));
+    QORRecordingRender render(Viewer()->GetMain3DViewpoint(), Width, Height);
+    Viewer()->Draw(render);
+    std::vector<const QORRecordedCall*> boxes = render.GetCalls(QORRecordedCall::ScreenRectangle);
+    ASSERT_FALSE(boxes.empty()) << "the ruler shows its value";
+    for (const QORRecordedCall* box : boxes)
+    {
+      EXPECT_FALSE(Covers(*box, tx, ty)) << "cursor " << tx << ", " << ty;
+      EXPECT_FALSE(Covers(*box, hx, hy)) << "handle " << hx << ", " << hy;
+    }
+    _Mouse->Release(tx, ty);
+    Destroy();
+    _Parm->Release();
+    _Parm = nullptr;
+  }
 }

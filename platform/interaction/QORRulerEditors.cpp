@@ -30,14 +30,23 @@ const unsigned int RulerRGBA = 0x1F4E8CFFu;
 const unsigned int TagTextRGBA = 0x10203AFFu;
 const unsigned int TagBoxRGBA = 0xF4F7FCE6u;
 const unsigned int TagFrameRGBA = 0x1F4E8CFFu;
+// The tick the value is held on: orange, thicker and longer than any tick, so that it reads at a glance.
+const unsigned int HeldTickRGBA = 0xE0701CFFu;
 // More ticks than this on one ruler are thinned by tens: a drag far out must not draw thousands of lines.
 const int MaxTicks = 200;
 
-QORGraphicAttributeSet RulerAttributes(int thickness)
+QORGraphicAttributeSet RulerAttributes(int thickness, unsigned int rgba = RulerRGBA)
 {
   // Colour 255 (the RGBA word), solid line style, thickness coded as (t - 9) mod 64.
   unsigned int thicknessField = static_cast<unsigned int>((thickness - 9 + 64) % 64);
-  return QORGraphicAttributeSet((255u << 24) | (1u << 18) | (thicknessField << 12) | (4u << 8), RulerRGBA);
+  return QORGraphicAttributeSet((255u << 24) | (1u << 18) | (thicknessField << 12) | (4u << 8), rgba);
+}
+
+void DrawSegment(QORRender& render, const QORMathPoint& from, const QORMathPoint& to)
+{
+  QORMathPointf a(from), b(to);
+  float line[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+  render.DrawLines(line, 2, 0, 0);
 }
 
 // The world point of the father's handle being dragged: its position follows the grabbed point.
@@ -166,7 +175,7 @@ double QORRulerSettings::GetLengthTick() { return TheSettings().LengthTick; }
 
 QORRulerDecoratedEditor::QORRulerDecoratedEditor(QORCommand* father, const char* name, QORViewer* viewer)
   : QORCommand(father, QORString(name)), _FollowManipulator(0), _SnappingValue(0.0), _Viewer(viewer), _Visible(1),
-    _Built(0), _Value(0.0), _RefreshCount(0), _HasFrame(0)
+    _Built(0), _Value(0.0), _RefreshCount(0), _HasFrame(0), _HeldByStep(0)
 {
   // Held until the editor goes, so that a decoration never outlives the viewer that draws it.
   if (_Viewer) _Viewer->AddRef();
@@ -385,6 +394,12 @@ void QORRulerDecoratedAngleEditor::DrawDecoration(QORRender& render)
   render.SetCurrentAttribute(RulerAttributes(2));
   render.DrawPolyline(arc.data(), segments + 1, 0);
 
+  if (IsValueHeld())
+  {
+    render.SetCurrentAttribute(RulerAttributes(3, HeldTickRGBA));
+    DrawSegment(render, at(value, r - 1.0 * mm), at(value, r + 4.0 * mm));
+  }
+
   // The tag sits outwards from the handle: on the value's radius while following the manipulator, else at zero.
   const double tagAngle = _FollowManipulator ? value : 0.0;
   double handle[2], anchor[2], centre[2], depth;
@@ -460,6 +475,13 @@ void QORRulerDecoratedLengthEditor::DrawDecoration(QORRender& render)
       float t[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
       render.DrawLines(t, 2, 0, 0);
     }
+  }
+
+  if (IsValueHeld())
+  {
+    const QORMathPoint held = start + _Direction * value;
+    render.SetCurrentAttribute(RulerAttributes(3, HeldTickRGBA));
+    DrawSegment(render, held - side * (1.0 * mm), held + side * (4.0 * mm));
   }
 
   // The tag sits beside the ruler on the side away from the line: at the value's end while following the

@@ -341,3 +341,27 @@ TEST_F(QORTranslatorLength, RulerTagStaysClearOfTheCursorAndTheHandle)
     }
   }
 }
+
+// A length held on a tick by the ruler's snapping is marked at that tick: at the arrow's head, beside the line.
+TEST_F(QORTranslatorLength, RulerMarksTheSnappedTick)
+{
+  QORRulerSettings::SetSnapToTicks(1);
+  QORRulerSettings::SetLengthTick(2.0);
+  Make();
+  const QORMathPoint press(10, 0, 0);
+  SendAt(0, press, 0);
+  SendAt(0, press + QORMathVector(1.3, 0, 0), 1);
+  QORRecordingRender render(Viewpoint(), Width, Height);
+  Record(render);
+  QORRulerSettings::SetSnapToTicks(0);
+  QORRulerSettings::SetLengthTick(1.0);
+  std::vector<const QORRecordedCall*> marks;
+  for (const QORRecordedCall* c : render.GetCalls(QORRecordedCall::Lines))
+    if (c->Attributes.GetRGBA() == 0xE0701CFFu) marks.push_back(c);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_DOUBLE_EQ(_Length->ValueAsDouble(), 12.0);
+  const QORMathPoint head = Probe().ArrowHead();
+  EXPECT_NEAR(marks[0]->Points[0], head.GetX(), 1e-4);
+  EXPECT_NEAR(marks[0]->Points[3], head.GetX(), 1e-4);
+  EXPECT_GT(std::fabs(marks[0]->Points[4] - marks[0]->Points[1]), 0.1f) << "across the line";
+}

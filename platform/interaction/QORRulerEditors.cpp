@@ -30,8 +30,9 @@ const unsigned int RulerRGBA = 0x1F4E8CFFu;
 const unsigned int TagTextRGBA = 0x10203AFFu;
 const unsigned int TagBoxRGBA = 0xF4F7FCE6u;
 const unsigned int TagFrameRGBA = 0x1F4E8CFFu;
-// The tick the value is held on: orange, thicker and longer than any tick, so that it reads at a glance.
-const unsigned int HeldTickRGBA = 0xE0701CFFu;
+// The tick the value is held on: crimson (apart from the blue ruler and the orange of a dragged handle), thicker
+// and longer than any tick, so that it reads at a glance.
+const unsigned int HeldTickRGBA = 0xC8102EFFu;
 // More ticks than this on one ruler are thinned by tens: a drag far out must not draw thousands of lines.
 const int MaxTicks = 200;
 

@@ -272,12 +272,12 @@ bool Covers(const QORRecordedCall& box, float x, float y)
   return x >= box.Points[0] && x <= box.Points[3] && y >= box.Points[1] && y <= box.Points[4];
 }
 
-// The ruler's held-tick mark: the one orange segment drawn.
+// The ruler's held-tick mark: the one crimson segment drawn.
 std::vector<const QORRecordedCall*> HeldMarks(const QORRecordingRender& render)
 {
   std::vector<const QORRecordedCall*> marks;
   for (const QORRecordedCall* c : render.GetCalls(QORRecordedCall::Lines))
-    if (c->Attributes.GetRGBA() == 0xE0701CFFu) marks.push_back(c);
+    if (c->Attributes.GetRGBA() == 0xC8102EFFu) marks.push_back(c);
   return marks;
 }
 } // namespace

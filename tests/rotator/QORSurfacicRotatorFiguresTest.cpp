@@ -83,3 +83,26 @@ TEST_F(QORRotatorFigures, FiguresOfTheRotatorStates)
     _Parm = nullptr;
   }
 }
+
+// The ruler during a stepped drag, seen down the axis: the tick the step holds the angle on is marked, and the
+// value tag stands clear of the handle and the cursor.
+TEST_F(QORRotatorFigures, FigureOfTheRulerDuringAStepDrag)
+{
+  const char* write = std::getenv("QOR_WRITE_FIGURES");
+  if (!write || std::string(write) != "1") GTEST_SKIP() << "set QOR_WRITE_FIGURES=1 to write docs/figures";
+  QORRotatorOptions options;
+  options.Step = 15.0;
+  Make(options);
+  _Rotator->SetLabel("Angle", 1, 1);
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  DragBy(x, y, 137.0, 6, 0, false);
+  QORRasterRender render(Viewer()->GetMain3DViewpoint(), Width, Height);
+  render.BeginFrame();
+  Viewer()->Draw(render);
+  const std::string path = std::string(QOR_SOURCE_DIR) + "/docs/figures/rotator-ruler-step.png";
+  EXPECT_EQ(render.WritePNG(path.c_str()), S_OK) << path;
+  float tx = 0, ty = 0;
+  TurnOnScreen(x, y, 137.0, tx, ty);
+  _Mouse->Release(tx, ty);
+}

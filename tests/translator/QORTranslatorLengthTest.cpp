@@ -357,7 +357,7 @@ TEST_F(QORTranslatorLength, RulerMarksTheSnappedTick)
   QORRulerSettings::SetLengthTick(1.0);
   std::vector<const QORRecordedCall*> marks;
   for (const QORRecordedCall* c : render.GetCalls(QORRecordedCall::Lines))
-    if (c->Attributes.GetRGBA() == 0xE0701CFFu) marks.push_back(c);
+    if (c->Attributes.GetRGBA() == 0xC8102EFFu) marks.push_back(c);
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_DOUBLE_EQ(_Length->ValueAsDouble(), 12.0);
   const QORMathPoint head = Probe().ArrowHead();

@@ -376,3 +376,33 @@ TEST_F(QORTranslatorInterface, CoordinateBoxLabelsAreDrawnApart)
     }
   }
 }
+
+// Two translators on one spot: their labels are drawn apart, and each label is picked, as its own manipulator's,
+// where it is drawn.
+TEST_F(QORTranslatorInterface, LabelsOfTwoManipulatorsAreDrawnAndPickedApart)
+{
+  QORTranslatorOptions options;
+  options.WithCoordinates = false;
+  Make(options);
+  QORKnowledgeParm* length = new QORKnowledgeParm("Length", QORKnowledgeParm::Length, 10.0);
+  QORSurfacicTranslator* other = new QORSurfacicTranslator("Other", Father(), 1, 1, 1, QORIUbrParm_var(length),
+                                                           QORIUbrParm_var(), QORIUbrParm_var(), QORIUbrParm_var());
+  QORSurfacicTranslatorProbe otherProbe(other);
+
+  QORRecordingRender render(Viewpoint(), Width, Height);
+  Record(render);
+  const std::vector<ScreenBox> mine = TextBoxes(render, Probe().ManipRep(2));
+  const std::vector<ScreenBox> theirs = TextBoxes(render, otherProbe.ManipRep(2));
+  ASSERT_EQ(mine.size(), 1u);
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_FALSE(Intersect(mine[0], theirs[0]));
+  for (const auto& c : {std::make_pair(mine[0], Probe().Manip(2)), std::make_pair(theirs[0], otherProbe.Manip(2))})
+  {
+    const float x = static_cast<float>((c.first.Left + c.first.Right) / 2.0);
+    const float y = static_cast<float>((c.first.Top + c.first.Bottom) / 2.0);
+    QOR3DManipulator* picked = Mouse().PickManipulator(x, y);
+    EXPECT_EQ(picked, c.second) << "at " << x << ", " << y;
+  }
+  Detach(other);
+  length->Release();
+}

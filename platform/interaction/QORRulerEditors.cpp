@@ -268,17 +268,35 @@ void QORRulerDecoratedEditor::PlaceTag(double anchorX, double anchorY, double aw
   if (!(width >= 0.0) || !std::isfinite(width)) width = 0.0;
   if (!(height >= 0.0) || !std::isfinite(height)) height = 0.0;
   if (!(clearance >= 0.0) || !std::isfinite(clearance)) clearance = 0.0;
-  // Along the direction, every point of the box lies at least at nearest: beyond the anchor and beyond each
-  // avoided point by the clearance.
+  // Along the direction every point of the box lies at least at nearest, which starts at the anchor. A point the
+  // box would cover (or come within the clearance of) pushes nearest past it by the clearance; a point out of the
+  // box's way, a cursor far off say, leaves the box where it is. nearest only grows, so a point passed stays
+  // passed, and count + 1 passes are enough.
   const double anchorAlong = anchorX * awayX + anchorY * awayY;
-  double nearest = anchorAlong;
-  for (int i = 0; avoid && i < count; i++)
-  {
-    const double along = avoid[2 * i] * awayX + avoid[2 * i + 1] * awayY;
-    if (std::isfinite(along)) nearest = std::max(nearest, along + clearance);
-  }
   // Half the box's extent along the direction, from its centre.
   const double half = 0.5 * (width * std::fabs(awayX) + height * std::fabs(awayY));
+  double nearest = anchorAlong;
+  for (int pass = 0; pass <= count; pass++)
+  {
+    const double shift = nearest - anchorAlong + half;
+    left = anchorX + awayX * shift - 0.5 * width;
+    top = anchorY + awayY * shift - 0.5 * height;
+    unsigned char pushed = 0;
+    for (int i = 0; avoid && i < count; i++)
+    {
+      const double x = avoid[2 * i], y = avoid[2 * i + 1];
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      if (x < left - clearance || x > left + width + clearance || y < top - clearance || y > top + height + clearance)
+        continue;
+      const double past = x * awayX + y * awayY + clearance;
+      if (past > nearest)
+      {
+        nearest = past;
+        pushed = 1;
+      }
+    }
+    if (!pushed) return;
+  }
   const double shift = nearest - anchorAlong + half;
   left = anchorX + awayX * shift - 0.5 * width;
   top = anchorY + awayY * shift - 0.5 * height;

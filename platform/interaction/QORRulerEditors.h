@@ -58,9 +58,10 @@ public:
 
   // The tag's rule, in screen pixels (y downwards). anchor: where the tag is wanted; (awayX, awayY): the screen
   // direction leading away from the manipulator (a zero or non-finite one is taken as straight up); avoid: count
-  // points (x, y pairs) the box must leave uncovered, each by at least clearance pixels along that direction
-  // (non-finite ones are skipped). The box (width x height) lies wholly beyond the anchor and beyond every avoided
-  // point plus clearance, centred across the direction on the anchor; answers its top-left corner.
+  // points (x, y pairs) the box must leave uncovered (non-finite ones are skipped). The box (width x height) starts
+  // at the anchor, centred across the direction on it; while it would cover an avoided point or come within
+  // clearance pixels of it, it moves along the direction until all of it lies beyond that point by the clearance.
+  // Points out of its way do not move it. Answers its top-left corner.
   static void PlaceTag(double anchorX, double anchorY, double awayX, double awayY, double width, double height,
                        const double* avoid, int count, double clearance, double& left, double& top);
 

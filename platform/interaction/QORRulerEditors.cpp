@@ -2,6 +2,7 @@
 #include "visu/QORRender.h"
 #include "session/QORSession.h"
 #include "interaction/QOR3DManipulator.h"
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -29,14 +30,40 @@ const unsigned int RulerRGBA = 0x1F4E8CFFu;
 const unsigned int TagTextRGBA = 0x10203AFFu;
 const unsigned int TagBoxRGBA = 0xF4F7FCE6u;
 const unsigned int TagFrameRGBA = 0x1F4E8CFFu;
+// The tick the value is held on: crimson (apart from the blue ruler and the orange of a dragged handle), thicker
+// and longer than any tick, so that it reads at a glance.
+const unsigned int HeldTickRGBA = 0xC8102EFFu;
 // More ticks than this on one ruler are thinned by tens: a drag far out must not draw thousands of lines.
 const int MaxTicks = 200;
 
-QORGraphicAttributeSet RulerAttributes(int thickness)
+QORGraphicAttributeSet RulerAttributes(int thickness, unsigned int rgba = RulerRGBA)
 {
   // Colour 255 (the RGBA word), solid line style, thickness coded as (t - 9) mod 64.
   unsigned int thicknessField = static_cast<unsigned int>((thickness - 9 + 64) % 64);
-  return QORGraphicAttributeSet((255u << 24) | (1u << 18) | (thicknessField << 12) | (4u << 8), RulerRGBA);
+  return QORGraphicAttributeSet((255u << 24) | (1u << 18) | (thicknessField << 12) | (4u << 8), rgba);
+}
+
+void DrawSegment(QORRender& render, const QORMathPoint& from, const QORMathPoint& to)
+{
+  QORMathPointf a(from), b(to);
+  float line[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+  render.DrawLines(line, 2, 0, 0);
+}
+
+// The world point of the father's handle being dragged: its position follows the grabbed point.
+unsigned char DraggedHandle(const QORCommand* father, QORMathPoint& point)
+{
+  if (!father || father->IsDestructionRequested()) return 0;
+  for (int c = 1; c <= father->GetChildrenCount(); c++)
+  {
+    QORCommand* child = father->GetChild(c);
+    if (!child || !child->IsAKindOf(QOR3DManipulator::MetaObject())) continue;
+    const QOR3DManipulator* m = static_cast<QOR3DManipulator*>(child);
+    if (!m->IsDragging()) continue;
+    point = m->GetPosition().GetOrigin();
+    return point.IsFinite();
+  }
+  return 0;
 }
 
 void AddPoint(std::vector<float>& points, const QORMathPoint& p)
@@ -103,22 +130,6 @@ private:
   unsigned char _Pushed;
 };
 
-// The value tag: text in a framed box whose top-left corner is at (x, y) pixels.
-void DrawTag(QORRender& render, double x, double y, const QORUnicodeString& text)
-{
-  // The box's margins follow the display scale factor like its text (which the render's font already does).
-  const float s = render.GetDisplayScaleFactor();
-  float width = 0.f, height = 0.f, third = 0.f;
-  QORCharacterFont fallback(13.f * s);
-  QORCharacterFont* font = render.GetFont();
-  (font ? font : &fallback)->GetStringSize(text, width, height, third, 0);
-  if (!(height > 0.f)) height = 13.f * s;
-  float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  render.DrawScreenRectangle(fx - 3.f * s, fy - 2.f * s, width + 6.f * s, height + 4.f * s, TagBoxRGBA, 1);
-  render.DrawScreenRectangle(fx - 3.f * s, fy - 2.f * s, width + 6.f * s, height + 4.f * s, TagFrameRGBA, 0);
-  render.DrawScreenText(fx, fy, text, TagTextRGBA);
-}
-
 QORUnicodeString FormatValue(double value, const char* unit)
 {
   char text[64];
@@ -165,7 +176,7 @@ double QORRulerSettings::GetLengthTick() { return TheSettings().LengthTick; }
 
 QORRulerDecoratedEditor::QORRulerDecoratedEditor(QORCommand* father, const char* name, QORViewer* viewer)
   : QORCommand(father, QORString(name)), _FollowManipulator(0), _SnappingValue(0.0), _Viewer(viewer), _Visible(1),
-    _Built(0), _Value(0.0), _RefreshCount(0), _HasFrame(0)
+    _Built(0), _Value(0.0), _RefreshCount(0), _HasFrame(0), _HeldByStep(0)
 {
   // Held until the editor goes, so that a decoration never outlives the viewer that draws it.
   if (_Viewer) _Viewer->AddRef();
@@ -238,6 +249,102 @@ void QORRulerDecoratedEditor::UpdateSnapping()
   _SnappingValue = (QORRulerSettings::GetSnapToTicks() && std::isfinite(tick) && tick > 0.0) ? tick : 0.0;
 }
 
+void QORRulerDecoratedEditor::PlaceTag(double anchorX, double anchorY, double awayX, double awayY, double width,
+                                       double height, const double* avoid, int count, double clearance,
+                                       double& left, double& top)
+{
+  if (!std::isfinite(anchorX) || !std::isfinite(anchorY)) anchorX = anchorY = 0.0;
+  double n = std::hypot(awayX, awayY);
+  if (!(n > 1e-9) || !std::isfinite(n))
+  {
+    awayX = 0.0;
+    awayY = -1.0;
+  }
+  else
+  {
+    awayX /= n;
+    awayY /= n;
+  }
+  if (!(width >= 0.0) || !std::isfinite(width)) width = 0.0;
+  if (!(height >= 0.0) || !std::isfinite(height)) height = 0.0;
+  if (!(clearance >= 0.0) || !std::isfinite(clearance)) clearance = 0.0;
+  // Along the direction every point of the box lies at least at nearest, which starts at the anchor. A point the
+  // box would cover (or come within the clearance of) pushes nearest past it by the clearance; a point out of the
+  // box's way, a cursor far off say, leaves the box where it is. nearest only grows, so a point passed stays
+  // passed, and count + 1 passes are enough.
+  const double anchorAlong = anchorX * awayX + anchorY * awayY;
+  // Half the box's extent along the direction, from its centre.
+  const double half = 0.5 * (width * std::fabs(awayX) + height * std::fabs(awayY));
+  double nearest = anchorAlong;
+  for (int pass = 0; pass <= count; pass++)
+  {
+    const double shift = nearest - anchorAlong + half;
+    left = anchorX + awayX * shift - 0.5 * width;
+    top = anchorY + awayY * shift - 0.5 * height;
+    unsigned char pushed = 0;
+    for (int i = 0; avoid && i < count; i++)
+    {
+      const double x = avoid[2 * i], y = avoid[2 * i + 1];
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      if (x < left - clearance || x > left + width + clearance || y < top - clearance || y > top + height + clearance)
+        continue;
+      const double past = x * awayX + y * awayY + clearance;
+      if (past > nearest)
+      {
+        nearest = past;
+        pushed = 1;
+      }
+    }
+    if (!pushed) return;
+  }
+  const double shift = nearest - anchorAlong + half;
+  left = anchorX + awayX * shift - 0.5 * width;
+  top = anchorY + awayY * shift - 0.5 * height;
+}
+
+void QORRulerDecoratedEditor::DrawValueTag(QORRender& render, const double handle[2], const double anchor[2],
+                                           double awayX, double awayY, const QORUnicodeString& text) const
+{
+  // The box's margins follow the display scale factor like its text (which the render's font already does).
+  const float s = render.GetDisplayScaleFactor();
+  float width = 0.f, height = 0.f, third = 0.f;
+  QORCharacterFont fallback(13.f * s);
+  QORCharacterFont* font = render.GetFont();
+  (font ? font : &fallback)->GetStringSize(text, width, height, third, 0);
+  if (!(height > 0.f)) height = 13.f * s;
+  const float marginX = 3.f * s, marginY = 2.f * s;
+  const float boxWidth = width + 2.f * marginX, boxHeight = height + 2.f * marginY;
+
+  // What the user looks at while dragging: the handle as the ruler sees it, the handle being dragged and the cursor.
+  double avoid[6] = {handle[0], handle[1], 0.0, 0.0, 0.0, 0.0};
+  int count = 1;
+  QORMathPoint grabbed;
+  double x = 0.0, y = 0.0, depth = 0.0;
+  QOR3DViewpoint* viewpoint = render.GetViewpoint();
+  if (viewpoint && DraggedHandle(GetFather(), grabbed) &&
+      viewpoint->Project(grabbed, render.GetWidth(), render.GetHeight(), x, y, depth) == S_OK)
+  {
+    avoid[2 * count] = x;
+    avoid[2 * count + 1] = y;
+    count++;
+  }
+  float mx = 0.f, my = 0.f;
+  if (_Viewer && _Viewer->GetVizViewer() && _Viewer->GetVizViewer()->GetMousePosition(mx, my))
+  {
+    avoid[2 * count] = mx;
+    avoid[2 * count + 1] = my;
+    count++;
+  }
+  // Three millimetres: a handle's head is drawn a few millimetres across around its point.
+  const double clearance = 3.0 / render.GetMillimetresPerPixel();
+  double left = 0.0, top = 0.0;
+  PlaceTag(anchor[0], anchor[1], awayX, awayY, boxWidth, boxHeight, avoid, count, clearance, left, top);
+  const float fx = static_cast<float>(left), fy = static_cast<float>(top);
+  render.DrawScreenRectangle(fx, fy, boxWidth, boxHeight, TagBoxRGBA, 1);
+  render.DrawScreenRectangle(fx, fy, boxWidth, boxHeight, TagFrameRGBA, 0);
+  render.DrawScreenText(fx + marginX, fy + marginY, text, TagTextRGBA);
+}
+
 unsigned char QORRulerDecoratedEditor::IsShown() const
 {
   return _Built && _Visible && !IsDestructionRequested();
@@ -306,11 +413,25 @@ void QORRulerDecoratedAngleEditor::DrawDecoration(QORRender& render)
   render.SetCurrentAttribute(RulerAttributes(2));
   render.DrawPolyline(arc.data(), segments + 1, 0);
 
-  double x, y, depth;
-  QORMathPointf tagPoint(_FollowManipulator ? at(value, r + 4.0 * mm) : at(0.0, r));
-  if (render.ToScreen(tagPoint, x, y, depth) == S_OK)
-    DrawTag(render, x + 4.0 * render.GetDisplayScaleFactor(), y - 8.0 * render.GetDisplayScaleFactor(),
-            FormatValue(value, "\xC2\xB0"));
+  if (IsValueHeld())
+  {
+    render.SetCurrentAttribute(RulerAttributes(3, HeldTickRGBA));
+    DrawSegment(render, at(value, r - 1.0 * mm), at(value, r + 4.0 * mm));
+  }
+
+  // The tag sits outwards from the handle: on the value's radius while following the manipulator, else at zero.
+  const double tagAngle = _FollowManipulator ? value : 0.0;
+  double handle[2], anchor[2], centre[2], depth;
+  if (render.ToScreen(QORMathPointf(at(tagAngle, radius)), handle[0], handle[1], depth) != S_OK) return;
+  if (render.ToScreen(QORMathPointf(at(tagAngle, r + 4.0 * mm)), anchor[0], anchor[1], depth) != S_OK) return;
+  double awayX = anchor[0] - handle[0], awayY = anchor[1] - handle[1];
+  // Seen edge-on the radius is a dot on screen: away from the centre then (and straight up when that is a dot too).
+  if (std::hypot(awayX, awayY) < 0.5 && render.ToScreen(QORMathPointf(center), centre[0], centre[1], depth) == S_OK)
+  {
+    awayX = handle[0] - centre[0];
+    awayY = handle[1] - centre[1];
+  }
+  DrawValueTag(render, handle, anchor, awayX, awayY, FormatValue(value, "\xC2\xB0"));
 }
 
 // --- length ruler ---
@@ -375,11 +496,22 @@ void QORRulerDecoratedLengthEditor::DrawDecoration(QORRender& render)
     }
   }
 
-  double x, y, depth;
-  QORMathPointf tagPoint(_FollowManipulator ? end + side * (3.0 * mm) : start);
-  if (render.ToScreen(tagPoint, x, y, depth) == S_OK)
-    DrawTag(render, x + 4.0 * render.GetDisplayScaleFactor(), y - 8.0 * render.GetDisplayScaleFactor(),
-            FormatValue(value * _UnitRatio, " mm"));
+  if (IsValueHeld())
+  {
+    const QORMathPoint held = start + _Direction * value;
+    render.SetCurrentAttribute(RulerAttributes(3, HeldTickRGBA));
+    DrawSegment(render, held - side * (1.0 * mm), held + side * (4.0 * mm));
+  }
+
+  // The tag sits beside the ruler on the side away from the line: at the value's end while following the
+  // manipulator (the handle there is the arrow's head), else at the zero.
+  const double tagValue = _FollowManipulator ? value : 0.0;
+  double handle[2], anchor[2], depth;
+  if (render.ToScreen(QORMathPointf(_Anchor + _Direction * tagValue), handle[0], handle[1], depth) != S_OK) return;
+  const QORMathPoint tagPoint = _FollowManipulator ? end + side * (3.0 * mm) : start;
+  if (render.ToScreen(QORMathPointf(tagPoint), anchor[0], anchor[1], depth) != S_OK) return;
+  DrawValueTag(render, handle, anchor, anchor[0] - handle[0], anchor[1] - handle[1],
+               FormatValue(value * _UnitRatio, " mm"));
 }
 
 void QORRulerDecoratedEditor::SetDrawFrame(const QOR4x4Matrix& frame)

@@ -4,7 +4,11 @@
 // Ruler editors drawn by the host beside a manipulator during a drag: an angle ruler (an arc with ticks in a
 // plane) and a length ruler (a straight ruler along a direction), each showing the current value. Snapping to
 // the ruler's ticks is a host setting, off by default; while it is on, _SnappingValue is the tick spacing
-// (positive) and GetValue answers the value rounded to the nearest tick.
+// (positive) and GetValue answers the value rounded to the nearest tick. While the value is held on a tick (by
+// the snapping or by the parameter's step) the ruler marks that tick.
+//
+// The value tag is placed clear of what the user is looking at: its box lies wholly beyond the handle being dragged
+// and the cursor, seen from the manipulator along the screen direction that leads away from it (PlaceTag).
 
 #include "commands/QORCommand.h"
 #include "math/QORMath.h"
@@ -47,6 +51,19 @@ public:
   void SetDrawFrame(const QOR4x4Matrix& frame);
   void ClearDrawFrame() { _HasFrame = 0; }
   int GetRefreshCount() const { return _RefreshCount; }
+  // Told by the manipulator while its parameter's step rounds the value shown: the ruler marks the tick it holds.
+  void SetHeldByStep(unsigned char held) { _HeldByStep = held ? 1 : 0; }
+  // The value sits on a tick it was rounded to: by the snapping or by a step.
+  unsigned char IsValueHeld() const { return _HeldByStep || _SnappingValue > 0.0; }
+
+  // The tag's rule, in screen pixels (y downwards). anchor: where the tag is wanted; (awayX, awayY): the screen
+  // direction leading away from the manipulator (a zero or non-finite one is taken as straight up); avoid: count
+  // points (x, y pairs) the box must leave uncovered (non-finite ones are skipped). The box (width x height) starts
+  // at the anchor, centred across the direction on it; while it would cover an avoided point or come within
+  // clearance pixels of it, it moves along the direction until all of it lies beyond that point by the clearance.
+  // Points out of its way do not move it. Answers its top-left corner.
+  static void PlaceTag(double anchorX, double anchorY, double awayX, double awayY, double width, double height,
+                       const double* avoid, int count, double clearance, double& left, double& top);
 
   // Set by the manipulators right after construction: the ruler follows the manipulator it decorates.
   unsigned char _FollowManipulator;
@@ -68,6 +85,13 @@ protected:
   std::vector<float> _Points;
   unsigned char _HasFrame;
   QOR4x4Matrix _Frame;
+  unsigned char _HeldByStep;
+
+  // Draws the value tag for the handle seen at the screen point handle (x, y), the tag wanted at anchor (x, y),
+  // away from the manipulator along (awayX, awayY): clear of the handle, of the father's handle being dragged and
+  // of the cursor.
+  void DrawValueTag(QORRender& render, const double handle[2], const double anchor[2], double awayX, double awayY,
+                    const QORUnicodeString& text) const;
 };
 
 class QOR_PLATFORM_EXPORT QORRulerDecoratedAngleEditor : public QORRulerDecoratedEditor

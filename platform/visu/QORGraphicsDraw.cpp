@@ -38,5 +38,6 @@ void QOR3DAnnotationTextGP::Draw(QORRender& render, QOR3DViewpoint* viewpoint)
 {
   (void)viewpoint;
   if (render.IsDrawingSuspended()) return;
-  render.DrawAnnotationText(_Position, _Text, _Anchor, static_cast<float>(_Height), _Option);
+  const float height = static_cast<float>(_Height);
+  render.DrawAnnotationText(render.PlaceText(_Position, _Text, _Anchor, height), _Text, _Anchor, height, _Option);
 }

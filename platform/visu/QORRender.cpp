@@ -1,4 +1,5 @@
 #include "visu/QORRender.h"
+#include "visu/QORLabelLayout.h"
 
 #include <cmath>
 #include <typeinfo>
@@ -208,6 +209,38 @@ long QORRender::GetTextBox(const QORMathPointf& position, const QORUnicodeString
   top = bottom - th;
   pixelHeight = px;
   return S_OK;
+}
+
+QORMathPointf QORRender::PlaceText(const QORMathPointf& position, const QORUnicodeString& text, int anchor,
+                                   float height)
+{
+  if (!_Labels || !_Viewpoint) return position;
+  double left, top, right, bottom, px;
+  if (GetTextBox(position, text, anchor, height, left, top, right, bottom, px) != S_OK) return position;
+  double dx = 0.0, dy = 0.0;
+  // Anchored at its bottom (the first row, as GetTextBox reads the anchor) a text reaches upwards from what it labels.
+  const unsigned char upwards = (anchor < 0 || anchor > 8 || anchor / 3 == 0) ? 1 : 0;
+  _Labels->Place(_CurrentRep, QORLabelLayout::Box{left, top, right, bottom}, 2.0 * _DisplayScale, upwards, dx, dy);
+  if (dx == 0.0 && dy == 0.0) return position;
+  // Across the sight at the text's own depth a move of the point moves its projection alike, in either projection.
+  const QORMathPoint world = ToWorld(position);
+  const double depth = (world - _Viewpoint->GetEyePoint().ToDouble()) * _Viewpoint->GetSightDirection().ToDouble();
+  const double ppm = _Viewpoint->PixelsPerModelUnit(depth, _Height);
+  if (!(ppm > 0.0) || !std::isfinite(ppm)) return position;
+  const QORMathPoint moved = world + (_Viewpoint->GetRightDirection().ToDouble() * dx -
+                                      _Viewpoint->GetUpDirection().ToDouble() * dy) * (1.0 / ppm);
+  QORMathPoint drawn = moved;
+  const QOR4x4Matrix& m = _Matrices.back();
+  if (!m.IsIdentity())
+  {
+    unsigned char invertible = 1;
+    const QORMathTransformation toDrawn = m.ToTransformation().Inverse(&invertible);
+    if (!invertible) return position;
+    drawn = toDrawn * moved;
+  }
+  const QORMathPointf result(drawn);
+  if (!std::isfinite(result.x) || !std::isfinite(result.y) || !std::isfinite(result.z)) return position;
+  return result;
 }
 
 const std::vector<int>& QORRender::TriangulateFace(const QOR3DFaceGP& face)

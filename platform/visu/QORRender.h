@@ -13,6 +13,7 @@
 #include <vector>
 
 class QOR3DRep;
+class QORLabelLayout;
 class QORPixelImage;
 
 class QOR_PLATFORM_EXPORT QORCharacterFont
@@ -161,6 +162,15 @@ public:
   long GetTextBox(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height,
                   double& left, double& top, double& right, double& bottom, double& pixelHeight) const;
 
+  // The layout that keeps texts apart, lent by the viewer while it draws or picks the interactive set (not owned;
+  // null: none).
+  void SetLabelLayout(QORLabelLayout* layout) { _Labels = layout; }
+  QORLabelLayout* GetLabelLayout() const { return _Labels; }
+  // Where a text drawn now at position goes: position itself without a layout, else moved across the sight (in
+  // the coordinates being drawn) so that its box clears the texts placed before it in the frame. Whatever draws a
+  // text asks here first, in drawing and in picking alike, so that a text is picked where it is drawn.
+  QORMathPointf PlaceText(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height);
+
   // From drawn coordinates to screen pixels (and depth along the sight); E_FAIL behind the eye or non-finite.
   long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const;
   QORMathPoint ToWorld(const QORMathPointf& p) const;
@@ -182,6 +192,7 @@ protected:
   QOR3DRep* _CurrentRep;
   int _RepPriority;
   std::vector<int> _TriangleScratch;
+  QORLabelLayout* _Labels = nullptr;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "visu/QORViewer.h"
 #include "visu/QORRender.h"
 #include "visu/QORPickRender.h"
+#include "visu/QORLabelLayout.h"
 #include "visu/QORReps.h"
 #include "session/QORSession.h"
 #include "animation/QORAnimation.h"
@@ -109,11 +110,25 @@ void QORViewer::DrawISO(QORRender& render)
     iso = editor ? editor->GetISO() : nullptr;
   }
   if (!iso) return;
+  // A pick run from inside a frame (a primitive's draw calling back) lays its texts out on its own, from the moves
+  // last drawn.
+  QORLabelLayout nested;
+  QORLabelLayout* labels = &_Labels;
+  if (_Labels.IsInFrame())
+  {
+    nested.CopyDrawnFrom(_Labels);
+    labels = &nested;
+  }
+  QORLabelLayout* lent = render.GetLabelLayout();
+  labels->BeginFrame(render.IsPicking());
+  render.SetLabelLayout(labels);
   for (int i = 0; i < iso->GetElementCount(); ++i)
   {
     QORModelForRep3D* model = dynamic_cast<QORModelForRep3D*>(iso->GetElement(i));
     if (model) DrawRep(render, dynamic_cast<QOR3DRep*>(model->GiveRep()));
   }
+  render.SetLabelLayout(lent);
+  labels->EndFrame();
   if (!render.IsPicking()) iso->TakeUpdateCount();
 }
 

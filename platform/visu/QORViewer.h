@@ -8,6 +8,7 @@
 
 #include "commands/QORCommand.h"
 #include "visu/QORViewpoint.h"
+#include "visu/QORLabelLayout.h"
 #include <vector>
 
 class QORISO;
@@ -92,6 +93,7 @@ private:
   std::vector<QORViewerDecoration*> _Decorations; // not owned
   QORViewerDecoration* _PartModel;                // not owned
   QORPickRender* _PickRender;                     // owned: kept from one pick to the next, lent out while picking
+  QORLabelLayout _Labels;                         // the interactive set's texts kept apart; the last frame's moves
 
   void PrepareRender(QORRender& render) const;
   void DrawISO(QORRender& render);

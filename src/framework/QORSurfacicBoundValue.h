@@ -82,6 +82,8 @@ public:
     if (_Ruler)
     {
       _Ruler->SetGlobalVisibility(1);
+      // A step holds the value on its ticks as the ruler's snapping does: the ruler marks the one held.
+      _Ruler->SetHeldByStep(_Step != 0.0);
       show(*_Ruler, value);
     }
     if (QORSurfacicManipSupport::TakeRulerSnapping(_Ruler, unitRatio, value)) return PositiveZero(value);

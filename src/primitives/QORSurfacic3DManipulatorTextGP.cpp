@@ -35,7 +35,8 @@ void QORSurfacic3DManipulatorTextGP::DrawDynamic(QORRender* render, QOR3DViewpoi
   if (!render || !viewpoint || !viewpoint->IsActive()) return;
   const float h = static_cast<float>(UpdateTextLayout(viewpoint) * _HeightFactor);
   if (!QORSurfacicFitsFloat(_Position) || !std::isfinite(h)) return;
-  const QORMathPointf p(_Position);
+  // Where the host's layout puts the text, clear of the texts drawn before it: drawn and picked there alike.
+  const QORMathPointf p = render->PlaceText(QORMathPointf(_Position), _Text, _AnchorCode, h);
   if (!render->IsPicking())
     render->DrawAnnotationText(p, _Text, _AnchorCode, h, _DrawOption);
   else
@@ -57,7 +58,8 @@ void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DV
   const QORMathVector X = viewpoint->GetRightDirection().ToDouble();
   const QORMathVector Y = viewpoint->GetUpDirection().ToDouble();
   const QORMathVectorf S = viewpoint->GetSightDirection();
-  const QORMathPoint& P = _Position;
+  // The host's move of the text, in double precision about the text's own position.
+  const QORMathPoint P = _Position + (p.ToDouble() - QORMathPointf(_Position).ToDouble());
   QORMathPoint c[4];
   switch (_AnchorCode)
   {

@@ -224,7 +224,7 @@ long DrawPieces(bool rotator, double distance, const QORFigureSink& sink, std::s
   return rc;
 }
 
-enum class RotatorState { Plain, Highlighted, Locked, Negative, Menu };
+enum class RotatorState { Plain, Highlighted, Locked, Negative, Menu, RulerStep };
 
 // The rotator on a plate lying flat whose top edge along the world's Y is the rotation axis: the editor's model
 // matrix turns the rotator's Z onto that edge, so that the arc rises from the plate's top face as the plate would
@@ -261,6 +261,7 @@ long DrawRotator(RotatorState state, const QORFigureSink& sink, std::string& err
   rotator->SetOriginPosition(QORMathPoint(20, 0, 0), 1);
   rotator->SetLabel("Angle", 1, 1);
   if (state == RotatorState::Locked) rotator->SetLockMode(QORSurfacicRotator::AngleManip, 1);
+  if (state == RotatorState::RulerStep) parm->SetStep(15.0);
 
   long rc = S_OK;
   if (state == RotatorState::Highlighted || state == RotatorState::Menu)
@@ -285,7 +286,27 @@ long DrawRotator(RotatorState state, const QORFigureSink& sink, std::string& err
       }
     }
   }
+  // The ruler during a drag held by a 15 degree step: the tick the step holds the angle on is marked and the
+  // value tag stands clear of the handle and the cursor. The frame is drawn before the release.
+  float dragX = 0, dragY = 0;
+  if (state == RotatorState::RulerStep)
+  {
+    if (!scene.PixelOf(Scene::HandleOf(rotator, 0), dragX, dragY))
+    {
+      error = "the rotator's angle handle cannot be reached with the mouse";
+      rc = E_FAIL;
+    }
+    else
+    {
+      scene.Mouse().MoveTo(dragX, dragY);
+      scene.Mouse().Press(dragX, dragY);
+      for (int i = 1; i <= 6; ++i) scene.Mouse().MoveTo(dragX - 10.0f * i, dragY - 2.0f * i);
+      dragX -= 60.0f;
+      dragY -= 12.0f;
+    }
+  }
   if (rc == S_OK) rc = scene.Frame(sink);
+  if (state == RotatorState::RulerStep) scene.Mouse().Release(dragX, dragY);
   scene.EndMouse();
   Detach(rotator);
   ReleaseParm(parm);
@@ -378,6 +399,7 @@ const std::vector<Entry>& Entries()
     {{"rotator-locked", Yes, No}, [](S s, E e) { return DrawRotator(RotatorState::Locked, s, e); }},
     {{"rotator-negative", Yes, No}, [](S s, E e) { return DrawRotator(RotatorState::Negative, s, e); }},
     {{"rotator-menu", No, Yes}, [](S s, E e) { return DrawRotator(RotatorState::Menu, s, e); }},
+    {{"rotator-ruler-step", Yes, No}, [](S s, E e) { return DrawRotator(RotatorState::RulerStep, s, e); }},
     {{"translator-plain", Yes, Yes}, [](S s, E e) { return DrawTranslator(TranslatorState::Plain, s, e); }},
     {{"translator-direction-drag", Yes, Yes},
      [](S s, E e) { return DrawTranslator(TranslatorState::DirectionDrag, s, e); }},

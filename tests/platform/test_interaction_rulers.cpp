@@ -270,3 +270,43 @@ TEST_F(InteractionRulers, RulerIsDrawnThroughTheMatrixOfItsFathersHandles)
     if (!c.InTree) QORRep::Destroy(rep);
   }
 }
+
+// The value tag's rule: the box starts at the anchor, centred across the direction away from the manipulator, and
+// moves along it past each avoided point it would cover, by the clearance.
+TEST(RulerTagPlacement, BoxMovesPastTheAvoidedPointsItWouldCover)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct
+  {
+    const char* Name;
+    double AwayX, AwayY;
+    double Avoid[4];
+    int Count;
+    double Left, Top;
+  } cases[] = {
+    // Rightwards from the anchor (100, 100): the box starts at the anchor, centred on its row.
+    {"right, nothing nearer", 1, 0, {0, 0, 0, 0}, 0, 100, 90},
+    // A cursor beyond the anchor pushes the box past it by the clearance.
+    {"right, cursor beyond", 1, 0, {130, 100, 0, 0}, 1, 135, 90},
+    {"right, cursor far off", 1, 0, {300, 100, 0, 0}, 1, 100, 90},
+    {"right, cursor just above the box", 1, 0, {120, 87, 0, 0}, 1, 125, 90},
+    // The handle behind the anchor and a point out of the way leave the box; a point the first push brings the box
+    // onto pushes it on.
+    {"handle behind, a point out of the way", 1, 0, {80, 100, 160, 100}, 2, 100, 90},
+    {"two points in a row", 1, 0, {170, 100, 130, 100}, 2, 175, 90},
+    {"left, cursor beyond", -1, 0, {70, 100, 0, 0}, 1, 65 - 40, 90},
+    // No direction on screen: straight up.
+    {"no direction", 0, 0, {100, 95, 0, 0}, 1, 80, 90 - 20},
+    {"non-finite direction", nan, 1, {0, 0, 0, 0}, 0, 80, 80},
+    // A point that is not one is skipped.
+    {"non-finite point", 0, 1, {nan, nan, 100, 115}, 2, 80, 120},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.Name);
+    double left = 0, top = 0;
+    QORRulerDecoratedEditor::PlaceTag(100, 100, c.AwayX, c.AwayY, 40, 20, c.Avoid, c.Count, 5, left, top);
+    EXPECT_NEAR(c.Left, left, 1e-9);
+    EXPECT_NEAR(c.Top, top, 1e-9);
+  }
+}

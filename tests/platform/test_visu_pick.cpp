@@ -3,7 +3,9 @@
 
 #include "support/QORHostFixture.h"
 #include "platform/test_visu_scene.h"
+#include "visu/QORLabelLayout.h"
 #include "visu/QORPickRender.h"
+#include "visu/QORRecordingRender.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -107,4 +109,92 @@ TEST_F(VisuPick, EachCandidateIsDrawnOncePerPick)
   Viewer()->Pick(10, 10);
   EXPECT_EQ(1, a->Picks);
   EXPECT_EQ(1, b->Picks);
+}
+
+namespace
+{
+// The screen box of a recorded text as the render lays it out.
+QORLabelLayout::Box BoxOf(QORRender& render, const QORRecordedCall& text)
+{
+  QORLabelLayout::Box b{0, 0, 0, 0};
+  double px;
+  render.PushMatrix(text.Matrix);
+  EXPECT_EQ(S_OK, render.GetTextBox(QORMathPointf(text.Points[0], text.Points[1], text.Points[2]),
+                                    QORUnicodeString(text.Text.c_str()), text.Anchor, text.Height, b.Left, b.Top,
+                                    b.Right, b.Bottom, px));
+  render.PopMatrix();
+  return b;
+}
+
+bool Intersect(const QORLabelLayout::Box& a, const QORLabelLayout::Box& b)
+{
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+} // namespace
+
+// Texts of the interactive set that would overlap are drawn apart, the later one below, and each is picked where
+// it is drawn: by the moves of the frame drawn last, even where the pick skips the text that caused the move.
+TEST_F(VisuPick, OverlappingTextsAreDrawnAndPickedApart)
+{
+  Scene scene(ISO());
+  QOR3DCustomRep* first = scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0, 0, 0), "X = 0", 3, 0, 0, 0),
+                                    Attributes(0x000000FFu));
+  QOR3DBagRep* turned = QOR3DBagRep::CreateRep();
+  // Under a matrix of its own, as a manipulator's label may be: the move is made in its coordinates.
+  turned->SetMatrix(QOR4x4Matrix(QORMathVectorf(0, 1, 0), QORMathVectorf(-1, 0, 0), QORMathVectorf(0, 0, 1),
+                                 QORMathVectorf(0, 0, 0)));
+  scene.Bag()->AddChild(turned);
+  QOR3DCustomRep* second = scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0, 0, 0), "Y = 0", 3, 0, 0, 0),
+                                     Attributes(0x000000FFu), turned);
+
+  QORRecordingRender render(Viewpoint(), 800, 600);
+  Viewer()->Draw(render);
+  std::vector<const QORRecordedCall*> texts = render.GetCalls(QORRecordedCall::AnnotationText);
+  ASSERT_EQ(2u, texts.size());
+  const QORLabelLayout::Box a = BoxOf(render, *texts[0]), b = BoxOf(render, *texts[1]);
+  EXPECT_FALSE(Intersect(a, b));
+  EXPECT_GT(b.Top, a.Top) << "the later text steps down";
+  EXPECT_NEAR(a.Left, b.Left, 1e-3) << "straight down";
+
+  auto middle = [](const QORLabelLayout::Box& box, float& x, float& y) {
+    x = static_cast<float>((box.Left + box.Right) / 2.0);
+    y = static_cast<float>((box.Top + box.Bottom) / 2.0);
+  };
+  float x = 0, y = 0;
+  middle(a, x, y);
+  EXPECT_EQ(first, Viewer()->Pick(x, y, 0.f));
+  middle(b, x, y);
+  EXPECT_EQ(second, Viewer()->Pick(x, y, 0.f));
+  // The first text no longer takes part in picking: the second is still found where it was drawn.
+  first->SetNoPickMode(1);
+  EXPECT_EQ(second, Viewer()->Pick(x, y, 0.f));
+  middle(a, x, y);
+  EXPECT_EQ(nullptr, Viewer()->Pick(x, y, 0.f));
+}
+
+// The layout's rule: past each box met, by the gap, until clear.
+TEST(LabelLayout, ClearingShiftMovesDownBelowEachBoxMet)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const QORLabelLayout::Box placed[] = {{0, 0, 50, 10}, {0, 12, 50, 22}, {100, 0, 150, 10}, {nan, 0, 0, 0}};
+  const struct
+  {
+    const char* Name;
+    QORLabelLayout::Box Box;
+    unsigned char Upwards;
+    double Shift;
+  } cases[] = {
+    {"on the first: below the second, which it meets on the way", {10, 0, 40, 10}, 0, 24},
+    {"on the first, upwards", {10, 0, 40, 10}, 1, -12},
+    {"on the second, upwards: above the first too", {10, 12, 40, 22}, 1, -24},
+    {"clear at the side", {50, 0, 100, 10}, 0, 0},
+    {"touching below the gap", {0, 24, 50, 30}, 0, 0},
+    {"within the gap", {0, 23, 50, 30}, 0, 1},
+    {"not a box", {nan, 0, 10, 10}, 0, 0},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.Name);
+    EXPECT_DOUBLE_EQ(c.Shift, QORLabelLayout::ClearingShift(c.Box, placed, 4, 2.0, c.Upwards));
+  }
 }

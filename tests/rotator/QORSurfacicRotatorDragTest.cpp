@@ -1,5 +1,9 @@
 #include "rotator/QORRotatorScene.h"
 
+#include "visu/QORRecordingRender.h"
+
+#include <cmath>
+
 class QORRotatorAngleDrag : public QORRotatorScene
 {
 };
@@ -258,4 +262,97 @@ TEST_F(QORRotatorAngleDrag, OneDragStepRebuildsOnce)
   EXPECT_EQ(_Father->Summary(), std::vector<std::string>({Angle(1)}));
 
   _Mouse->Release(tx, ty);
+}
+
+namespace
+{
+bool Covers(const QORRecordedCall& box, float x, float y)
+{
+  // Recorded as the corners (x, y, 0) and (x + width, y + height, 0).
+  return x >= box.Points[0] && x <= box.Points[3] && y >= box.Points[1] && y <= box.Points[4];
+}
+
+// The ruler's held-tick mark: the one crimson segment drawn.
+std::vector<const QORRecordedCall*> HeldMarks(const QORRecordingRender& render)
+{
+  std::vector<const QORRecordedCall*> marks;
+  for (const QORRecordedCall* c : render.GetCalls(QORRecordedCall::Lines))
+    if (c->Attributes.GetRGBA() == 0xC8102EFFu) marks.push_back(c);
+  return marks;
+}
+} // namespace
+
+// Wherever the handle is turned to, the ruler's value box leaves the cursor and the grabbed handle in sight.
+TEST_F(QORRotatorAngleDrag, RulerTagStaysClearOfTheCursorAndTheHandle)
+{
+  for (double turn : {30.0, 100.0, 180.0, 250.0, 330.0})
+  {
+    SCOPED_TRACE(turn);
+    Make();
+    float x = 0, y = 0;
+    ASSERT_TRUE(HandlePixel(x, y));
+    DragBy(x, y, turn, 4, 0, false);
+    float tx = 0, ty = 0, hx = 0, hy = 0;
+    TurnOnScreen(x, y, turn, tx, ty);
+    ASSERT_TRUE(ScreenOf(Probe().HandlePosition(), hx, hy));
+    QORRecordingRender render(Viewer()->GetMain3DViewpoint(), Width, Height);
+    Viewer()->Draw(render);
+    std::vector<const QORRecordedCall*> boxes = render.GetCalls(QORRecordedCall::ScreenRectangle);
+    ASSERT_FALSE(boxes.empty()) << "the ruler shows its value";
+    for (const QORRecordedCall* box : boxes)
+    {
+      EXPECT_FALSE(Covers(*box, tx, ty)) << "cursor " << tx << ", " << ty;
+      EXPECT_FALSE(Covers(*box, hx, hy)) << "handle " << hx << ", " << hy;
+    }
+    _Mouse->Release(tx, ty);
+    Destroy();
+    _Parm->Release();
+    _Parm = nullptr;
+  }
+}
+
+// A value held on a tick, by the parameter's step or the ruler's snapping, is marked on the ruler at that tick; a
+// free value is not.
+TEST_F(QORRotatorAngleDrag, RulerMarksTheTickTheValueIsHeldOn)
+{
+  const struct
+  {
+    double Step;
+    unsigned char Snap;
+    double Held; // 0: nothing held
+  } cases[] = {{15.0, 0, 15.0}, {0.0, 1, 20.0}, {0.0, 0, 0.0}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "step " << c.Step << " snap " << int(c.Snap));
+    QORRulerSettings::SetSnapToTicks(c.Snap);
+    QORRotatorOptions options;
+    options.Step = c.Step;
+    Make(options);
+    float x = 0, y = 0;
+    ASSERT_TRUE(HandlePixel(x, y));
+    DragBy(x, y, 22.0, 1, 0, false);
+    QORRecordingRender render(Viewer()->GetMain3DViewpoint(), Width, Height);
+    Viewer()->Draw(render);
+    std::vector<const QORRecordedCall*> marks = HeldMarks(render);
+    if (c.Held == 0.0)
+      EXPECT_TRUE(marks.empty());
+    else
+    {
+      ASSERT_EQ(marks.size(), 1u);
+      const std::vector<float>& p = marks[0]->Points;
+      // Both ends on the held value's radius, outside the rotator's arc.
+      for (int end = 0; end < 2; end++)
+      {
+        EXPECT_NEAR(std::atan2(p[3 * end + 1], p[3 * end]) * QORRadianToDegree, c.Held, 1e-3);
+        EXPECT_GT(std::hypot(p[3 * end], p[3 * end + 1]), Radius);
+      }
+    }
+    float tx = 0, ty = 0;
+    TurnOnScreen(x, y, 22.0, tx, ty);
+    _Mouse->Release(tx, ty);
+    QORRulerSettings::SetSnapToTicks(0);
+    Destroy();
+    _Parm->Release();
+    _Parm = nullptr;
+  }
 }

@@ -159,3 +159,94 @@ TEST_F(QORTranslatorInterface, SetLabel)
   EXPECT_EQ(_Translator->SetLabel("Offset", 1, 1), 0);
   EXPECT_EQ(shown(), "Offset = " + value);
 }
+
+namespace
+{
+struct ScreenBox
+{
+  double Left, Top, Right, Bottom;
+};
+
+// Screen boxes of the texts a representation drew, as the render lays them out.
+std::vector<ScreenBox> TextBoxes(QORRecordingRender& render, const QOR3DRep* rep)
+{
+  std::vector<ScreenBox> boxes;
+  for (const QORRecordedCall& call : render.GetCalls())
+  {
+    if (call.CallKind != QORRecordedCall::AnnotationText || call.Rep != rep) continue;
+    ScreenBox b{0, 0, 0, 0};
+    double px = 0;
+    render.PushMatrix(call.Matrix);
+    if (render.GetTextBox(QORMathPointf(call.Points[0], call.Points[1], call.Points[2]),
+                          QORUnicodeString(call.Text.c_str()), call.Anchor, call.Height, b.Left, b.Top, b.Right,
+                          b.Bottom, px) == S_OK)
+      boxes.push_back(b);
+    render.PopMatrix();
+  }
+  return boxes;
+}
+
+bool Intersect(const ScreenBox& a, const ScreenBox& b)
+{
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+} // namespace
+
+// Seen along the arrow, the coordinate box has no extent in X and Y: "X = 0" and "Y = 0" (and Z's label at the
+// box's middle, beside them on screen) would be drawn on one another; they are drawn apart.
+TEST_F(QORTranslatorInterface, CoordinateBoxLabelsAreDrawnApart)
+{
+  for (const QORMathVector& direction : {QORMathVector(0, 0, 1), QORMathVector(1, 0, 0)})
+  {
+    SCOPED_TRACE(testing::Message() << direction.GetX() << ", " << direction.GetZ());
+    QORTranslatorOptions options;
+    options.Direction = direction;
+    Make(options);
+    // The box is shown while the direction is dragged; a drag along the arrow keeps the direction.
+    SendAt(3, Probe().Angle3DHandle(), 0);
+    SendAt(3, QORMathPoint(0, 0, 0) + direction * 10.0, 1);
+    QORRecordingRender render(Viewpoint(), Width, Height);
+    Record(render);
+    const std::vector<ScreenBox> boxes = TextBoxes(render, Probe().Rep(1));
+    SendAt(3, QORMathPoint(0, 0, 0) + direction * 10.0, 2);
+    ASSERT_EQ(boxes.size(), 3u);
+    for (size_t i = 0; i < boxes.size(); i++)
+      for (size_t j = i + 1; j < boxes.size(); j++) EXPECT_FALSE(Intersect(boxes[i], boxes[j])) << i << " and " << j;
+    Destroy();
+    for (QORKnowledgeParm** p : {&_Length, &_X, &_Y, &_Z})
+    {
+      (*p)->Release();
+      *p = nullptr;
+    }
+  }
+}
+
+// Two translators on one spot: their labels are drawn apart, and each label is picked, as its own manipulator's,
+// where it is drawn.
+TEST_F(QORTranslatorInterface, LabelsOfTwoManipulatorsAreDrawnAndPickedApart)
+{
+  QORTranslatorOptions options;
+  options.WithCoordinates = false;
+  Make(options);
+  QORKnowledgeParm* length = new QORKnowledgeParm("Length", QORKnowledgeParm::Length, 10.0);
+  QORSurfacicTranslator* other = new QORSurfacicTranslator("Other", Father(), 1, 1, 1, QORIUbrParm_var(length),
+                                                           QORIUbrParm_var(), QORIUbrParm_var(), QORIUbrParm_var());
+  QORSurfacicTranslatorProbe otherProbe(other);
+
+  QORRecordingRender render(Viewpoint(), Width, Height);
+  Record(render);
+  const std::vector<ScreenBox> mine = TextBoxes(render, Probe().ManipRep(2));
+  const std::vector<ScreenBox> theirs = TextBoxes(render, otherProbe.ManipRep(2));
+  ASSERT_EQ(mine.size(), 1u);
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_FALSE(Intersect(mine[0], theirs[0]));
+  for (const auto& c : {std::make_pair(mine[0], Probe().Manip(2)), std::make_pair(theirs[0], otherProbe.Manip(2))})
+  {
+    const float x = static_cast<float>((c.first.Left + c.first.Right) / 2.0);
+    const float y = static_cast<float>((c.first.Top + c.first.Bottom) / 2.0);
+    QOR3DManipulator* picked = Mouse().PickManipulator(x, y);
+    EXPECT_EQ(picked, c.second) << "at " << x << ", " << y;
+  }
+  Detach(other);
+  length->Release();
+}

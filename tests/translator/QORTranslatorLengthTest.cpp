@@ -291,3 +291,77 @@ TEST_F(QORTranslatorRebuilds, DirectionDragStep)
   Make();
   ExpectOneRebuildPerStep(3, Probe().Angle3DHandle(), QOR_ANGLE3D_KIND);
 }
+
+namespace
+{
+bool Covers(const QORRecordedCall& box, float x, float y)
+{
+  // Recorded as the corners (x, y, 0) and (x + width, y + height, 0).
+  return x >= box.Points[0] && x <= box.Points[3] && y >= box.Points[1] && y <= box.Points[4];
+}
+} // namespace
+
+// Whichever way the arrow points on screen, the ruler's value box leaves the cursor and the arrow's head in sight.
+TEST_F(QORTranslatorLength, RulerTagStaysClearOfTheCursorAndTheHandle)
+{
+  for (const QORMathVector& direction : {QORMathVector(1, 0, 0), QORMathVector(0, 1, 0), QORMathVector(-1, 0, 0),
+                                         QORMathVector(0, -1, 0), QORMathVector(1, 1, 0)})
+  {
+    SCOPED_TRACE(testing::Message() << direction.GetX() << ", " << direction.GetY());
+    QORTranslatorOptions options;
+    options.Direction = direction;
+    Make(options);
+    float x = 0, y = 0;
+    ASSERT_TRUE(FindPixelOf(Probe().Manip(0), Probe().LengthHandle(), x, y));
+    QORMathVector along = direction;
+    along.Normalize();
+    const float tx = x + static_cast<float>(along.GetX() * 3.0 * PixelsPerUnit());
+    const float ty = y - static_cast<float>(along.GetY() * 3.0 * PixelsPerUnit());
+    Mouse().MoveTo(x, y);
+    Mouse().Press(x, y);
+    Mouse().MoveTo(tx, ty);
+    ASSERT_NE(Probe().Editor(), nullptr);
+    float hx = 0, hy = 0;
+    ASSERT_TRUE(ScreenOf(Probe().ArrowHead(), hx, hy));
+    QORRecordingRender render(Viewpoint(), Width, Height);
+    Record(render);
+    std::vector<const QORRecordedCall*> boxes = render.GetCalls(QORRecordedCall::ScreenRectangle);
+    ASSERT_FALSE(boxes.empty()) << "the ruler shows its value";
+    for (const QORRecordedCall* box : boxes)
+    {
+      EXPECT_FALSE(Covers(*box, tx, ty)) << "cursor " << tx << ", " << ty;
+      EXPECT_FALSE(Covers(*box, hx, hy)) << "head " << hx << ", " << hy;
+    }
+    Mouse().Release(tx, ty);
+    Destroy();
+    for (QORKnowledgeParm** p : {&_Length, &_X, &_Y, &_Z})
+    {
+      (*p)->Release();
+      *p = nullptr;
+    }
+  }
+}
+
+// A length held on a tick by the ruler's snapping is marked at that tick: at the arrow's head, beside the line.
+TEST_F(QORTranslatorLength, RulerMarksTheSnappedTick)
+{
+  QORRulerSettings::SetSnapToTicks(1);
+  QORRulerSettings::SetLengthTick(2.0);
+  Make();
+  const QORMathPoint press(10, 0, 0);
+  SendAt(0, press, 0);
+  SendAt(0, press + QORMathVector(1.3, 0, 0), 1);
+  QORRecordingRender render(Viewpoint(), Width, Height);
+  Record(render);
+  QORRulerSettings::SetSnapToTicks(0);
+  QORRulerSettings::SetLengthTick(1.0);
+  std::vector<const QORRecordedCall*> marks;
+  for (const QORRecordedCall* c : render.GetCalls(QORRecordedCall::Lines))
+    if (c->Attributes.GetRGBA() == 0xC8102EFFu) marks.push_back(c);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_DOUBLE_EQ(_Length->ValueAsDouble(), 12.0);
+  const QORMathPoint head = Probe().ArrowHead();
+  EXPECT_NEAR(marks[0]->Points[0], head.GetX(), 1e-4);
+  EXPECT_NEAR(marks[0]->Points[3], head.GetX(), 1e-4);
+  EXPECT_GT(std::fabs(marks[0]->Points[4] - marks[0]->Points[1]), 0.1f) << "across the line";
+}

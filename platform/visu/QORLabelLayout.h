@@ -1,0 +1,56 @@
+#ifndef QORLabelLayout_h
+#define QORLabelLayout_h
+
+// Keeps the texts of the interactive set apart on screen. The viewer lends its layout to the render while it draws
+// or picks that set; each text asks it where to go before it is drawn (QORRender::PlaceText). In drawing order, a
+// text whose box would overlap the box of a text placed before it in the frame moves past that box and a gap, as
+// often as it takes: the first drawn stays, the later ones step aside. A text moves the way its box reaches from its
+// anchor, so that it steps away from what it labels: up when anchored at its bottom, down otherwise. The moves of the last frame drawn
+// are kept, so that a pick finds each text where the user saw it, whatever the pick itself draws or skips (a text
+// the last frame did not draw is laid out afresh against those placed in the pick).
+
+#include "base/QORString.h"
+#include <vector>
+
+class QOR3DRep;
+
+class QOR_PLATFORM_EXPORT QORLabelLayout
+{
+public:
+  // A text's screen box, pixels, y downwards.
+  struct Box
+  {
+    double Left, Top, Right, Bottom;
+  };
+
+  // How far box moves vertically (pixels; up, negative, when upwards is set, else down) to be clear of each of
+  // count placed boxes by gap vertically. Boxes that touch only at an edge do not overlap; non-finite boxes are
+  // ignored.
+  static double ClearingShift(const Box& box, const Box* placed, int count, double gap, unsigned char upwards = 0);
+
+  // A frame of drawing (picking 0) or of picking (1) begins or ends. Only a drawn frame replaces the kept moves.
+  void BeginFrame(unsigned char picking);
+  void EndFrame();
+  unsigned char IsInFrame() const { return _InFrame; }
+  // Takes the moves of other's last drawn frame (for a pick run while other's frame is under way).
+  void CopyDrawnFrom(const QORLabelLayout& other) { _Drawn = other._Drawn; }
+
+  // The move (pixels) of the next text of rep (its texts are counted in the order drawn) whose box, unmoved, is
+  // box; the moved box counts for the texts placed after it.
+  void Place(const QOR3DRep* rep, const Box& box, double gap, unsigned char upwards, double& dx, double& dy);
+
+private:
+  struct Entry
+  {
+    const QOR3DRep* Rep;
+    int Ordinal;
+    double Dx, Dy;
+  };
+  std::vector<Entry> _Frame, _Drawn; // kept from frame to frame
+  std::vector<Box> _Placed;
+  unsigned char _InFrame = 0, _Picking = 0;
+  const QOR3DRep* _LastRep = nullptr;
+  int _Ordinal = 0;
+};
+
+#endif

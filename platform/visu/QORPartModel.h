@@ -56,7 +56,7 @@ public:
                         std::vector<PaintedPiece>& order);
   // The pieces of the tree (builds it if needed): the sides of the boxes and the parts the tree cut them into.
   int GetPieceCount();
-  static const int PieceBudgetPerSide = 8;
+  static constexpr int PieceBudgetPerSide = 8;
 
 private:
   struct Box

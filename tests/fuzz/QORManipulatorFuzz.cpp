@@ -9,7 +9,7 @@
 //
 // QOR_FUZZ_SKIP lists operations to leave out while a fault they reach is being mended (comma-separated):
 //   session   removing parts of the session or the whole session while manipulators live
-//   locktype  lock targets outside the manipulators' enumerations
+//   locktype  lock targets outside the rotator's enumeration
 //   huge      doubles beyond +-1e30 (they are replaced by 1e30)
 
 #include "QORSurfacicRotator.h"
@@ -196,8 +196,8 @@ public:
     case 13:
       if (Translator)
       {
-        int type = In.ConsumeIntegralInRange<int>(-2, 5);
-        if (Skip("locktype")) type = 1 + type % 3 + (type < 0 ? 3 : 0);
+        // The translator's enumeration is an int: any value is defined, and must be ignored when unknown.
+        const int type = In.ConsumeIntegralInRange<int>(-2, 5);
         const unsigned char locked = Byte();
         Translator->SetLockMode(static_cast<QORSurfacicTranslator::QORSurfacicManipType>(type), locked);
       }

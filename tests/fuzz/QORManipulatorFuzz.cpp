@@ -4,13 +4,14 @@
 // menu items chosen, the animation clock moved, frames drawn, the parameters changed and locked, the manipulators
 // destroyed at any point (inside the father's notification too), and parts of the session removed.
 //
-// At the end the host tears down in the documented order whatever is left. Every fault is the sanitizers' to
-// report; the harness asserts nothing of its own.
+// At the end the host tears down in the documented order whatever is left. Faults are the sanitizers' to report;
+// the harness itself checks one thing: no frame it draws holds a non-finite coordinate.
 //
 // QOR_FUZZ_SKIP lists operations to leave out while a fault they reach is being mended (comma-separated):
 //   session   removing parts of the session or the whole session while manipulators live
 //   locktype  lock targets outside the rotator's enumeration
 //   huge      doubles beyond +-1e30 (they are replaced by 1e30)
+// QOR_FUZZ_TRACE=1 prints each operation to the standard error.
 
 #include "QORSurfacicRotator.h"
 #include "QORSurfacicTranslator.h"
@@ -28,6 +29,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -158,11 +160,22 @@ public:
 
   void Step()
   {
-    switch (In.ConsumeIntegralInRange<int>(0, 31))
+    const int code = In.ConsumeIntegralInRange<int>(0, 31);
+    // QOR_FUZZ_TRACE=1 prints the operations, to tell what a crashing input did.
+    static const bool trace = std::getenv("QOR_FUZZ_TRACE") != nullptr;
+    if (trace) std::fprintf(stderr, "op %d%s%s\n", code, Rotator ? " R" : "", Translator ? " T" : "");
+    switch (code)
     {
     case 0: MakeRotator(); break;
     case 1: MakeTranslator(); break;
-    case 2: if (Rotator) { const double a = Double(); Rotator->SetAngle(a, Byte() & 1, Byte() & 1); } break;
+    case 2:
+      if (Rotator)
+      {
+        const double a = Double();
+        if (trace) std::fprintf(stderr, "  SetAngle %.17g\n", a);
+        Rotator->SetAngle(a, Byte() & 1, Byte() & 1);
+      }
+      break;
     case 3: if (Rotator) Rotator->SetOriginPosition(Point(), Byte() & 1); break;
     case 4: if (Rotator) { const QORMathPoint o = Point(); Rotator->SetReferenceAxis(QORMathLine(o, Vector()), Byte() & 1); } break;
     case 5: if (Rotator) { const unsigned char m = Byte(); Rotator->SetInvertAxisMode(m); } break;
@@ -182,7 +195,14 @@ public:
         Rotator->SetLockMode(static_cast<QORSurfacicRotator::QORSurfacicManipType>(type), locked);
       }
       break;
-    case 8: if (Translator) { const double l = Double(); Translator->SetLength(l, Byte() & 1, Byte() & 1); } break;
+    case 8:
+      if (Translator)
+      {
+        const double l = Double();
+        if (trace) std::fprintf(stderr, "  SetLength %.17g\n", l);
+        Translator->SetLength(l, Byte() & 1, Byte() & 1);
+      }
+      break;
     case 9: if (Translator) Translator->SetOriginPosition(Point(), Byte() & 1); break;
     case 10: if (Translator) { const QORMathVector d = Vector(); Translator->SetReferenceDirection(d, Byte() & 1, Byte() & 1); } break;
     case 11: if (Translator) { const unsigned char m = Byte(); Translator->SetInvertDirectionMode(m); } break;
@@ -255,6 +275,15 @@ public:
         QORViewer* viewer = Session->GetViewer();
         QORRecordingRender render(viewer->GetMain3DViewpoint(), 400, 300);
         viewer->Draw(render);
+        // Nothing non-finite may reach the screen, whatever the calls before.
+        for (const QORRecordedCall& call : render.GetCalls())
+          for (const std::vector<float>* values : {&call.Points, &call.Normals})
+            for (float v : *values)
+              if (!std::isfinite(v))
+              {
+                std::fprintf(stderr, "a non-finite coordinate was drawn (call kind %d)\n", static_cast<int>(call.CallKind));
+                std::abort();
+              }
       }
       break;
     case 24:

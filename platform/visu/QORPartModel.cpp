@@ -4,6 +4,7 @@
 #include "visu/QORRender.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -90,6 +91,9 @@ void QORPartModel::Clear()
 long QORPartModel::AddBox(const QORMathPoint& corner1, const QORMathPoint& corner2, unsigned int rgba)
 {
   if (!corner1.IsFinite() || !corner2.IsFinite()) return E_FAIL;
+  // Beyond the float range no plane of the tree can hold a coordinate (and narrowing it is not defined).
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(Coordinate(corner1, k)) > FLT_MAX || std::fabs(Coordinate(corner2, k)) > FLT_MAX) return E_FAIL;
   Box b;
   int flat = 0;
   for (int k = 0; k < 3; ++k)
@@ -99,7 +103,7 @@ long QORPartModel::AddBox(const QORMathPoint& corner1, const QORMathPoint& corne
     b.Hi[k] = std::max(a, c);
     if (!(b.Hi[k] > b.Lo[k])) ++flat;
   }
-  // Beyond the float range the coordinates round to infinities, which no plane of the tree can hold.
+  // Just below the limit a coordinate may still round up to an infinity.
   for (int k = 0; k < 3; ++k)
     if (!std::isfinite(b.Lo[k]) || !std::isfinite(b.Hi[k])) return E_FAIL;
   if (flat > 1) return E_FAIL;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace
@@ -157,4 +158,35 @@ TEST(PartModel, TreeGrowsAsTheBoxesDo)
   std::vector<int> seen(static_cast<size_t>(crate.GetBoxCount()), 0);
   for (const QORPartModel::PaintedPiece& p : order) seen[static_cast<size_t>(p.BoxIndex)] = 1;
   EXPECT_EQ(crate.GetBoxCount(), std::count(seen.begin(), seen.end(), 1)) << "every wall painted";
+}
+
+TEST(PartModel, BoxesNoPlaneCanHoldAreRefused)
+{
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case
+  {
+    QORMathPoint A, B;
+    long Expected;
+  } cases[] = {
+    {QORMathPoint(0, 0, 0), QORMathPoint(1, 1, 1), S_OK},
+    {QORMathPoint(0, 0, 0), QORMathPoint(1, 1, 0), S_OK},     // flat in one direction: a rectangle
+    {QORMathPoint(0, 0, 0), QORMathPoint(1, 0, 0), E_FAIL},   // flat in two
+    {QORMathPoint(0, 0, nan), QORMathPoint(1, 1, 1), E_FAIL},
+    {QORMathPoint(0, 0, 0), QORMathPoint(inf, 1, 1), E_FAIL},
+    {QORMathPoint(0, 0, 0), QORMathPoint(1e39, 1, 1), E_FAIL}, // beyond the float range
+    {QORMathPoint(-1e300, 0, 0), QORMathPoint(1, 1, 1), E_FAIL},
+    {QORMathPoint(-3e38, 0, 0), QORMathPoint(1, 1, 1), S_OK},  // within it
+  };
+  QORPartModel part;
+  int accepted = 0;
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(c.Expected, part.AddBox(c.A, c.B)) << c.A.GetX() << " " << c.B.GetX() << " " << c.A.GetZ();
+    accepted += c.Expected == S_OK;
+  }
+  EXPECT_EQ(accepted, part.GetBoxCount());
+  std::vector<QORPartModel::PaintedPiece> order;
+  part.GetPaintingOrder(QORMathPoint(5, -7, 9), QORMathVector(-5, 7, -9), 1, order);
+  for (const QORPartModel::PaintedPiece& p : order)
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(p.Lo[k]) && std::isfinite(p.Hi[k]));
 }

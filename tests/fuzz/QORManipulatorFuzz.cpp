@@ -281,7 +281,9 @@ public:
             for (float v : *values)
               if (!std::isfinite(v))
               {
-                std::fprintf(stderr, "a non-finite coordinate was drawn (call kind %d)\n", static_cast<int>(call.CallKind));
+                std::fprintf(stderr, "a non-finite coordinate was drawn (call kind %d%s)\n", static_cast<int>(call.CallKind),
+                             Mouse && Mouse->GetDragged() ? ", during a drag" : "");
+                std::fprintf(stderr, "  drawn by %s\n", call.Rep ? "a representation of the interactive set" : "a decoration (part, ruler, menu)");
                 std::abort();
               }
       }

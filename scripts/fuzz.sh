@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (the fuzz preset: clang, ASan, UBSan, build/fuzz) and runs them.
-#   scripts/fuzz.sh [--time SECONDS] [--jobs N] [scenario|manipulators ...]
-#       fuzzes each harness named (both by default) for SECONDS (300 by default), seeded with its corpus
+#   scripts/fuzz.sh [--time SECONDS] [--jobs N] [scenario|manipulators ...] [-- LIBFUZZER OPTIONS]
+#       fuzzes each harness named (both by default) for SECONDS (300 by default), seeded with its corpus; with
+#       --jobs N in N processes; what follows -- goes to libFuzzer (-ignore_crashes=1 goes on past a crash)
 #   scripts/fuzz.sh --replay [scenario|manipulators ...]
 #       runs every input of the corpora once through its harness, and stops
 #   scripts/fuzz.sh --ci
@@ -19,6 +20,7 @@ jobs=1
 replay=0
 ci=0
 harnesses=()
+extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --time) seconds="$2"; shift 2 ;;
@@ -26,6 +28,7 @@ while [ $# -gt 0 ]; do
     --replay) replay=1; shift ;;
     --ci) ci=1; seconds=60; shift ;;
     scenario|manipulators) harnesses+=("$1"); shift ;;
+    --) shift; extra=("$@"); break ;;
     *) echo "usage: scripts/fuzz.sh [--ci | --replay | --time SECONDS] [--jobs N] [scenario|manipulators ...]" >&2; exit 2 ;;
   esac
 done
@@ -67,7 +70,7 @@ for name in "${harnesses[@]}"; do
     fork=()
     [ "$jobs" -gt 1 ] && fork=(-fork="$jobs")
     # shellcheck disable=SC2046
-    "$program" $(options "$name") "${fork[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    "$program" $(options "$name") "${fork[@]}" "${extra[@]}" -max_total_time="$seconds" -print_final_stats=1 \
       "$QOR_ROOT/out/fuzz/$name/corpus" "$corpus"
   fi
 done

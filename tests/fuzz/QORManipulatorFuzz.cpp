@@ -10,7 +10,7 @@
 // QOR_FUZZ_SKIP lists operations to leave out while a fault they reach is being mended (comma-separated):
 //   session   removing parts of the session or the whole session while manipulators live
 //   locktype  lock targets outside the rotator's enumeration
-//   huge      doubles beyond +-1e30 (they are replaced by 1e30)
+//   huge      doubles beyond +-1e9 (they are replaced by 1e9); huge30: beyond +-1e30, replaced by 1e30
 // QOR_FUZZ_TRACE=1 prints each operation to the standard error.
 
 #include "QORSurfacicRotator.h"
@@ -109,7 +109,8 @@ public:
     case 7: v = In.ConsumeFloatingPoint<double>(); break;
     default: v = In.ConsumeFloatingPointInRange<double>(-400.0, 400.0); break;
     }
-    if (Skip("huge") && std::fabs(v) > 1e30) v = std::copysign(1e30, v);
+    static const double limit = Skip("huge30") ? 1e30 : Skip("huge") ? 1e9 : 0.0;
+    if (limit > 0.0 && std::fabs(v) > limit) v = std::copysign(limit, v);
     return v;
   }
   QORMathPoint Point() { double x = Double(), y = Double(), z = Double(); return QORMathPoint(x, y, z); }

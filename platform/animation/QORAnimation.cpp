@@ -2,6 +2,7 @@
 #include "visu/QORViewer.h"
 #include "visu/QORRender.h"
 #include "dialogs/QORDialogs.h"
+#include "base/QORRegularFile.h"
 
 #include <png.h>
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <new>
 
 QOR_DEFINE_METACLASS(QORVisuAnimationWeakRef, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY)
@@ -95,6 +98,7 @@ namespace
 // Larger pictures are refused: an icon resource never comes near, and a forged header must not make us allocate
 // gigabytes.
 const unsigned int MaxImageSide = 8192;
+const unsigned int MaxSharedImageSide = QORPixelImage::MaxSharedSide;
 }
 
 QORPixelImage::QORPixelImage(int width, int height) : _Width(0), _Height(0), _Pixels(nullptr)
@@ -120,17 +124,66 @@ QORPixelImage::QORPixelImage(const QORPixelImage& other)
 
 QORPixelImage::~QORPixelImage() { delete[] _Pixels; }
 
+namespace
+{
+// The read-only images, by path: decoded once and shared by every caller, which holds a reference of its own. The
+// cache's reference is dropped at the end of the process. The cache, like the images' reference counts, is used
+// from the interactive thread only.
+struct SharedImage
+{
+  QORRegularFileIdentity Identity;
+  QORPixelImage* Image;
+};
+struct SharedImageCache
+{
+  std::map<std::string, SharedImage> Entries;
+  ~SharedImageCache()
+  {
+    for (auto& e : Entries) e.second.Image->Release();
+  }
+};
+SharedImageCache& SharedImages()
+{
+  static SharedImageCache cache;
+  return cache;
+}
+}
+
 QORPixelImage* QORPixelImage::CreateFromFile(const QORString& path, int readOnly, int reserved)
 {
-  (void)readOnly; (void)reserved;
+  (void)reserved;
   if (path.IsNull()) return nullptr;
+  QORRegularFileIdentity identity;
+  std::FILE* file = QOROpenRegularFile(path.Std(), &identity);
+  if (!file) return nullptr;
+  std::map<std::string, SharedImage>& shared = SharedImages().Entries;
+  if (readOnly)
+  {
+    auto found = shared.find(path.Std());
+    if (found != shared.end() && found->second.Identity == identity)
+    {
+      std::fclose(file);
+      found->second.Image->AddRef();
+      return found->second.Image;
+    }
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.CastToCharPtr())) return nullptr;
-  if (image.width == 0 || image.height == 0 || image.width > MaxImageSide || image.height > MaxImageSide)
+  if (!png_image_begin_read_from_stdio(&image, file))
   {
+    std::fclose(file);
+    return nullptr;
+  }
+  // A shared image lives as long as the process: only images of a size drawn beside the cursor are kept so.
+  const unsigned int limit = readOnly ? MaxSharedImageSide : MaxImageSide;
+  if (image.width == 0 || image.height == 0 || image.width > limit || image.height > limit)
+  {
+    if (readOnly && image.width > 0 && image.height > 0 && image.width <= MaxImageSide && image.height <= MaxImageSide)
+      std::fprintf(stderr, "image %s refused: %u x %u pixels, a read-only image is at most %u pixels a side\n",
+                   path.CastToCharPtr(), image.width, image.height, MaxSharedImageSide);
     png_image_free(&image);
+    std::fclose(file);
     return nullptr;
   }
   image.format = PNG_FORMAT_RGBA;
@@ -139,10 +192,21 @@ QORPixelImage* QORPixelImage::CreateFromFile(const QORString& path, int readOnly
       !png_image_finish_read(&image, nullptr, result->_Pixels, static_cast<png_int_32>(image.width * 4), nullptr))
   {
     png_image_free(&image);
+    std::fclose(file);
     result->Release();
     return nullptr;
   }
   png_image_free(&image);
+  std::fclose(file);
+  if (readOnly)
+  {
+    // A file written anew at the same path replaces the version kept; who holds the old one keeps it.
+    SharedImage& entry = shared[path.Std()];
+    if (entry.Image) entry.Image->Release();
+    entry.Identity = identity;
+    entry.Image = result;
+    result->AddRef();
+  }
   return result;
 }
 
@@ -153,13 +217,7 @@ QORString QORGetImagePathName(const QORString& name)
   const std::string root = QORResources::GetFolder().Std();
   const std::string candidates[2] = {root + "/icons/" + name.Std(), root + "/" + name.Std()};
   for (const std::string& c : candidates)
-  {
-    if (FILE* f = std::fopen(c.c_str(), "rb"))
-    {
-      std::fclose(f);
-      return QORString(c);
-    }
-  }
+    if (QORIsRegularFile(c)) return QORString(c);
   return QORString();
 }
 

@@ -64,8 +64,14 @@ class QOR_PLATFORM_EXPORT QORPixelImage : public QORBaseUnknown
 {
   QOR_DECLARE_METACLASS(QORPixelImage)
 public:
-  // Loads a PNG; a missing, unreadable or corrupt file gives null.
+  // Loads a PNG; a missing, unreadable or corrupt file, or one that is not a regular file, gives null. A read-only
+  // image (readOnly != 0) is decoded once per process and shared: every caller gets a reference to the same image
+  // and must not write its pixels; it is at most MaxSharedSide pixels a side (a larger one is refused with a
+  // message on the standard error). readOnly = 0 decodes a private image the caller may write, up to 8192 pixels
+  // a side. The shared images are kept by path until the process ends (a file written anew at that path is read
+  // again); call from the interactive thread only.
   static QORPixelImage* CreateFromFile(const QORString& path, int readOnly = 1, int reserved = 0);
+  static constexpr int MaxSharedSide = 512;
   QORPixelImage(int width, int height); // transparent black
   QORPixelImage(const QORPixelImage& other);
   virtual ~QORPixelImage();

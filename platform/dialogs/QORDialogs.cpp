@@ -1,4 +1,5 @@
 #include "dialogs/QORDialogs.h"
+#include "base/QORRegularFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,6 +7,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 
@@ -155,9 +157,12 @@ const QORCatalogTexts& Catalog(const std::string& name)
   // A name that reaches outside the catalog folder is not a catalog.
   if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
     return texts;
-  std::ifstream in(QORResources::GetFolder().Std() + "/msg/" + name + ".catalog");
+  // Only a regular file is read: a pipe or a device under that name would hold the interactive thread.
+  std::string content;
+  QORReadRegularFile(QORResources::GetFolder().Std() + "/msg/" + name + ".catalog", content);
+  std::istringstream in(content);
   std::string line, key, text;
-  while (in && std::getline(in, line))
+  while (std::getline(in, line))
     if (ParseLine(line, key, text)) texts[key] = text;
   return texts;
 }

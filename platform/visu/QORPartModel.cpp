@@ -3,6 +3,7 @@
 #include "visu/QORRender.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,13 +13,58 @@ double Coordinate(const QORMathPoint& p, int axis) { return axis == 0 ? p.GetX()
 double Coordinate(const QORMathVector& v, int axis) { return axis == 0 ? v.GetX() : axis == 1 ? v.GetY() : v.GetZ(); }
 double Rounded(double v) { return static_cast<double>(static_cast<float>(v)); }
 
-// Few pieces cut and halves of about the same size keep the tree small and shallow; a sample of the candidate
-// planes is enough to find a good one without a cost that grows with the square of the pieces at every node.
-const int Candidates = 16;
-const int CutWeight = 8;
+// A cut adds a piece to both halves and every further node below: it weighs more than an uneven split.
+const long CutWeight = 8;
 }
 
 QORPartModel::QORPartModel() : _Built(1) {}
+
+bool QORPartModel::ChoosePlane(const std::vector<Piece>& list, int& axis, double& level)
+{
+  // For each axis the candidate levels are the planes the pieces on that axis lie on; sorted ends of all pieces
+  // count, for every level at once, those below, above and crossed.
+  const long n = static_cast<long>(list.size());
+  long best = -1;
+  std::vector<double> lo, hi, planes;
+  lo.reserve(list.size());
+  hi.reserve(list.size());
+  for (int a = 0; a < 3; ++a)
+  {
+    lo.clear();
+    hi.clear();
+    planes.clear();
+    for (const Piece& p : list)
+    {
+      lo.push_back(p.Lo[a]);
+      hi.push_back(p.Hi[a]);
+      if (p.Axis == a) planes.push_back(p.Lo[a]);
+    }
+    if (planes.empty()) continue;
+    std::sort(lo.begin(), lo.end());
+    std::sort(hi.begin(), hi.end());
+    std::sort(planes.begin(), planes.end());
+    for (size_t i = 0; i < planes.size();)
+    {
+      const double l = planes[i];
+      size_t j = i;
+      while (j < planes.size() && planes[j] == l) ++j;
+      const long on = static_cast<long>(j - i);
+      // The pieces on the plane end at l too: they are in both counts, and neither half.
+      const long below = static_cast<long>(std::upper_bound(hi.begin(), hi.end(), l) - hi.begin()) - on;
+      const long above = static_cast<long>(lo.end() - std::lower_bound(lo.begin(), lo.end(), l)) - on;
+      const long cuts = n - on - below - above;
+      const long score = CutWeight * cuts + std::labs(above - below);
+      if (best < 0 || score < best)
+      {
+        best = score;
+        axis = a;
+        level = l;
+      }
+      i = j;
+    }
+  }
+  return best >= 0;
+}
 
 QORPartModel::~QORPartModel() { Clear(); }
 
@@ -44,6 +90,9 @@ void QORPartModel::Clear()
 long QORPartModel::AddBox(const QORMathPoint& corner1, const QORMathPoint& corner2, unsigned int rgba)
 {
   if (!corner1.IsFinite() || !corner2.IsFinite()) return E_FAIL;
+  // Beyond the float range no plane of the tree can hold a coordinate (and narrowing it is not defined).
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(Coordinate(corner1, k)) > FLT_MAX || std::fabs(Coordinate(corner2, k)) > FLT_MAX) return E_FAIL;
   Box b;
   int flat = 0;
   for (int k = 0; k < 3; ++k)
@@ -53,7 +102,7 @@ long QORPartModel::AddBox(const QORMathPoint& corner1, const QORMathPoint& corne
     b.Hi[k] = std::max(a, c);
     if (!(b.Hi[k] > b.Lo[k])) ++flat;
   }
-  // Beyond the float range the coordinates round to infinities, which no plane of the tree can hold.
+  // Just below the limit a coordinate may still round up to an infinity.
   for (int k = 0; k < 3; ++k)
     if (!std::isfinite(b.Lo[k]) || !std::isfinite(b.Hi[k])) return E_FAIL;
   if (flat > 1) return E_FAIL;
@@ -97,39 +146,34 @@ void QORPartModel::Build()
   {
     std::vector<Piece> List;
     int NodeIndex;
+    int Depth;
   };
   std::vector<Task> tasks;
-  _Nodes.push_back(Node{0, 0.0, {}, -1, -1});
-  tasks.push_back(Task{std::move(sides), 0});
+  const size_t budget = sides.size() * static_cast<size_t>(PieceBudgetPerSide);
+  size_t pieces = sides.size();
+  int maxDepth = 64;
+  for (size_t n = sides.size(); n > 1; n /= 2) maxDepth += 4;
+  _Nodes.push_back(Node{0, 0.0, {}, -1, -1, 0});
+  tasks.push_back(Task{std::move(sides), 0, 0});
   while (!tasks.empty())
   {
     Task task = std::move(tasks.back());
     tasks.pop_back();
     const std::vector<Piece>& list = task.List;
-    int axis = list[0].Axis;
-    double level = list[0].Lo[axis];
-    long best = -1;
-    const size_t stride = std::max<size_t>(1, list.size() / Candidates);
-    for (size_t c = 0; c < list.size(); c += stride)
+    int axis = 0;
+    double level = 0.0;
+    if (pieces > budget || task.Depth > maxDepth || !ChoosePlane(list, axis, level))
     {
-      const int a = list[c].Axis;
-      const double l = list[c].Lo[a];
-      long cuts = 0, below = 0, above = 0;
+      // Past the budget or the depth the group is painted by distance.
+      Node& group = _Nodes[task.NodeIndex];
+      group.Group = 1;
       for (const Piece& p : list)
       {
-        if (p.Hi[a] <= l && !(p.Axis == a && p.Lo[a] == l)) ++below;
-        else if (p.Lo[a] >= l && !(p.Axis == a && p.Lo[a] == l)) ++above;
-        else if (!(p.Axis == a)) ++cuts;
+        group.Pieces.push_back(static_cast<int>(_Pieces.size()));
+        _Pieces.push_back(p);
       }
-      const long score = CutWeight * cuts + std::labs(above - below);
-      if (best < 0 || score < best)
-      {
-        best = score;
-        axis = a;
-        level = l;
-      }
+      continue;
     }
-
     std::vector<Piece> below, above;
     _Nodes[task.NodeIndex].Axis = axis;
     _Nodes[task.NodeIndex].Level = level;
@@ -152,6 +196,7 @@ void QORPartModel::Build()
         high.Rim &= ~(1u << (2 * axis));
         below.push_back(low);
         above.push_back(high);
+        ++pieces;
       }
     }
     for (int side = 0; side < 2; ++side)
@@ -159,9 +204,9 @@ void QORPartModel::Build()
       std::vector<Piece>& half = side == 0 ? below : above;
       if (half.empty()) continue;
       const int child = static_cast<int>(_Nodes.size());
-      _Nodes.push_back(Node{0, 0.0, {}, -1, -1});
+      _Nodes.push_back(Node{0, 0.0, {}, -1, -1, 0});
       (side == 0 ? _Nodes[task.NodeIndex].Below : _Nodes[task.NodeIndex].Above) = child;
-      tasks.push_back(Task{std::move(half), child});
+      tasks.push_back(Task{std::move(half), child, task.Depth + 1});
     }
   }
 
@@ -217,6 +262,28 @@ void QORPartModel::Sort(const QORMathPoint& eye, const QORMathVector& sight, boo
     const std::pair<int, int> step = _Walk.back();
     _Walk.pop_back();
     const Node& n = _Nodes[step.first];
+    if (n.Group)
+    {
+      _GroupOrder.clear();
+      for (int index : n.Pieces)
+      {
+        const Piece& p = _Pieces[index];
+        const double level = p.Lo[p.Axis];
+        const double facing = perspective ? Coordinate(eye, p.Axis) - level : -Coordinate(sight, p.Axis);
+        if (p.Facing * facing <= 0.0) continue;
+        // Far first: the distance of the piece's centre from the eye, or along the sight in a parallel view.
+        double key = 0.0;
+        for (int k = 0; k < 3; ++k)
+        {
+          const double c = 0.5 * (p.Lo[k] + p.Hi[k]);
+          key += perspective ? (c - Coordinate(eye, k)) * (c - Coordinate(eye, k)) : c * Coordinate(sight, k);
+        }
+        _GroupOrder.emplace_back(-key, index);
+      }
+      std::sort(_GroupOrder.begin(), _GroupOrder.end());
+      for (const std::pair<double, int>& e : _GroupOrder) _Order.push_back(e.second);
+      continue;
+    }
     // Positive when the eye is on the high side of the node's plane.
     const double side = perspective ? Coordinate(eye, n.Axis) - n.Level : -Coordinate(sight, n.Axis);
     if (step.second == 1)
@@ -231,6 +298,30 @@ void QORPartModel::Sort(const QORMathPoint& eye, const QORMathVector& sight, boo
     _Walk.emplace_back(step.first, 1);
     if (farHalf >= 0) _Walk.emplace_back(farHalf, 0);
   }
+}
+
+void QORPartModel::GetPaintingOrder(const QORMathPoint& eye, const QORMathVector& sight, unsigned char perspective,
+                                    std::vector<PaintedPiece>& order)
+{
+  order.clear();
+  if (!_Built) Build();
+  Sort(eye, sight, perspective != 0);
+  for (int index : _Order)
+  {
+    const Piece& p = _Pieces[index];
+    PaintedPiece out;
+    out.BoxIndex = p.BoxIndex;
+    out.Axis = p.Axis;
+    std::copy(p.Lo, p.Lo + 3, out.Lo);
+    std::copy(p.Hi, p.Hi + 3, out.Hi);
+    order.push_back(out);
+  }
+}
+
+int QORPartModel::GetPieceCount()
+{
+  if (!_Built) Build();
+  return static_cast<int>(_Pieces.size());
 }
 
 void QORPartModel::DrawDecoration(QORRender& render)

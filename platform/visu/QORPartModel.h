@@ -10,6 +10,15 @@
 // therefore kept in a tree of the planes they lie on, cut where a plane crosses a side; walking the tree from the
 // far side of each plane to the eye's side paints every piece after all that it can hide, whatever the camera.
 // Only the pieces facing the eye are drawn, each with its part of the box's edges.
+//
+// Each node of the tree takes the plane, among those its pieces lie on, that cuts fewest of its other pieces and
+// splits the rest most evenly (all candidates weighed at once by sorting), so that boxes apart from one another
+// are separated without a cut and the tree grows about as the boxes do. Boxes that cross one another in great
+// numbers could still cut each other into many pieces: past a budget of pieces (PieceBudgetPerSide per side of a
+// box) the tree stops cutting and paints each remaining group far to near by the distance of its pieces, which
+// bounds memory at the price of an approximate order where the budget ran out. The same holds past a depth that
+// no sound tree of that many pieces needs (boxes nested in one another would otherwise be peeled one plane at a
+// time, at a cost growing with the square of the boxes).
 
 #include "visu/QORViewer.h"
 #include "math/QORMath.h"
@@ -34,6 +43,21 @@ public:
 
   void DrawDecoration(QORRender& render) override;
 
+  // What the painting order is, for the tests and the benchmark: a piece facing the eye, as it is painted.
+  struct PaintedPiece
+  {
+    int BoxIndex;
+    int Axis;
+    double Lo[3], Hi[3]; // Lo[Axis] == Hi[Axis]
+  };
+  // The pieces facing an eye at eye (perspective) or looking along sight (parallel), first painted first; the tree
+  // is built if it is not yet.
+  void GetPaintingOrder(const QORMathPoint& eye, const QORMathVector& sight, unsigned char perspective,
+                        std::vector<PaintedPiece>& order);
+  // The pieces of the tree (builds it if needed): the sides of the boxes and the parts the tree cut them into.
+  int GetPieceCount();
+  static constexpr int PieceBudgetPerSide = 8;
+
 private:
   struct Box
   {
@@ -55,11 +79,14 @@ private:
   {
     int Axis;
     double Level;
-    std::vector<int> Pieces; // on the node's plane
+    std::vector<int> Pieces; // on the node's plane; in a group the budget left uncut, all of its pieces
     int Below, Above;        // child nodes on the low and high side of the plane, or -1
+    unsigned char Group;     // 1: no plane, the pieces are painted far to near
   };
 
   void Build();
+  // The plane for a node: the axis and level of one of the list's pieces; false when the list is empty.
+  static bool ChoosePlane(const std::vector<Piece>& list, int& axis, double& level);
   void ReleaseTree();
   // The pieces facing the eye, in painting order, into _Order.
   void Sort(const QORMathPoint& eye, const QORMathVector& sight, bool perspective);
@@ -70,6 +97,7 @@ private:
   unsigned char _Built;
   std::vector<int> _Order;                // kept from frame to frame
   std::vector<std::pair<int, int>> _Walk; // kept from frame to frame
+  std::vector<std::pair<double, int>> _GroupOrder; // kept from frame to frame
 };
 
 #endif

@@ -62,7 +62,7 @@ TEST_F(VisuRaster, PrimitivesArePaintedWhereTheyProject)
   // The PNG holds the same picture.
   const std::string path = TempPath("visu_raster_primitives.png");
   ASSERT_EQ(S_OK, render.WritePNG(path.c_str()));
-  QORPixelImage* image = QORPixelImage::CreateFromFile(path.c_str());
+  QORPixelImage* image = QORPixelImage::CreateFromFile(path.c_str(), 0); // private: larger than a shared image may be
   ASSERT_NE(nullptr, image);
   EXPECT_EQ(800, image->GetWidth());
   EXPECT_EQ(600, image->GetHeight());

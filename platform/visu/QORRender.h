@@ -150,11 +150,17 @@ public:
   // From drawn coordinates to screen pixels (and depth along the sight); E_FAIL behind the eye or non-finite.
   long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const;
   QORMathPoint ToWorld(const QORMathPointf& p) const;
+  // What the current model matrix is, known since it was pushed: the projection of every point skips the
+  // identity and takes an affine matrix and the camera as one matrix.
+  enum MatrixKind { IdentityMatrix = 0, AffineMatrix = 1, ProjectiveMatrix = 2 };
+  MatrixKind GetModelMatrixKind() const { return _MatrixKind; }
 
 protected:
   // The face's triangles as vertex numbers three by three, into a buffer the render keeps from draw to draw.
   // Offsets that are not a vertex of the face are dropped with their triangle.
   const std::vector<int>& TriangulateFace(const QOR3DFaceGP& face);
+  // Back to the identity alone on the matrix stack.
+  void ResetMatrices();
 
   QOR3DViewpoint* _Viewpoint; // not owned
   int _Width, _Height;
@@ -168,6 +174,25 @@ protected:
   QOR3DRep* _CurrentRep;
   int _RepPriority;
   std::vector<int> _TriangleScratch;
+
+private:
+  // The camera as last read from the viewpoint, and the current model matrix composed with it (camera frame
+  // rows: right, up, sight; the eye at the origin). Checked against the viewpoint at every projection, since a
+  // host may move the camera between two draws with the same render.
+  struct Projection
+  {
+    const QOR3DViewpoint* Viewpoint = nullptr;
+    float Camera[13] = {};          // eye, sight, up, right, stretch as the viewpoint holds them
+    int Type = -1;
+    double Eye[3] = {}, S[3] = {}, U[3] = {}, R[3] = {};
+    double Combined[3][4] = {};     // camera frame of the model matrix: right, up, sight rows
+  };
+  void UpdateMatrixKind();
+  const Projection& CurrentProjection() const;
+  MatrixKind _MatrixKind = IdentityMatrix;
+  double _MatrixScaling = 1.0; // of the current model matrix, 1 when unusable
+  mutable Projection _Projection;
+  mutable unsigned char _CombinedValid = 0;
 };
 
 #endif

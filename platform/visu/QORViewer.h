@@ -85,6 +85,7 @@ private:
   std::vector<QORViewerDecoration*> _Decorations; // not owned
   QORViewerDecoration* _PartModel;                // not owned
   QORPickRender* _PickRender;                     // owned: kept from one pick to the next, lent out while picking
+  QORPickRender* _Culling;                        // the pick under way, whose cursor culls representations
 
   void PrepareRender(QORRender& render) const;
   void DrawISO(QORRender& render);

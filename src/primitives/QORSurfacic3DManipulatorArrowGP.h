@@ -11,6 +11,8 @@
 
 class QORRender;
 class QOR3DViewpoint;
+class QOR4x4Matrix;
+class QORSurfacicArrowHeadCone;
 
 class QORSurfacic3DManipulatorArrowGP : public QORDynamicGP
 {
@@ -29,6 +31,8 @@ public:
   QORSurfacic3DManipulatorArrowGP(const QORMathPoint& anchor, const unsigned char& showHeadBar,
                                   const unsigned char& drawnWhenPicking, const int& mode);
   virtual ~QORSurfacic3DManipulatorArrowGP();
+  QORSurfacic3DManipulatorArrowGP(const QORSurfacic3DManipulatorArrowGP&) = delete;
+  QORSurfacic3DManipulatorArrowGP& operator=(const QORSurfacic3DManipulatorArrowGP&) = delete;
 
   void DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint) override;
 
@@ -50,6 +54,8 @@ protected:
   // The last geometry can be drawn: every value finite and a direction of travel. A degenerate arrow (a rotator
   // whose origin lies on its axis, a zero translator direction) draws nothing rather than NaN.
   unsigned char HasDrawableGeometry() const;
+  // Back to what the constructor leaves, with new arguments; the storage kept for drawing stays.
+  void ResetArrow(const QORMathPoint& anchor, unsigned char showHeadBar, unsigned char drawnWhenPicking);
   // Starts the geometry of a draw at the anchor with the head's length for the screen scale. Without a valid
   // frame (no circle or no line to draw on) everything collapses on the anchor and the zero direction stops the
   // drawing; the answer is then 0 and the subclass has nothing more to compute.
@@ -66,6 +72,12 @@ protected:
   unsigned char _ShowHeadBar;
   unsigned char _DrawnWhenPicking;
   QORMathVector _HeadDirection;
+  // The model matrix the render draws this primitive through, while a draw runs (null: the identity); screen
+  // sizes are taken at the point as drawn.
+  const QOR4x4Matrix* _DrawnThrough = nullptr;
+
+private:
+  QORSurfacicArrowHeadCone* _Cone = nullptr; // owned; made at the first draw of a head
 };
 
 #endif

@@ -10,6 +10,8 @@
 
 class QORRender;
 class QOR3DViewpoint;
+class QOR4x4Matrix;
+class QORSurfacicPickQuad;
 
 class QORSurfacic3DManipulatorPointGP : public QORDynamicGP
 {
@@ -20,6 +22,8 @@ public:
   QORSurfacic3DManipulatorPointGP(const QORMathPoint& anchor, const int& mode, unsigned char highlighted,
                                   unsigned char locked);
   virtual ~QORSurfacic3DManipulatorPointGP();
+  QORSurfacic3DManipulatorPointGP(const QORSurfacic3DManipulatorPointGP&) = delete;
+  QORSurfacic3DManipulatorPointGP& operator=(const QORSurfacic3DManipulatorPointGP&) = delete;
 
   void DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint) override;
 
@@ -41,6 +45,8 @@ protected:
   // Runs the position operation of the mode into _Position; a non-finite answer keeps the anchor instead, so
   // that no NaN reaches the render or the caller's 3D manipulator.
   void PlaceForMode(QOR3DViewpoint* viewpoint);
+  // Back to what the constructor leaves, with new arguments; the storage kept for picking stays.
+  void ResetPoint(const QORMathPoint& anchor, int mode, unsigned char highlighted, unsigned char locked);
   void DrawPickSquare(QORRender* render, QOR3DViewpoint* viewpoint, const QORMathPointf& p);
   void DrawStateMarkers(QORRender* render, const QORMathPointf& p);
 
@@ -49,6 +55,11 @@ protected:
   unsigned char _Locked;
   QORMathPoint _Position;
   int _Mode;
+  // The model matrix the render draws this primitive through, while a draw runs (null: the identity).
+  const QOR4x4Matrix* _DrawnThrough = nullptr;
+
+private:
+  QORSurfacicPickQuad* _PickSquare = nullptr; // owned; made at the first pick
 };
 
 #endif

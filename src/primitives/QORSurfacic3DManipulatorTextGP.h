@@ -14,6 +14,8 @@
 
 class QORRender;
 class QOR3DViewpoint;
+class QOR4x4Matrix;
+class QORSurfacicPickQuad;
 
 class QORSurfacic3DManipulatorTextGP : public QORDynamicGP
 {
@@ -22,6 +24,8 @@ public:
   QORSurfacic3DManipulatorTextGP(const QORUnicodeString& text, const QORMathPoint& anchor, int kind,
                                  double heightFactor, int drawOption);
   virtual ~QORSurfacic3DManipulatorTextGP();
+  QORSurfacic3DManipulatorTextGP(const QORSurfacic3DManipulatorTextGP&) = delete;
+  QORSurfacic3DManipulatorTextGP& operator=(const QORSurfacic3DManipulatorTextGP&) = delete;
 
   void DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint) override;
 
@@ -41,6 +45,9 @@ public:
   static int AnchorCodeFor(int kind, double a, double b);
 
 protected:
+  // Back to what the constructor leaves, with new arguments; the storage kept for picking stays.
+  void ResetText(const QORUnicodeString& text, const QORMathPoint& anchor, int kind, double heightFactor,
+                 int drawOption);
   void DrawPickRectangle(QORRender* render, QOR3DViewpoint* viewpoint, const QORMathPointf& p);
 
   QORUnicodeString _Text;
@@ -50,6 +57,12 @@ protected:
   double _HeightFactor;
   int _DrawOption;
   QORMathPoint _Position;
+  // The model matrix the render draws this primitive through, while a draw runs (null: the identity).
+  const QOR4x4Matrix* _DrawnThrough = nullptr;
+
+private:
+  QORSurfacicPickQuad* _PickRectangle = nullptr; // owned; made again only when the sight turns
+  float _PickNormal[3] = {0.f, 0.f, 0.f};
 };
 
 #endif

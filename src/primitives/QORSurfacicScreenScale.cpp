@@ -5,6 +5,7 @@
 #include "visu/QORViewer.h"
 #include "visu/QORViewpoint.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -56,14 +57,29 @@ bool UnitF(float& x, float& y, float& z)
 
 double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
 {
+  return GetScreenScale(viewpoint, p, nullptr);
+}
+
+double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, const QOR4x4Matrix* model)
+{
   double depth = 1.0;
   double s = 1.0;
+  // A length in p's coordinates looks `scaling` times as long once drawn.
+  double scaling = 1.0;
+  if (model)
+  {
+    scaling = model->GetScaling();
+    if (!(scaling > 0.0) || !std::isfinite(scaling)) scaling = 1.0;
+  }
   if (viewpoint)
   {
     if (viewpoint->IsActive())
     {
       if (viewpoint->GetProjectionType() == QOR3DViewpoint::Perspective)
-        depth = (p - viewpoint->GetEyePoint().ToDouble()) * viewpoint->GetSightDirection().ToDouble();
+      {
+        const QORMathPoint drawn = model ? model->Apply(p) : p;
+        depth = (drawn - viewpoint->GetEyePoint().ToDouble()) * viewpoint->GetSightDirection().ToDouble();
+      }
       else
         depth = static_cast<double>(viewpoint->GetMatrix().GetScaling()) * viewpoint->GetProjectionFactor();
     }
@@ -84,7 +100,7 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
                                             static_cast<float>(25.4 / support.GetDotsPerInch()),
                                             support.GetPixelAspect());
     }
-    if (depth != 0.0) s = std::fabs(depth) * ratio;
+    if (depth != 0.0) s = std::fabs(depth) * ratio / scaling;
   }
   const QORViewer* current = QORViewer::GetCurrentViewer();
   double result = current ? current->GetSupport().GetDisplayScaleFactor() * s : s;
@@ -110,16 +126,23 @@ void UnstretchUp(const QOR3DViewpoint* viewpoint, QORMathVector& v) { Unstretch(
 
 void UnstretchRight(const QOR3DViewpoint* viewpoint, QORMathVector& v) { Unstretch(viewpoint, v, false); }
 
-QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
-                                const QOR3DViewpoint* viewpoint)
+namespace
 {
-  if (!std::isfinite(r)) return nullptr;
+const int ConeFans[36] = {0,  3,  6,  9,  12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48, 51,
+                          54, 105, 102, 99, 96, 93, 90, 87, 84, 81, 78, 75, 72, 69, 66, 63, 60, 57};
+const int ConeFanSizes[2] = {18, 18};
+
+// The cone's vertices and normals into the caller's arrays of 108 floats each; E_FAIL when it cannot be built.
+long FillArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r, const QOR3DViewpoint* viewpoint,
+                       float* vertices, float* normals)
+{
+  if (!std::isfinite(r)) return E_FAIL;
   float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  if (!UnitF(dx, dy, dz)) return nullptr;
+  if (!UnitF(dx, dy, dz)) return E_FAIL;
 
   QORMathVector axisD(dx, dy, dz);
   UnstretchRight(viewpoint, axisD);
-  if (axisD.Normalize() != S_OK) return nullptr;
+  if (axisD.Normalize() != S_OK) return E_FAIL;
   const QORMathVectorf ax(axisD);
 
   QORMathVector u(1, 0, 0), w(0, 1, 0);
@@ -140,12 +163,6 @@ QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, 
   }
   const QORMathVectorf uf(u), wf(w);
 
-  // Fixed-size work arrays: the cone is rebuilt at every draw and must not allocate for them.
-  float vertices[108];
-  float normals[108];
-  int fans[36];
-  const int fanSizes[2] = {18, 18};
-
   auto setVertex = [&](int index, float x, float y, float z, float nx, float ny, float nz) {
     vertices[3 * index] = x;
     vertices[3 * index + 1] = y;
@@ -155,9 +172,7 @@ QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, 
     normals[3 * index + 2] = nz;
   };
   setVertex(0, a.x, a.y, a.z, dx, dy, dz);
-  fans[0] = 0;
   setVertex(18, b.x, b.y, b.z, -dx, -dy, -dz);
-  fans[18] = 54;
 
   const float pi = static_cast<float>(QORPI);
   for (int i = 0; i <= 16; ++i)
@@ -171,7 +186,6 @@ QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, 
     const float px = a.x + cf.x + ef.x, py = a.y + cf.y + ef.y, pz = a.z + cf.z + ef.z;
 
     setVertex(1 + i, px, py, pz, dx, dy, dz);
-    fans[1 + i] = 3 * (1 + i);
 
     // Side normal from the ring tangent about the model Z axis; where that tangent vanishes (an axis across Z
     // meets a ring point straight above or below the base centre) the tangent about the cone axis stands in.
@@ -196,9 +210,53 @@ QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, 
       }
     }
     setVertex(19 + i, px, py, pz, nx, ny, nz);
-    fans[19 + i] = 105 - 3 * i;
   }
-
-  return new QOR3DFaceGP(vertices, 108, normals, 108, nullptr, 0, nullptr, 0, nullptr, fans, 2, fanSizes, nullptr, 3,
-                         21, nullptr, nullptr);
+  return S_OK;
 }
+} // namespace
+
+QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
+                                const QOR3DViewpoint* viewpoint)
+{
+  float vertices[108];
+  float normals[108];
+  if (FillArrowHeadCone(a, b, r, viewpoint, vertices, normals) != S_OK) return nullptr;
+  return new QOR3DFaceGP(vertices, 108, normals, 108, nullptr, 0, nullptr, 0, nullptr, ConeFans, 2, ConeFanSizes,
+                         nullptr, 3, 21, nullptr, nullptr);
+}
+
+QORSurfacicArrowHeadCone::QORSurfacicArrowHeadCone()
+  : QOR3DFaceGP(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, ConeFans, 2, ConeFanSizes, nullptr, 3, 21,
+                nullptr, nullptr)
+{
+  _Vertices.assign(108, 0.f);
+  _Normals.assign(108, 0.f);
+}
+
+long QORSurfacicArrowHeadCone::Set(const QORMathPointf& a, const QORMathPointf& b, float r,
+                                   const QOR3DViewpoint* viewpoint)
+{
+  float vertices[108];
+  float normals[108];
+  if (FillArrowHeadCone(a, b, r, viewpoint, vertices, normals) != S_OK) return E_FAIL;
+  std::copy(vertices, vertices + 108, _Vertices.begin());
+  std::copy(normals, normals + 108, _Normals.begin());
+  return S_OK;
+}
+
+namespace
+{
+const int QuadTriangles[6] = {0, 3, 6, 0, 6, 9};
+const int QuadStrip[4] = {0, 3, 6, 9};
+const int QuadStripSizes[1] = {4};
+const float NoCorners[12] = {};
+} // namespace
+
+QORSurfacicPickQuad::QORSurfacicPickQuad(const float normal[3], unsigned char asTriangles)
+  : QOR3DPlanarFaceGP(NoCorners, 12, normal, asTriangles ? QuadTriangles : nullptr, asTriangles ? 2 : 0,
+                      asTriangles ? nullptr : QuadStrip, asTriangles ? 0 : 1, asTriangles ? nullptr : QuadStripSizes,
+                      nullptr, 0, nullptr, nullptr, 3, 21)
+{
+}
+
+void QORSurfacicPickQuad::SetCorners(const float corners[12]) { std::copy(corners, corners + 12, _Vertices.begin()); }

@@ -8,12 +8,16 @@
 // The viewpoint may be null everywhere: the stretch helpers then change nothing.
 
 #include "math/QORMath.h"
+#include "visu/QORGraphics.h"
 
 class QOR3DViewpoint;
-class QOR3DFaceGP;
 
-// Model length per screen unit at p.
+// Model length per screen unit at p, p in world coordinates.
 double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p);
+// The same for a p that is drawn through the model matrix: the depth is taken at the point as drawn, and the
+// length is divided by the matrix's scaling, so that it is a length in p's own coordinates. A null matrix is the
+// identity.
+double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, const QOR4x4Matrix* model);
 
 // How much a length laid along v must be scaled so that it looks as long as along the screen's right axis:
 // 1 along the right axis, 1/k across it for a stretch ratio k; 1.0 when there is nothing to correct.
@@ -29,5 +33,24 @@ void UnstretchRight(const QOR3DViewpoint* viewpoint, QORMathVector& v);
 // cannot be built (a = b, non-finite input, no memory).
 QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
                                 const QOR3DViewpoint* viewpoint);
+
+// The same cone kept by an arrow from draw to draw: its arrays are written again at every draw, never allocated
+// again.
+class QORSurfacicArrowHeadCone : public QOR3DFaceGP
+{
+public:
+  QORSurfacicArrowHeadCone();
+  // E_FAIL (and the previous cone kept) when it cannot be built, as for BuildArrowHeadCone.
+  long Set(const QORMathPointf& a, const QORMathPointf& b, float r, const QOR3DViewpoint* viewpoint);
+};
+
+// A planar face of four corners in one strip (0, 1, 3, 2 in screen order) kept by a primitive for picking: its
+// corners are written again at every pick. The normal is fixed at construction.
+class QORSurfacicPickQuad : public QOR3DPlanarFaceGP
+{
+public:
+  explicit QORSurfacicPickQuad(const float normal[3], unsigned char asTriangles);
+  void SetCorners(const float corners[12]);
+};
 
 #endif

@@ -6,12 +6,17 @@
 // Manipulator 0 sits at the origin, the others on a grid that runs away from the eye, so that the cursor is over
 // exactly one manipulator and the rest of the scene is spread over the screen and beyond it.
 
-#include "QORScenarioHost.h"
+#include "QORSurfacicRotator.h"
+#include "QORSurfacicTranslator.h"
+#include "commands/QORCommand.h"
+#include "interaction/QOR3DManipulator.h"
 #include "interaction/QORMouseController.h"
+#include "knowledge/QORKnowledge.h"
 #include "session/QORSession.h"
 #include "visu/QORRasterRender.h"
 #include "visu/QORRender.h"
 #include "visu/QORViewer.h"
+#include "visu/QORViewpoint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,8 +77,6 @@ private:
   long long _Start;
 };
 
-nlohmann::json Point(double x, double y, double z) { return nlohmann::json::array({x, y, z}); }
-
 // Where manipulator k stands: the origin for k = 0, else a grid of 3 x 3 cells away from the eye.
 void Place(int k, double& x, double& y)
 {
@@ -81,64 +84,148 @@ void Place(int k, double& x, double& y)
   y = -3.0 * (k / 32);
 }
 
-nlohmann::json Scene(Kind kind, int count)
+// A father that only counts what it is told, so that the figures are the library's and the host's.
+class CountingFather : public QORCommand
 {
-  nlohmann::json steps = nlohmann::json::array();
-  steps.push_back({{"do", "camera"}, {"eye", Point(5, 5, 5)}, {"target", Point(0, 0, 0)}, {"up", Point(0, 0, 1)},
-                   {"projection", "perspective"}, {"fov", 60}});
-  for (int k = 0; k < count; ++k)
-  {
-    double x = 0, y = 0;
-    Place(k, x, y);
-    const std::string n = std::to_string(k);
-    if (kind == Rotator)
-    {
-      steps.push_back({{"do", "parameter"}, {"name", "A" + n}, {"kind", "angle"}, {"value", 60}, {"step", 0}});
-      steps.push_back({{"do", "rotator"}, {"name", "M" + n}, {"angle", "A" + n}, {"origin", Point(x + 1.2, y, 0)},
-                       {"axisOrigin", Point(x, y, 0)}, {"axis", Point(0, 0, 1)}, {"label", "Angle "}});
-    }
-    else
-    {
-      steps.push_back({{"do", "parameter"}, {"name", "L" + n}, {"kind", "length"}, {"value", 1.5}});
-      steps.push_back({{"do", "parameter"}, {"name", "X" + n}, {"kind", "real"}, {"value", 0}});
-      steps.push_back({{"do", "parameter"}, {"name", "Y" + n}, {"kind", "real"}, {"value", 0}});
-      steps.push_back({{"do", "parameter"}, {"name", "Z" + n}, {"kind", "real"}, {"value", 1}});
-      steps.push_back({{"do", "translator"}, {"name", "M" + n}, {"length", "L" + n}, {"x", "X" + n}, {"y", "Y" + n},
-                       {"z", "Z" + n}, {"origin", Point(x, y, 0)}, {"label", "Offset "}});
-    }
-  }
-  return nlohmann::json{{"steps", steps}};
-}
+public:
+  CountingFather() : QORCommand(nullptr, "BenchFather") {}
+  void AnalyseNotification(QORCommand*, QORNotification*) override { ++_Received; }
+  long GetReceived() const { return _Received; }
 
-std::unique_ptr<QORScenarioHost> MakeScene(benchmark::State& state, Kind kind)
+private:
+  long _Received = 0;
+};
+
+// The session, the camera, N manipulators of one kind with their parameters, and the mouse. Built directly on the
+// library and the host, without the scenario engine, whose father logs every notification.
+class Scene
 {
-  QORScenarioOptions options;
-  options.WriteFrames = 0;
-  std::unique_ptr<QORScenarioHost> host(new QORScenarioHost(options, 800, 600));
-  std::string error;
-  if (host->Run(Scene(kind, static_cast<int>(state.range(0))), error) != S_OK)
+public:
+  Scene(Kind kind, int count) : _Session(new QORHostSession(800, 600)), _Father(new CountingFather)
   {
-    state.SkipWithError(error.c_str());
+    QOR3DViewpoint* vp = GetViewer()->GetMain3DViewpoint();
+    vp->SetProjectionType(QOR3DViewpoint::Perspective);
+    vp->SetFieldOfView(60.0 * QORDegreeToRadian);
+    vp->SetTarget(QORMathPoint(0, 0, 0));
+    _Ok = vp->SetCamera(QORMathPoint(5, 5, 5), QORMathVector(-5, -5, -5), QORMathVector(0, 0, 1)) == S_OK;
+    _Mouse.reset(new QORMouseController(GetViewer()));
+    for (int k = 0; k < count; ++k)
+    {
+      double x = 0, y = 0;
+      Place(k, x, y);
+      const std::string n = std::to_string(k);
+      if (kind == Rotator)
+      {
+        QORKnowledgeParm* angle = Parameter(("A" + n).c_str(), QORKnowledgeParm::Angle, 60.0);
+        QORSurfacicRotator* r = new QORSurfacicRotator(("M" + n).c_str(), _Father, 1, 1, Handle(angle));
+        r->SetReferenceAxis(QORMathLine(QORMathPoint(x, y, 0), QORMathVector(0, 0, 1)), 1);
+        r->SetOriginPosition(QORMathPoint(x + 1.2, y, 0), 1);
+        r->SetLabel("Angle ", 1, 1);
+        _Manipulators.push_back(r);
+      }
+      else
+      {
+        QORKnowledgeParm* length = Parameter(("L" + n).c_str(), QORKnowledgeParm::Length, 1.5);
+        QORKnowledgeParm* dx = Parameter(("X" + n).c_str(), QORKnowledgeParm::Real, 0.0);
+        QORKnowledgeParm* dy = Parameter(("Y" + n).c_str(), QORKnowledgeParm::Real, 0.0);
+        QORKnowledgeParm* dz = Parameter(("Z" + n).c_str(), QORKnowledgeParm::Real, 1.0);
+        QORSurfacicTranslator* t = new QORSurfacicTranslator(("M" + n).c_str(), _Father, 1, 1, 1, Handle(length),
+                                                             Handle(dx), Handle(dy), Handle(dz));
+        t->SetOriginPosition(QORMathPoint(x, y, 0), 1);
+        t->SetLabel("Offset ", 1, 1);
+        _Manipulators.push_back(t);
+      }
+    }
+    QORHostIdle::ProcessDelayedDestructions();
+  }
+  ~Scene()
+  {
+    // The mouse lets go first, then the manipulators go, then their parameters and the session.
+    _Mouse.reset();
+    for (QORSurfacicManipulator* m : _Manipulators)
+    {
+      m->RequestDelayedDestruction();
+      m->Release();
+    }
+    QORHostIdle::ProcessDelayedDestructions();
+    _Father->Release();
+    for (QORKnowledgeParm* p : _Parameters) p->Release();
+    QORHostIdle::ProcessDelayedDestructions();
+    _Session.reset();
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  unsigned char IsOk() const { return _Ok; }
+  QORViewer* GetViewer() const { return _Session->GetViewer(); }
+  QORMouseController& GetMouse() { return *_Mouse; }
+  long GetReceived() const { return _Father->GetReceived(); }
+
+  // The pixel of a handle of manipulator 0: its 3D manipulators are its command children in slot order (rotator:
+  // angle, invert, label; translator: length, invert, label, direction), each placed where it is drawn.
+  unsigned char HandlePixel(int slot, float& x, float& y) const
+  {
+    QORSurfacicManipulator* m = _Manipulators.empty() ? nullptr : _Manipulators[0];
+    int found = 0;
+    for (int i = 0; m && i <= m->GetChildrenCount(); ++i)
+    {
+      QORCommand* c = m->GetChild(i);
+      if (!c || !c->IsAKindOf("QOR3DManipulator")) continue;
+      if (found++ != slot) continue;
+      QOR3DViewpoint* vp = GetViewer()->GetMain3DViewpoint();
+      double px, py, depth;
+      if (vp->Project(static_cast<QOR3DManipulator*>(c)->GetPosition().GetOrigin(), 800, 600, px, py, depth) != S_OK)
+        return 0;
+      x = static_cast<float>(px);
+      y = static_cast<float>(py);
+      return 1;
+    }
+    return 0;
+  }
+
+private:
+  QORKnowledgeParm* Parameter(const char* name, QORKnowledgeParm::Kind kind, double value)
+  {
+    QORKnowledgeParm* p = new QORKnowledgeParm(name, kind, value);
+    p->SetStep(0.0);
+    _Parameters.push_back(p);
+    return p;
+  }
+  static QORIUbrParm_var Handle(QORKnowledgeParm* p) { return QORIUbrParm_var(static_cast<QORIUbrParm*>(p)); }
+
+  std::unique_ptr<QORHostSession> _Session;
+  CountingFather* _Father;
+  std::unique_ptr<QORMouseController> _Mouse;
+  std::vector<QORKnowledgeParm*> _Parameters;
+  std::vector<QORSurfacicManipulator*> _Manipulators;
+  unsigned char _Ok = 0;
+};
+
+std::unique_ptr<Scene> MakeScene(benchmark::State& state, Kind kind)
+{
+  std::unique_ptr<Scene> scene(new Scene(kind, static_cast<int>(state.range(0))));
+  if (!scene->IsOk())
+  {
+    state.SkipWithError("the camera could not be set");
     return nullptr;
   }
-  return host;
+  return scene;
 }
 
-unsigned char HandlePixel(benchmark::State& state, QORScenarioHost& host, const char* handle, float& x, float& y)
+unsigned char HandlePixel(benchmark::State& state, Scene& scene, int slot, float& x, float& y)
 {
-  std::string error;
-  if (host.GetHandlePosition("M0", handle, x, y, error) == S_OK) return 1;
-  state.SkipWithError(error.c_str());
+  if (scene.HandlePixel(slot, x, y) && scene.GetMouse().PickManipulator(x, y)) return 1;
+  state.SkipWithError("no handle to pick");
   return 0;
 }
 
 // Press on a handle of manipulator 0, one first move (a drag's first move may set things up), then moves back and
 // forth so that each step changes the value.
-void DragStep(benchmark::State& state, Kind kind, const char* handle, float dx, float dy)
+void DragStep(benchmark::State& state, Kind kind, int slot, float dx, float dy)
 {
-  std::unique_ptr<QORScenarioHost> host = MakeScene(state, kind);
+  std::unique_ptr<Scene> host = MakeScene(state, kind);
   float x = 0, y = 0;
-  if (!host || !HandlePixel(state, *host, handle, x, y)) return;
+  if (!host || !HandlePixel(state, *host, slot, x, y)) return;
   QORMouseController& mouse = host->GetMouse();
   mouse.MoveTo(x, y);
   mouse.Press(x, y);
@@ -151,13 +238,22 @@ void DragStep(benchmark::State& state, Kind kind, const char* handle, float dx, 
     mouse.MoveTo(x + t * dx, y + t * dy);
   }
   allocations.Report(state);
+  const long received = host->GetReceived();
   mouse.Release(x, y);
   QORHostIdle::ProcessDelayedDestructions();
+  // Every step must have reached the father, or the figures would be those of a drag that went nowhere.
+  if (received < static_cast<long>(state.iterations())) state.SkipWithError("the father was not notified");
 }
 
-void BM_RotatorDragStep(benchmark::State& state) { DragStep(state, Rotator, "angle", 1.f, 0.5f); }
-void BM_TranslatorLengthDragStep(benchmark::State& state) { DragStep(state, Translator, "length", 0.f, 1.f); }
-void BM_TranslatorDirectionDragStep(benchmark::State& state) { DragStep(state, Translator, "direction", 1.f, 0.5f); }
+// Slots of the handles dragged.
+const int RotatorAngle = 0, TranslatorLength = 0, TranslatorDirection = 3;
+
+void BM_RotatorDragStep(benchmark::State& state) { DragStep(state, Rotator, RotatorAngle, 1.f, 0.5f); }
+void BM_TranslatorLengthDragStep(benchmark::State& state) { DragStep(state, Translator, TranslatorLength, 0.f, 1.f); }
+void BM_TranslatorDirectionDragStep(benchmark::State& state)
+{
+  DragStep(state, Translator, TranslatorDirection, 1.f, 0.5f);
+}
 
 // What a host's draw-list builder does with every call: each point projected to the screen into a list kept
 // from frame to frame, each text laid out in its screen box.
@@ -204,7 +300,7 @@ private:
 
 void FramePass(benchmark::State& state, Kind kind)
 {
-  std::unique_ptr<QORScenarioHost> host = MakeScene(state, kind);
+  std::unique_ptr<Scene> host = MakeScene(state, kind);
   if (!host) return;
   QORViewer* viewer = host->GetViewer();
   ProjectingRender render(viewer->GetMain3DViewpoint(), 800, 600);
@@ -223,29 +319,24 @@ void FramePass(benchmark::State& state, Kind kind)
 void BM_RotatorFramePass(benchmark::State& state) { FramePass(state, Rotator); }
 void BM_TranslatorFramePass(benchmark::State& state) { FramePass(state, Translator); }
 
-void Pick(benchmark::State& state, Kind kind, const char* handle)
+void Pick(benchmark::State& state, Kind kind, int slot)
 {
-  std::unique_ptr<QORScenarioHost> host = MakeScene(state, kind);
+  std::unique_ptr<Scene> host = MakeScene(state, kind);
   float x = 0, y = 0;
-  if (!host || !HandlePixel(state, *host, handle, x, y)) return;
+  if (!host || !HandlePixel(state, *host, slot, x, y)) return;
   QORMouseController& mouse = host->GetMouse();
-  if (!mouse.PickManipulator(x, y))
-  {
-    state.SkipWithError("nothing under the handle's pixel");
-    return;
-  }
   AllocationCount allocations;
   for (auto _ : state) benchmark::DoNotOptimize(mouse.PickManipulator(x, y));
   allocations.Report(state);
 }
 
-void BM_RotatorPick(benchmark::State& state) { Pick(state, Rotator, "angle"); }
-void BM_TranslatorPick(benchmark::State& state) { Pick(state, Translator, "length"); }
+void BM_RotatorPick(benchmark::State& state) { Pick(state, Rotator, RotatorAngle); }
+void BM_TranslatorPick(benchmark::State& state) { Pick(state, Translator, TranslatorLength); }
 
 // A whole raster frame; its allocations are the host's and the library's (Cairo's are not counted).
 void RasterFrame(benchmark::State& state, Kind kind)
 {
-  std::unique_ptr<QORScenarioHost> host = MakeScene(state, kind);
+  std::unique_ptr<Scene> host = MakeScene(state, kind);
   if (!host) return;
   QORViewer* viewer = host->GetViewer();
   QORRasterRender render(viewer->GetMain3DViewpoint(), 800, 600);

@@ -1,7 +1,6 @@
 #include "visu/QORRender.h"
 
 #include <cmath>
-#include <cstring>
 #include <typeinfo>
 
 namespace
@@ -172,28 +171,24 @@ void QORRender::UpdateMatrixKind()
   _CombinedValid = 0;
 }
 
-const QORRender::Projection& QORRender::CurrentProjection() const
+void QORRender::RefreshProjection() const
 {
   Projection& c = _Projection;
   const QORMathPointf eye = _Viewpoint->GetEyePoint();
   const QORMathDirectionf s = _Viewpoint->GetSightDirection(), u = _Viewpoint->GetUpDirection(),
                           r = _Viewpoint->GetRightDirection();
   const float camera[13] = {eye.x, eye.y, eye.z, s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, _Viewpoint->StretchRatio()};
-  // Bit for bit: the check runs for every point projected.
-  if (c.Viewpoint != _Viewpoint || std::memcmp(camera, c.Camera, sizeof camera) != 0)
+  c.Viewpoint = _Viewpoint;
+  for (int i = 0; i < 13; ++i) c.Camera[i] = camera[i];
+  for (int i = 0; i < 3; ++i)
   {
-    c.Viewpoint = _Viewpoint;
-    for (int i = 0; i < 13; ++i) c.Camera[i] = camera[i];
-    for (int i = 0; i < 3; ++i)
-    {
-      c.Eye[i] = camera[i];
-      c.S[i] = camera[3 + i];
-      c.U[i] = camera[6 + i];
-      c.R[i] = camera[9 + i];
-    }
-    _CombinedValid = 0;
+    c.Eye[i] = camera[i];
+    c.S[i] = camera[3 + i];
+    c.U[i] = camera[6 + i];
+    c.R[i] = camera[9 + i];
   }
-  if (!_CombinedValid && _MatrixKind == AffineMatrix)
+  _CombinedValid = 0;
+  if (_MatrixKind == AffineMatrix)
   {
     // Rows of the camera frame times the model matrix; the last column carries the translation less the eye.
     const QOR4x4Matrix& m = _Matrices.back();
@@ -207,7 +202,6 @@ const QORRender::Projection& QORRender::CurrentProjection() const
     }
     _CombinedValid = 1;
   }
-  return c;
 }
 
 QORMathPoint QORRender::ToWorld(const QORMathPointf& p) const
@@ -220,7 +214,8 @@ long QORRender::ToScreen(const QORMathPointf& p, double& x, double& y, double& d
 {
   x = y = depth = 0.0;
   if (!_Viewpoint || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return E_FAIL;
-  const Projection& c = CurrentProjection();
+  if (!ProjectionIsCurrent()) RefreshProjection();
+  const Projection& c = _Projection;
   // The point relative to the eye along the camera's right, up and sight directions.
   double right, up, d;
   if (_MatrixKind == AffineMatrix)

@@ -188,7 +188,22 @@ private:
     double Combined[3][4] = {};     // camera frame of the model matrix: right, up, sight rows
   };
   void UpdateMatrixKind();
-  const Projection& CurrentProjection() const;
+  // Whether the camera kept is the viewpoint's as it stands (compared one value at a time, so a NaN never matches)
+  // and, under an affine matrix, composed with the current one. Inline: it runs for every point projected.
+  bool ProjectionIsCurrent() const
+  {
+    const Projection& c = _Projection;
+    if (c.Viewpoint != _Viewpoint || (!_CombinedValid && _MatrixKind == AffineMatrix)) return false;
+    const QORMathPointf e = _Viewpoint->GetEyePoint();
+    const QORMathDirectionf s = _Viewpoint->GetSightDirection(), u = _Viewpoint->GetUpDirection(),
+                            r = _Viewpoint->GetRightDirection();
+    return e.x == c.Camera[0] && e.y == c.Camera[1] && e.z == c.Camera[2] && s.x == c.Camera[3] &&
+           s.y == c.Camera[4] && s.z == c.Camera[5] && u.x == c.Camera[6] && u.y == c.Camera[7] &&
+           u.z == c.Camera[8] && r.x == c.Camera[9] && r.y == c.Camera[10] && r.z == c.Camera[11] &&
+           _Viewpoint->StretchRatio() == c.Camera[12];
+  }
+  // Reads the camera again and composes it with the current matrix.
+  void RefreshProjection() const;
   MatrixKind _MatrixKind = IdentityMatrix;
   double _MatrixScaling = 1.0; // of the current model matrix, 1 when unusable
   mutable Projection _Projection;

@@ -82,6 +82,25 @@ Rep* RepAs(QOR3DRep* rep)
 }
 } // namespace
 
+unsigned char QORViewer::CanSkipChildren(QOR3DBagRep& bag) const
+{
+  QOR3DBoundingSphere all;
+  for (int i = 0; i < bag.GetChildCount(); ++i)
+  {
+    QOR3DRep* child = bag.GetChild(i);
+    if (!child || child->IsHidden() || !child->IsPickable()) continue;
+    // Only custom representations are known by their sphere; a sphere that is empty or not finite bounds nothing.
+    if (typeid(*child) != typeid(QOR3DCustomRep)) return 0;
+    const QOR3DBoundingSphere& sphere = child->GetBoundingSphere();
+    const QORMathPointf& c = sphere.GetCenter();
+    if (sphere.IsEmpty() || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) ||
+        !std::isfinite(sphere.GetModelRadius()) || !std::isfinite(sphere.GetScreenRadius()))
+      return 0;
+    all += sphere;
+  }
+  return !all.IsEmpty() && !_Culling->MayHit(all);
+}
+
 void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
 {
   if (!rep || rep->IsHidden()) return;
@@ -93,7 +112,10 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
     {
       const unsigned char hasMatrix = bag->HasMatrix();
       if (hasMatrix) render.PushMatrix(bag->GetMatrix());
-      for (int i = 0; i < bag->GetChildCount(); ++i) DrawRep(render, bag->GetChild(i));
+      // A bag whose children all have a bounding sphere is skipped at once when the spheres together cannot reach
+      // the cursor: a manipulator far from it costs one test, not one per piece.
+      if (_Culling != &render || !CanSkipChildren(*bag))
+        for (int i = 0; i < bag->GetChildCount(); ++i) DrawRep(render, bag->GetChild(i));
       if (hasMatrix) render.PopMatrix();
       return;
     }

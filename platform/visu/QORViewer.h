@@ -18,6 +18,7 @@ class QORVisuAnimation;
 class QORVisuAnimationWeakRef;
 class QORDrawView;
 class QOR3DRep;
+class QOR3DBagRep;
 
 // Something the host draws in the viewer besides the interactive set (a ruler editor, a part of the model).
 class QOR_PLATFORM_EXPORT QORViewerDecoration
@@ -90,6 +91,8 @@ private:
   void PrepareRender(QORRender& render) const;
   void DrawISO(QORRender& render);
   void DrawRep(QORRender& render, QOR3DRep* rep);
+  // During a pick: whether none of the bag's children can come near the cursor.
+  unsigned char CanSkipChildren(QOR3DBagRep& bag) const;
 };
 
 // Runs animations on a clock and holds the draw views shown over the viewer.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -233,14 +234,51 @@ QORSurfacicArrowHeadCone::QORSurfacicArrowHeadCone()
   _Normals.assign(108, 0.f);
 }
 
+namespace
+{
+// The last cone built: the two head copies of an arrow draw the same cone one after the other.
+struct LastCone
+{
+  float Key[18] = {};
+  const QOR3DViewpoint* Viewpoint = nullptr;
+  unsigned char Known = 0;
+  long Result = E_FAIL;
+  float Vertices[108];
+  float Normals[108];
+};
+
+LastCone& TheLastCone()
+{
+  static LastCone cone;
+  return cone;
+}
+} // namespace
+
 long QORSurfacicArrowHeadCone::Set(const QORMathPointf& a, const QORMathPointf& b, float r,
                                    const QOR3DViewpoint* viewpoint)
 {
-  float vertices[108];
-  float normals[108];
-  if (FillArrowHeadCone(a, b, r, viewpoint, vertices, normals) != S_OK) return E_FAIL;
-  std::copy(vertices, vertices + 108, _Vertices.begin());
-  std::copy(normals, normals + 108, _Normals.begin());
+  // What the cone is built from: its ends, its radius, and the view's directions and stretch for the corrections.
+  float key[18] = {a.x, a.y, a.z, b.x, b.y, b.z, r};
+  if (viewpoint)
+  {
+    const QORMathDirectionf s = viewpoint->GetSightDirection(), u = viewpoint->GetUpDirection(),
+                            x = viewpoint->GetRightDirection();
+    const float view[11] = {s.x, s.y, s.z, u.x, u.y, u.z, x.x, x.y, x.z, viewpoint->StretchRatio(), 1.f};
+    std::copy(view, view + 11, key + 7);
+  }
+  LastCone& last = TheLastCone();
+  // Bit for bit, so that a NaN never matches and a changed sign of zero builds anew.
+  if (!last.Known || last.Viewpoint != viewpoint || std::memcmp(last.Key, key, sizeof key) != 0)
+  {
+    last.Known = 0;
+    last.Result = FillArrowHeadCone(a, b, r, viewpoint, last.Vertices, last.Normals);
+    std::copy(key, key + 18, last.Key);
+    last.Viewpoint = viewpoint;
+    last.Known = 1;
+  }
+  if (last.Result != S_OK) return E_FAIL;
+  std::copy(last.Vertices, last.Vertices + 108, _Vertices.begin());
+  std::copy(last.Normals, last.Normals + 108, _Normals.begin());
   return S_OK;
 }
 

@@ -197,6 +197,33 @@ TEST_F(VisuProjection, PickSkipsOnlyWhatCannotComeNearTheCursor)
   EXPECT_EQ(before + 3, far + near + inBag);
 }
 
+TEST_F(VisuProjection, ABagFarFromTheCursorIsSkippedWhole)
+{
+  // Two bags of two pieces each, one 150 units from the cursor and one with a piece under it: the far bag's pieces
+  // are not drawn at all; the near bag's far piece is still skipped on its own. A bag with a piece that has no
+  // sphere is always gone through.
+  Scene scene(ISO());
+  int counts[6] = {};
+  auto bagOf = [&](float x0, float x1, int* first, bool bounded) {
+    QOR3DBagRep* bag = QOR3DBagRep::CreateRep();
+    scene.Bag()->AddChild(bag);
+    QOR3DCustomRep* a = scene.Add(new CountingGP(first), Attributes(0xFF0000FFu), bag);
+    QOR3DCustomRep* b = scene.Add(new CountingGP(first + 1), Attributes(0xFF0000FFu), bag);
+    a->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(x0, 0, 0), 5.f, 0.f));
+    if (bounded) b->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(x1, 0, 0), 5.f, 8.f));
+  };
+  bagOf(150, 170, counts, true);
+  bagOf(0, 170, counts + 2, true);
+  bagOf(150, 170, counts + 4, false);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(0, counts[0]);
+  EXPECT_EQ(0, counts[1]);
+  EXPECT_EQ(1, counts[2]);
+  EXPECT_EQ(0, counts[3]);
+  EXPECT_EQ(0, counts[4]) << "its bounded piece is still skipped on its own";
+  EXPECT_EQ(1, counts[5]);
+}
+
 TEST_F(VisuProjection, CullingSpheresHoldWhatTheyBoundAtTheEdgeOfTheScreen)
 {
   // Off the screen's centre, in a near perspective, a sphere's image is wider than its radius at its centre's

@@ -117,11 +117,27 @@ void QORPickRender::DrawFace(QOR3DFaceGP& face)
   // Each vertex is projected once, however many triangles share it.
   const size_t nbVertices = v.size() / 3;
   _Projected.resize(nbVertices);
+  // The screen box of the vertices that project: a cursor farther than the aperture from it hits no triangle
+  // and no edge, so that a face far from the cursor costs its projection only.
+  double left = 0.0, right = -1.0, top = 0.0, bottom = -1.0;
   for (size_t k = 0; k < nbVertices; ++k)
   {
     ScreenPoint& s = _Projected[k];
     s.Ok = ToScreen(QORMathPointf(v[3 * k], v[3 * k + 1], v[3 * k + 2]), s.X, s.Y, s.Depth) == S_OK;
+    if (!s.Ok) continue;
+    if (right < left)
+    {
+      left = right = s.X;
+      top = bottom = s.Y;
+    }
+    left = std::min(left, s.X);
+    right = std::max(right, s.X);
+    top = std::min(top, s.Y);
+    bottom = std::max(bottom, s.Y);
   }
+  if (right < left || _X < left - _Aperture || _X > right + _Aperture || _Y < top - _Aperture ||
+      _Y > bottom + _Aperture)
+    return;
   double bestDepth = 0.0;
   unsigned char hit = 0;
   for (size_t i = 0; i + 2 < triangles.size(); i += 3)

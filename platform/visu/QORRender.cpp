@@ -246,7 +246,8 @@ long QORRender::ToScreen(const QORMathPointf& p, double& x, double& y, double& d
     right = rx * c.R[0] + ry * c.R[1] + rz * c.R[2];
     up = rx * c.U[0] + ry * c.U[1] + rz * c.U[2];
   }
-  if (!std::isfinite(d) || !std::isfinite(right) || !std::isfinite(up)) return E_FAIL;
+  // A right or up that is not finite makes the pixel not finite, checked below.
+  if (!std::isfinite(d)) return E_FAIL;
   const double ppm = _Viewpoint->PixelsPerModelUnit(d, _Height);
   if (!(ppm > 0.0)) return E_FAIL;
   const double sx = _Width / 2.0 + right * ppm;

@@ -16,7 +16,7 @@ QORSurfacic3DManipulatorArrowGP::QORSurfacic3DManipulatorArrowGP(const QORMathPo
 {
 }
 
-QORSurfacic3DManipulatorArrowGP::~QORSurfacic3DManipulatorArrowGP() { QORGraphicPrimitive::Destroy(_Cone); }
+QORSurfacic3DManipulatorArrowGP::~QORSurfacic3DManipulatorArrowGP() = default;
 
 void QORSurfacic3DManipulatorArrowGP::ResetArrow(const QORMathPoint& anchor, unsigned char showHeadBar,
                                                  unsigned char drawnWhenPicking)
@@ -92,9 +92,7 @@ void QORSurfacic3DManipulatorArrowGP::DrawHeadBar(QORRender* render, QOR3DViewpo
 
 void QORSurfacic3DManipulatorArrowGP::DrawHeadCone(QORRender* render, QOR3DViewpoint* viewpoint)
 {
-  if (!_Cone) _Cone = new QORSurfacicArrowHeadCone();
-  if (_Cone->Set(QORMathPointf(_HeadBase), QORMathPointf(_Tip), static_cast<float>(0.5 * 0.5 * _HeadLength),
-                 viewpoint) != S_OK)
-    return;
-  render->DrawFace(*_Cone);
+  QOR3DFaceGP* cone = QORSurfacicHeadCone(QORMathPointf(_HeadBase), QORMathPointf(_Tip),
+                                          static_cast<float>(0.5 * 0.5 * _HeadLength), viewpoint);
+  if (cone) render->DrawFace(*cone);
 }

@@ -12,7 +12,6 @@
 class QORRender;
 class QOR3DViewpoint;
 class QOR4x4Matrix;
-class QORSurfacicArrowHeadCone;
 
 class QORSurfacic3DManipulatorArrowGP : public QORDynamicGP
 {
@@ -31,8 +30,6 @@ public:
   QORSurfacic3DManipulatorArrowGP(const QORMathPoint& anchor, const unsigned char& showHeadBar,
                                   const unsigned char& drawnWhenPicking, const int& mode);
   virtual ~QORSurfacic3DManipulatorArrowGP();
-  QORSurfacic3DManipulatorArrowGP(const QORSurfacic3DManipulatorArrowGP&) = delete;
-  QORSurfacic3DManipulatorArrowGP& operator=(const QORSurfacic3DManipulatorArrowGP&) = delete;
 
   void DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint) override;
 
@@ -75,9 +72,6 @@ protected:
   // The model matrix the render draws this primitive through, while a draw runs (null: the identity); screen
   // sizes are taken at the point as drawn.
   const QOR4x4Matrix* _DrawnThrough = nullptr;
-
-private:
-  QORSurfacicArrowHeadCone* _Cone = nullptr; // owned; made at the first draw of a head
 };
 
 #endif

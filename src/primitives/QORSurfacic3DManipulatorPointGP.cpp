@@ -26,7 +26,7 @@ QORSurfacic3DManipulatorPointGP::QORSurfacic3DManipulatorPointGP(const QORMathPo
 {
 }
 
-QORSurfacic3DManipulatorPointGP::~QORSurfacic3DManipulatorPointGP() { QORGraphicPrimitive::Destroy(_PickSquare); }
+QORSurfacic3DManipulatorPointGP::~QORSurfacic3DManipulatorPointGP() = default;
 
 void QORSurfacic3DManipulatorPointGP::ResetPoint(const QORMathPoint& anchor, int mode, unsigned char highlighted,
                                                  unsigned char locked)
@@ -104,18 +104,13 @@ void QORSurfacic3DManipulatorPointGP::DrawPickSquare(QORRender* render, QOR3DVie
                              p.x + sx * h, p.y + sy * h, p.z + sz * h, p.x + ex * h, p.y + ey * h, p.z + ez * h};
   for (float f : corners)
     if (!std::isfinite(f)) return;
-  if (!_PickSquare)
-  {
-    const float normal[3] = {1.f, 0.f, 0.f};
-    _PickSquare = new QORSurfacicPickQuad(normal, 1);
-  }
-  _PickSquare->SetCorners(corners);
+  QOR3DPlanarFaceGP& face = QORSurfacicPickSquare(corners);
 
   // Picking wants the filled face, never its wire outline.
   QORGraphicAttributeSet& set = render->GetCurrentAttribute();
   set.SetFlags((set.GetFlags() & ~0x10u) | 0x20u);
   render->SetCurrentAttribute(set);
-  render->DrawPlanarFace(*_PickSquare);
+  render->DrawPlanarFace(face);
 }
 
 void QORSurfacic3DManipulatorPointGP::DrawStateMarkers(QORRender* render, const QORMathPointf& p)

@@ -11,7 +11,6 @@
 class QORRender;
 class QOR3DViewpoint;
 class QOR4x4Matrix;
-class QORSurfacicPickQuad;
 
 class QORSurfacic3DManipulatorPointGP : public QORDynamicGP
 {
@@ -22,8 +21,6 @@ public:
   QORSurfacic3DManipulatorPointGP(const QORMathPoint& anchor, const int& mode, unsigned char highlighted,
                                   unsigned char locked);
   virtual ~QORSurfacic3DManipulatorPointGP();
-  QORSurfacic3DManipulatorPointGP(const QORSurfacic3DManipulatorPointGP&) = delete;
-  QORSurfacic3DManipulatorPointGP& operator=(const QORSurfacic3DManipulatorPointGP&) = delete;
 
   void DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint) override;
 
@@ -57,9 +54,6 @@ protected:
   int _Mode;
   // The model matrix the render draws this primitive through, while a draw runs (null: the identity).
   const QOR4x4Matrix* _DrawnThrough = nullptr;
-
-private:
-  QORSurfacicPickQuad* _PickSquare = nullptr; // owned; made at the first pick
 };
 
 #endif

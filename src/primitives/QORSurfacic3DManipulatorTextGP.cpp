@@ -18,7 +18,7 @@ QORSurfacic3DManipulatorTextGP::QORSurfacic3DManipulatorTextGP(const QORUnicodeS
 {
 }
 
-QORSurfacic3DManipulatorTextGP::~QORSurfacic3DManipulatorTextGP() { QORGraphicPrimitive::Destroy(_PickRectangle); }
+QORSurfacic3DManipulatorTextGP::~QORSurfacic3DManipulatorTextGP() = default;
 
 void QORSurfacic3DManipulatorTextGP::ResetText(const QORUnicodeString& text, const QORMathPoint& anchor, int kind,
                                                double heightFactor, int drawOption)
@@ -101,12 +101,5 @@ void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DV
     corners[3 * i + 2] = static_cast<float>(c[i].GetZ());
   }
   const float normal[3] = {S.x, S.y, S.z};
-  if (!_PickRectangle || normal[0] != _PickNormal[0] || normal[1] != _PickNormal[1] || normal[2] != _PickNormal[2])
-  {
-    QORGraphicPrimitive::Destroy(_PickRectangle);
-    _PickRectangle = new QORSurfacicPickQuad(normal, 0);
-    for (int i = 0; i < 3; ++i) _PickNormal[i] = normal[i];
-  }
-  _PickRectangle->SetCorners(corners);
-  render->DrawPlanarFace(*_PickRectangle);
+  render->DrawPlanarFace(QORSurfacicPickRectangle(corners, normal));
 }

@@ -15,7 +15,6 @@
 class QORRender;
 class QOR3DViewpoint;
 class QOR4x4Matrix;
-class QORSurfacicPickQuad;
 
 class QORSurfacic3DManipulatorTextGP : public QORDynamicGP
 {
@@ -24,8 +23,6 @@ public:
   QORSurfacic3DManipulatorTextGP(const QORUnicodeString& text, const QORMathPoint& anchor, int kind,
                                  double heightFactor, int drawOption);
   virtual ~QORSurfacic3DManipulatorTextGP();
-  QORSurfacic3DManipulatorTextGP(const QORSurfacic3DManipulatorTextGP&) = delete;
-  QORSurfacic3DManipulatorTextGP& operator=(const QORSurfacic3DManipulatorTextGP&) = delete;
 
   void DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint) override;
 
@@ -59,10 +56,6 @@ protected:
   QORMathPoint _Position;
   // The model matrix the render draws this primitive through, while a draw runs (null: the identity).
   const QOR4x4Matrix* _DrawnThrough = nullptr;
-
-private:
-  QORSurfacicPickQuad* _PickRectangle = nullptr; // owned; made again only when the sight turns
-  float _PickNormal[3] = {0.f, 0.f, 0.f};
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -298,3 +299,28 @@ QORSurfacicPickQuad::QORSurfacicPickQuad(const float normal[3], unsigned char as
 }
 
 void QORSurfacicPickQuad::SetCorners(const float corners[12]) { std::copy(corners, corners + 12, _Vertices.begin()); }
+
+QOR3DFaceGP* QORSurfacicHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
+                                 const QOR3DViewpoint* viewpoint)
+{
+  static QORSurfacicArrowHeadCone cone;
+  return cone.Set(a, b, r, viewpoint) == S_OK ? &cone : nullptr;
+}
+
+QOR3DPlanarFaceGP& QORSurfacicPickSquare(const float corners[12])
+{
+  static const float normal[3] = {1.f, 0.f, 0.f};
+  static QORSurfacicPickQuad square(normal, 1);
+  square.SetCorners(corners);
+  return square;
+}
+
+QOR3DPlanarFaceGP& QORSurfacicPickRectangle(const float corners[12], const float normal[3])
+{
+  static std::unique_ptr<QORSurfacicPickQuad> rectangle;
+  const QORMathVectorf n = rectangle ? rectangle->GetPlaneNormal() : QORMathVectorf();
+  if (!rectangle || n.x != normal[0] || n.y != normal[1] || n.z != normal[2])
+    rectangle.reset(new QORSurfacicPickQuad(normal, 0));
+  rectangle->SetCorners(corners);
+  return *rectangle;
+}

@@ -10,6 +10,7 @@
 #include "math/QORMath.h"
 #include "visu/QORGraphics.h"
 #include "visu/QORViewpoint.h"
+#include <cstring>
 #include <vector>
 
 class QOR3DRep;
@@ -197,10 +198,9 @@ private:
     const QORMathPointf e = _Viewpoint->GetEyePoint();
     const QORMathDirectionf s = _Viewpoint->GetSightDirection(), u = _Viewpoint->GetUpDirection(),
                             r = _Viewpoint->GetRightDirection();
-    return e.x == c.Camera[0] && e.y == c.Camera[1] && e.z == c.Camera[2] && s.x == c.Camera[3] &&
-           s.y == c.Camera[4] && s.z == c.Camera[5] && u.x == c.Camera[6] && u.y == c.Camera[7] &&
-           u.z == c.Camera[8] && r.x == c.Camera[9] && r.y == c.Camera[10] && r.z == c.Camera[11] &&
-           _Viewpoint->StretchRatio() == c.Camera[12];
+    const float camera[13] = {e.x, e.y, e.z, s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, _Viewpoint->StretchRatio()};
+    // Bit for bit in one comparison of the block; a NaN, which SetCamera refuses anyway, is then read again too.
+    return std::memcmp(camera, c.Camera, sizeof camera) == 0;
   }
   // Reads the camera again and composes it with the current matrix.
   void RefreshProjection() const;

@@ -176,12 +176,27 @@ long FillArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r, 
   setVertex(0, a.x, a.y, a.z, dx, dy, dz);
   setVertex(18, b.x, b.y, b.z, -dx, -dy, -dz);
 
-  const float pi = static_cast<float>(QORPI);
+  // The ring's angles are the same for every cone: their cosines and sines are taken once.
+  struct Ring
+  {
+    float Cos[17], Sin[17];
+    Ring()
+    {
+      const float pi = static_cast<float>(QORPI);
+      for (int i = 0; i <= 16; ++i)
+      {
+        const float x = 2.f * static_cast<float>(i) * pi * 0.0625f + pi * 0.25f;
+        Cos[i] = std::cos(x);
+        Sin[i] = std::sin(x);
+      }
+    }
+  };
+  static const Ring ring;
   for (int i = 0; i <= 16; ++i)
   {
-    const float x = 2.f * static_cast<float>(i) * pi * 0.0625f + pi * 0.25f;
-    QORMathVector c(uf.x * (r * std::cos(x)), uf.y * (r * std::cos(x)), uf.z * (r * std::cos(x)));
-    QORMathVector e(wf.x * (r * std::sin(x)), wf.y * (r * std::sin(x)), wf.z * (r * std::sin(x)));
+    const float rc = r * ring.Cos[i], rs = r * ring.Sin[i];
+    QORMathVector c(uf.x * rc, uf.y * rc, uf.z * rc);
+    QORMathVector e(wf.x * rs, wf.y * rs, wf.z * rs);
     UnstretchUp(viewpoint, c);
     UnstretchUp(viewpoint, e);
     const QORMathVectorf cf(c), ef(e);

@@ -7,12 +7,12 @@
 #include "commands/QORCommand.h"
 #include "base/QORCollections.h"
 #include "math/QORMath.h"
+#include "session/QORSession.h"
 
 #include <vector>
 
 class QOR3DManipulator;
 class QOR3DRep;
-class QORISO;
 class QORModelForRep3D;
 class QORViewer;
 class QORDialog;
@@ -161,6 +161,8 @@ protected:
   static int _CtxMenuLastManipID;
 
 private:
+  // _ISO while that set lives; null (and _ISO forgotten) once the host ended the session it belonged to.
+  QORISO* LiveISO();
   void SetSelectionPriority(int count, QOR3DRep* const* const reps);
   void ContextMenuCB(QORCommand* sender, QORNotification* notification, void* clientData);
   void CleanCtxMenu(QORNotification* notification, QORDialog*& menu);
@@ -173,8 +175,14 @@ private:
   std::vector<QOR3DRep*> _RetiredReps;
   // InitCommand runs once in a manipulator's life.
   unsigned char _Initialised;
+  // Tells whether _ISO still exists: a host may end its session (editor and interactive set) before its
+  // manipulators.
+  QORISO::WeakRef _ISOAlive;
 
   static QOR3DManipulator* _NullManip;
+
+  // Creates and hooks the slots' 3D manipulators and builds their menus for the subclasses.
+  friend class QORSurfacicHandleTable;
 };
 
 // Cast of a subclass method to the form the slots and subscriptions keep.

@@ -61,7 +61,8 @@ QOR_SURFACIC_NOTIFICATION_KIND(QORSurfacicManipulatorNotification_Translator_Ang
 
 #undef QOR_SURFACIC_NOTIFICATION_KIND
 
-// The library's long-lived prototypes, one per kind, created when the library is loaded and never freed.
+// The library's long-lived prototypes, one per kind, created when the library is loaded and released when it is
+// unloaded.
 struct QOR_SURFACIC_EXPORT QORSurfacicNotificationPrototypes
 {
   static QORSurfacicManipulatorNotification* RotatorAngle();

@@ -6,6 +6,8 @@
 #include "math/QORMath.h"
 #include "base/QORString.h"
 
+#include <memory>
+
 class QORPixelImage;
 class QORRulerDecoratedAngleEditor;
 class QORVisuAnimationWeakRef;
@@ -14,6 +16,9 @@ namespace QORSurfacicManipSupport
 {
 struct Lock;
 }
+template <class Editor>
+class QORSurfacicBoundValue;
+class QORSurfacicHandleTable;
 
 // The rotation manipulator: an arc about an axis whose opening is the absolute value of an angle, a handle at
 // the end of the arc to drag the angle, a value label, and an optional invert handle that negates the angle or
@@ -29,7 +34,9 @@ class QOR_SURFACIC_EXPORT QORSurfacicRotator : public QORSurfacicManipulator
 {
   QOR_DECLARE_METACLASS(QORSurfacicRotator)
 public:
-  enum QORSurfacicManipType
+  // Lock targets. The fixed underlying type lets a caller pass any other value, which the lock operations
+  // ignore, without it being an invalid enumeration value.
+  enum QORSurfacicManipType : int
   {
     AngleManip = 1,
     InvertManip = 2
@@ -56,6 +63,7 @@ public:
   virtual QORNotification* GetAngleModifyNotification() const;
   virtual QORNotification* GetInvertNotification() const;
 
+  // Program lock of a target; any other value is ignored. Always S_OK.
   long SetLockMode(const QORSurfacicManipType& type, const unsigned char& locked);
 
 private:
@@ -94,6 +102,9 @@ private:
   int CreateLabelContextMenu(QORCommand* sender, QORDialog* menu, int arg);
   int CreateCommonContextMenu(QORDialog* menu, QOR3DManipulator*& manipulator);
   void CursorHighlightCB(QORCommand* sender, QORNotification* notification, void* data);
+
+  // A lock that arrived mid-drag: the drag ends for the father at once, the rest of it is ignored.
+  void CutDragForLock();
 
   // The rotator's own resources, released once, by RequestDelayedDestruction or else by the destructor.
   void ReleaseOwnResources();
@@ -134,6 +145,15 @@ private:
   // The publisher that carries _ViewerCallbackId (one reference held), so that the subscription is ended there
   // even when the current viewer changed or went away meanwhile.
   QORCallbackManager* _ViewerPublisher;
+  // The angle parameter as the rotator reads, writes and steps it: works on _AngleParm, _AngleStored,
+  // _AngleValue, _AngleStep and _AngleEditor.
+  std::unique_ptr<QORSurfacicBoundValue<QORRulerDecoratedAngleEditor>> _AngleBinding;
+  // The angle handle, the invert handle and the label: their 3D manipulators, menus, hover frames
+  // (_RotationAnimFrames, _InversionAnimFrames, animated as _CurrentAnimation) and locks.
+  std::unique_ptr<QORSurfacicHandleTable> _Handles;
+  // The lock target of the angle drag under way (0 for none), and of one a lock cut short.
+  int _OpenDrag;
+  int _CutDrag;
 };
 
 #endif

@@ -7,6 +7,8 @@
 #include "math/QORMath.h"
 #include "base/QORString.h"
 
+#include <memory>
+
 class QORPixelImage;
 class QORRulerDecoratedLengthEditor;
 class QORVisuAnimationWeakRef;
@@ -16,6 +18,9 @@ namespace QORSurfacicManipSupport
 {
 struct Lock;
 }
+template <class Editor>
+class QORSurfacicBoundValue;
+class QORSurfacicHandleTable;
 
 // The translation manipulator: an arrow from an origin along a direction, whose length the user drags (at the
 // head handle or the value label), inverts or types, and whose direction can be tilted freely in 3D with
@@ -122,6 +127,9 @@ private:
   int CreateCommonContextMenu(QORDialog* menu, QOR3DManipulator*& manipulator);
   void CursorHighlightCB(QORCommand* sender, QORNotification* notification, void* data);
 
+  // A lock that arrived mid-drag: the drag ends for the father at once, the rest of it is ignored.
+  void CutDragForLock(int target);
+
   // The translator's own subscriptions and resources, released once.
   void ReleaseOwnResources();
   // Where manipulator was moved to, in the translator's coordinates.
@@ -169,6 +177,16 @@ private:
   QORCallbackManager* _ViewerPublisher;
   // Set once the translator's own resources are released, so that a second teardown does nothing.
   unsigned char _TornDown;
+  // The length parameter as the translator reads, writes and steps it: works on _LengthParm, _LengthStored,
+  // _LengthValue, _LengthStep and _LengthEditor.
+  std::unique_ptr<QORSurfacicBoundValue<QORRulerDecoratedLengthEditor>> _LengthBinding;
+  // The length, invert and direction handles and the label: their 3D manipulators, menus, hover frames
+  // (_TranslationAnimFrames, _InversionAnimFrames, _Rotation3DAnimFrames, animated as _CurrentAnimation) and
+  // locks.
+  std::unique_ptr<QORSurfacicHandleTable> _Handles;
+  // The lock target of the drag under way (LengthManip or Angle3DManip, 0 for none), and of one a lock cut short.
+  int _OpenDrag;
+  int _CutDrag;
 
   friend struct QORSurfacicTranslatorProbe;
 };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build needs are present.
 #   scripts/deps.sh build   what configuring and building every target needs
-#   scripts/deps.sh test    the same, plus the X tools the viewer tests drive the window with
+#   scripts/deps.sh test    the same, plus the X tools the viewer tests drive the window with and valgrind
 # As root the missing packages are installed with apt-get (the package lists are refreshed only when something
-# is missing, so a machine that has everything pays nothing). Otherwise the exact command is printed and the
+# is missing, so a machine that has everything pays nothing), one line per package on the terminal and
+# apt-get's full output in build/deps.log (or $QOR_DEPS_LOG). Otherwise the exact command is printed and the
 # script fails, since a build without them could only fail later and less clearly.
 set -euo pipefail
 
@@ -12,7 +13,7 @@ packages=(g++ cmake make pkg-config libcairo2-dev libpng-dev libsdl2-dev nlohman
           libgtest-dev libbenchmark-dev fonts-dejavu-core)
 case "$profile" in
   build) ;;
-  test) packages+=(xvfb xdotool) ;;
+  test) packages+=(xvfb xdotool valgrind) ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
 
@@ -31,7 +32,18 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-echo "Installing ${missing[*]}"
+# The package manager's own output goes to a log file: one line per package on the terminal, the rest kept for
+# when something goes wrong.
+log="${QOR_DEPS_LOG:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/deps.log}"
+mkdir -p "$(dirname "$log")"
+echo "=== $(date -u '+%F %T') scripts/deps.sh $profile: ${missing[*]}" >>"$log"
+echo "Installing ${#missing[@]} missing Debian package(s) (apt-get's output: $log)"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}"
+if ! apt-get update >>"$log" 2>&1 || ! apt-get install -y "${missing[@]}" >>"$log" 2>&1; then
+  echo "apt-get failed; the end of its output:" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+fi
+for p in "${missing[@]}"; do
+  echo "  installed $p $(dpkg-query -W -f='${Version}' "$p" 2>/dev/null)"
+done

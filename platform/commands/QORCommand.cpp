@@ -1,7 +1,6 @@
 #include "commands/QORCommand.h"
 #include "commands/QORInteractionNotifications.h"
 #include "knowledge/QORKnowledge.h"
-#include "visu/QORViewer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -359,7 +358,8 @@ QORCallbackManager* QORGetPublisher(QORBaseUnknown* object)
 {
   if (!object) return nullptr;
   if (object->IsAKindOf(QORCallbackManager::MetaObject())) return static_cast<QORCallbackManager*>(object);
-  if (object->IsAKindOf("QORViewer")) return static_cast<QORViewer*>(object)->GetCallbackManager();
+  if (object->IsAKindOf(QORCommand::MetaObject()))
+    if (QORCallbackManager* own = static_cast<QORCommand*>(object)->GetEventPublisher()) return own;
   if (void* view = object->QueryView(QORIParmEvents::ViewName())) return static_cast<QORIParmEvents*>(view)->GetPublisher();
   return nullptr;
 }

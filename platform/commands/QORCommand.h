@@ -95,6 +95,10 @@ public:
   virtual void RequestDelayedDestruction();
   unsigned char IsDestructionRequested() const { return _DestructionRequested; }
 
+  // The manager of the events this command publishes itself (a viewer's), or null: what QORGetPublisher answers
+  // for it.
+  virtual QORCallbackManager* GetEventPublisher() const { return nullptr; }
+
   // Published events: subscribe this command to eventName on publisher.
   int AddCallback(QORCallbackManager* publisher, const char* eventName, QOREventMethod method, void* clientData);
   // Ends subscription id on publisher (the manager or the object that offers it); another publisher's is kept.

@@ -1,7 +1,10 @@
 #include "dialogs/QORDialogs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -177,16 +180,40 @@ std::string Substitute(const std::string& text, const QORUnicodeString* paramete
 }
 }
 
+namespace
+{
+// The resources as installed beside this library: the folder of the loaded shared library, then the relative
+// path from the library folder to the data folder that the build chose. Found at run time, so that a moved
+// prefix still works and no path of the build machine is compiled in. Empty when that folder does not exist.
+std::string FolderBesideLibrary()
+{
+#ifdef QOR_RESOURCE_FROM_LIBDIR
+  static const char anchor = 0;
+  Dl_info info;
+  if (!dladdr(&anchor, &info) || !info.dli_fname || !*info.dli_fname) return std::string();
+  char resolved[PATH_MAX];
+  if (!realpath(info.dli_fname, resolved)) return std::string();
+  std::string folder(resolved);
+  const std::string::size_type slash = folder.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  folder = folder.substr(0, slash + 1) + QOR_RESOURCE_FROM_LIBDIR;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+  return folder;
+#else
+  return std::string();
+#endif
+}
+}
+
 QORString QORResources::GetFolder()
 {
   if (!FolderOverride().empty()) return QORString(FolderOverride());
   if (const char* env = std::getenv("QOR_RESOURCES"))
     if (*env) return QORString(env);
-#ifdef QOR_RESOURCE_DIR
-  return QORString(QOR_RESOURCE_DIR);
-#else
+  static const std::string beside = FolderBesideLibrary();
+  if (!beside.empty()) return QORString(beside);
   return QORString("./resources");
-#endif
 }
 
 void QORResources::SetFolder(const QORString& folder)

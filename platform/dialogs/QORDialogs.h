@@ -112,7 +112,9 @@ public:
 };
 
 // Where the host finds its resources (message catalogs under msg/, images under icons/): the folder set here,
-// else the QOR_RESOURCES environment setting, else the folder configured at build time, else ./resources.
+// else the QOR_RESOURCES environment setting, else the data folder beside the host library as installed
+// (../share/QORSurfacicManipulators from the library's folder; the build tree has the same layout, leading to the
+// source tree's resources/), else ./resources.
 class QOR_PLATFORM_EXPORT QORResources
 {
 public:

@@ -1,7 +1,8 @@
 #include "interaction/QOR3DManipulator.h"
-#include "interaction/QORProjectors.h"
 #include "dialogs/QORDialogs.h"
 #include "visu/QORReps.h"
+#include "visu/QORViewer.h"
+#include "session/QORSession.h"
 #include <algorithm>
 #include <vector>
 
@@ -51,7 +52,7 @@ QORNotification* MakeContext(QORMouseEvent* event, QORDlgContextualMenu* menu) {
 
 QOR3DManipulator::QOR3DManipulator(QORCommand* father, const QORString& name, QOR3DRep* rep, int style, int secondStyle)
   : QORCommand(father, name), _Rep(rep), _Style(style), _SecondStyle(secondStyle), _Dragging(0), _Registered(1),
-    _Preactivated(0), _ContextOpen(0), _DragStyle(ClickOnly), _FarSide(0), _LastX(0.f), _LastY(0.f), _LastModifiers(0)
+    _Preactivated(0), _ContextOpen(0), _LastX(0.f), _LastY(0.f), _LastModifiers(0)
 {
   Registry().push_back(this);
 }
@@ -116,88 +117,27 @@ void QOR3DManipulator::Remember(QORMouseEvent* event)
   _LastModifiers = event->GetModifiers();
 }
 
-QORMathPoint QOR3DManipulator::GrabPoint(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection) const
-{
-  const QORRay ray{rayOrigin, rayDirection};
-  const QORMathPoint& here = _Position.GetOrigin();
-  QORMathPoint grabbed = here;
-  switch (_Style)
-  {
-    case TranslationAlongDirection:
-      QORProjectRayOnLine(ray, QORMathLine(here, _TranslationDirection), grabbed);
-      break;
-    case RotationAboutLine:
-      QORProjectRayOnCircle(ray, _RotationLine, here, grabbed,
-                            QORIsOnFarSideOfSphere(ray, Projection(here, _RotationLine), here));
-      break;
-    case RotationAboutPoint:
-      QORProjectRayOnSphere(ray, _RotationPoint, here, grabbed, QORIsOnFarSideOfSphere(ray, _RotationPoint, here));
-      break;
-    default:
-      break;
-  }
-  return grabbed.IsFinite() ? grabbed : here;
-}
-
-void QOR3DManipulator::BeginDrag(const QORMathPoint& grabbed, const QORMathPoint& rayOrigin,
-                                 const QORMathVector& rayDirection, QORMouseEvent* event)
+void QOR3DManipulator::BeginDrag(const QORDragView& view, double x, double y, QORMouseEvent* event)
 {
   if (IsDestructionRequested()) return;
   if (_Dragging) EndDrag(event);
   if (IsDestructionRequested()) return;
 
-  const QORMathPoint start = grabbed.IsFinite() ? grabbed : _Position.GetOrigin();
-  _DragStyle = _Style;
-  switch (_Style)
-  {
-    case TranslationAlongDirection:
-      _DragLine = QORMathLine(start, _TranslationDirection);
-      break;
-    case RotationAboutLine:
-      _DragLine = _RotationLine;
-      // Decided once, for a circle seen edge-on: a handle grabbed behind its line stays behind it.
-      _FarSide = QORIsOnFarSideOfSphere(QORRay{rayOrigin, rayDirection}, Projection(start, _RotationLine), start);
-      break;
-    case RotationAboutPoint:
-      _DragLine = QORMathLine(_RotationPoint, QORMathVector(1, 0, 0));
-      // Decided once: a handle grabbed on the back of its sphere stays on the back for the whole drag.
-      _FarSide = QORIsOnFarSideOfSphere(QORRay{rayOrigin, rayDirection}, _RotationPoint, start);
-      break;
-    default:
-      _DragStyle = ClickOnly;
-      break;
-  }
-  _GrabbedPoint = start;
-  _LastPoint = start;
-  _Position.SetOrigin(start);
+  const QORDragConstraint constraint{_Style, _Position.GetOrigin(), _TranslationDirection, _RotationLine, _RotationPoint};
+  _Projector = QORDragProjector::Create(constraint, view, x, y);
+  if (_Projector) _Position.SetOrigin(_Projector->GetGrabbedPoint());
   _Dragging = 1;
   Emit(event, &Make<QORBeginManipulate>);
 }
 
-void QOR3DManipulator::MoveDrag(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event)
+void QOR3DManipulator::MoveDrag(const QORDragView& view, double x, double y, QORMouseEvent* event)
 {
-  if (!_Dragging || IsDestructionRequested() || _DragStyle == ClickOnly) return;
-  const QORRay ray{rayOrigin, rayDirection};
-  QORMathPoint point = _LastPoint;
-  QORProjectStatus status = QORProjectCannot;
-  switch (_DragStyle)
-  {
-    case TranslationAlongDirection:
-      status = QORProjectRayOnLine(ray, _DragLine, point);
-      break;
-    case RotationAboutLine:
-      status = QORProjectRayOnCircle(ray, _DragLine, _GrabbedPoint, point, _FarSide);
-      break;
-    case RotationAboutPoint:
-      status = QORProjectRayOnSphere(ray, _DragLine.GetOrigin(), _GrabbedPoint, point, _FarSide);
-      break;
-    default:
-      break;
-  }
-  if (status == QORProjectOk) _LastPoint = point;
+  if (!_Dragging || IsDestructionRequested() || !_Projector) return;
+  QORMathPoint point = _Projector->GetPoint();
+  _Projector->Follow(view, x, y, point);
   // Subscribers may have placed the manipulator elsewhere in the last callback; the drag answers from its own
-  // last point so that an unprojectable ray reads as no movement.
-  _Position.SetOrigin(_LastPoint);
+  // last point so that an unprojectable move reads as no movement.
+  _Position.SetOrigin(point);
   Emit(event, &Make<QORManipulate>);
 }
 
@@ -205,6 +145,7 @@ void QOR3DManipulator::EndDrag(QORMouseEvent* event)
 {
   if (!_Dragging) return;
   _Dragging = 0;
+  _Projector.reset();
   Emit(event, &Make<QOREndManipulate>);
 }
 
@@ -264,4 +205,43 @@ QOR3DManipulator* QOR3DManipulator::FindByRep(const QOR3DRep* rep)
     for (QOR3DManipulator* m : Registry())
       if (m->_Rep == r) return m;
   return nullptr;
+}
+
+namespace
+{
+// Whether target lies in the tree under rep; matrix then holds the product of the bag matrices it is drawn
+// through (a bag's own matrix included, since its children are drawn through it).
+unsigned char FindDrawMatrix(const QOR3DRep* rep, const QOR3DRep* target, const QOR4x4Matrix& above, QOR4x4Matrix& matrix)
+{
+  if (!rep) return 0;
+  const QOR3DBagRep* bag = dynamic_cast<const QOR3DBagRep*>(rep);
+  const QOR4x4Matrix here = (bag && bag->HasMatrix()) ? above * bag->GetMatrix() : above;
+  if (rep == target)
+  {
+    matrix = here;
+    return 1;
+  }
+  if (!bag) return 0;
+  for (int i = 0; i < bag->GetChildCount(); i++)
+    if (FindDrawMatrix(bag->GetChild(i), target, here, matrix)) return 1;
+  return 0;
+}
+} // namespace
+
+long QOR3DManipulator::GetDrawFrame(const QORViewer* viewer, QOR4x4Matrix& frame) const
+{
+  if (!_Rep || IsDestructionRequested()) return E_FAIL;
+  QORISO* iso = viewer ? viewer->GetISO() : nullptr;
+  if (!iso)
+  {
+    QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
+    iso = editor ? editor->GetISO() : nullptr;
+  }
+  if (!iso) return E_FAIL;
+  for (int e = 0; e < iso->GetElementCount(); e++)
+  {
+    QORModelForRep3D* model = dynamic_cast<QORModelForRep3D*>(iso->GetElement(e));
+    if (model && FindDrawMatrix(dynamic_cast<QOR3DRep*>(model->GiveRep()), _Rep, QOR4x4Matrix(), frame)) return S_OK;
+  }
+  return E_FAIL;
 }

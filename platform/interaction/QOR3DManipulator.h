@@ -10,10 +10,13 @@
 
 #include "commands/QORCommand.h"
 #include "commands/QORInteractionNotifications.h"
+#include "interaction/QORDragProjectors.h"
 #include "math/QORMath.h"
+#include <memory>
 
 class QOR3DRep;
 class QORDlgContextualMenu;
+class QORViewer;
 
 class QOR_PLATFORM_EXPORT QOR3DManipulator : public QORCommand
 {
@@ -43,23 +46,25 @@ public:
   // Stops the manipulator from receiving the mouse at once (a drag under way ends), then queues it.
   void RequestDelayedDestruction() override;
 
-  // Host side: the drag. Begin freezes the constraint (the surface the drag works on) at the grabbed point;
-  // Move projects the mouse ray onto it and moves the position's origin, then sends QORManipulate. A ray that
-  // cannot be projected keeps the last position and still sends the event. End always sends QOREndManipulate.
-  // A click-only manipulator (style 0) sends its begin and end but no moves. A begin while a drag is under way
-  // ends that drag first; a manipulator whose destruction was requested starts nothing.
-  void BeginDrag(const QORMathPoint& grabbed, const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event);
-  void MoveDrag(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection, QORMouseEvent* event);
+  // Host side: the drag. Begin makes the drag's projector from the constraint and the cursor's pixel (x, y) in
+  // view: it holds what the drag works on, frozen at the grabbed point, and the position's origin becomes that
+  // point. Move asks the projector where the cursor now is, in the view as drawn at that move, and moves the
+  // origin there, then sends QORManipulate; a move that cannot be projected keeps the last position and still
+  // sends the event. End always sends QOREndManipulate. A click-only manipulator (style 0) sends its begin and end
+  // but no moves. A begin while a drag is under way ends that drag first; a manipulator whose destruction was
+  // requested starts nothing.
+  void BeginDrag(const QORDragView& view, double x, double y, QORMouseEvent* event);
+  void MoveDrag(const QORDragView& view, double x, double y, QORMouseEvent* event);
   void EndDrag(QORMouseEvent* event);
   unsigned char IsDragging() const { return _Dragging; }
-  // The point of the constraint through the current position that lies under the ray: what a press grabs, so that
-  // the handle stays under the cursor from the first move. The position's origin when the ray cannot be projected.
-  QORMathPoint GrabPoint(const QORMathPoint& rayOrigin, const QORMathVector& rayDirection) const;
-  // The constraint frozen at the press: its style and, for styles 1 and 4, its line (for 5 the line's origin is the
-  // centre). Meaningful while dragging.
-  int GetDragStyle() const { return _DragStyle; }
-  const QORMathLine& GetDragLine() const { return _DragLine; }
-  const QORMathPoint& GetGrabbedPoint() const { return _GrabbedPoint; }
+  // The drag's projector (its style, frozen line and grabbed point): null when not dragging or for a click-only
+  // drag. Setting a new line or direction during a drag changes the next drag, not this one.
+  const QORDragProjector* GetProjector() const { return _Projector.get(); }
+
+  // The matrix this manipulator's representation is drawn through in viewer's interactive set (the bag matrices
+  // above it, a bag bound to the manipulator counting its own): E_FAIL when the representation is not in the set.
+  // The representation is looked up, never followed: one replaced by the library may have left the tree.
+  long GetDrawFrame(const QORViewer* viewer, QOR4x4Matrix& frame) const;
 
   // Host side: the other events, sent as they are. Preactivation and context are remembered so that a
   // manipulator that goes away ends what it began.
@@ -94,12 +99,8 @@ private:
   unsigned char _Registered;
   unsigned char _Preactivated;
   unsigned char _ContextOpen;
-  // The drag frozen at the press.
-  int _DragStyle;
-  QORMathLine _DragLine;
-  unsigned char _FarSide;
-  QORMathPoint _GrabbedPoint;
-  QORMathPoint _LastPoint;
+  // Made at the press, dropped at the end: the drag's frozen constraint.
+  std::unique_ptr<QORDragProjector> _Projector;
   // The mouse as last reported, for the ends sent on the host's own initiative.
   float _LastX, _LastY;
   int _LastModifiers;

@@ -1,7 +1,7 @@
 #include "interaction/QORMouseController.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORContextMenuPresenter.h"
-#include "interaction/QORProjectors.h"
+#include "interaction/QORDragProjectors.h"
 #include "dialogs/QORDialogs.h"
 #include "visu/QORViewer.h"
 #include "visu/QORReps.h"
@@ -60,39 +60,11 @@ void QORMouseController::Track(float x, float y)
   _Presenter->SetPointer(x, y);
 }
 
-unsigned char QORMouseController::RayAt(float x, float y, QORMathPoint& origin, QORMathVector& direction) const
+QORDragView QORMouseController::View() const
 {
-  if (!_Viewer || !_Viewer->GetMain3DViewpoint()) return 0;
+  if (!_Viewer) return QORDragView{nullptr, 0, 0};
   const QORSupport& support = _Viewer->GetSupport();
-  if (_Viewer->GetMain3DViewpoint()->GetRay(x, y, support.GetWidth(), support.GetHeight(), origin, direction) != S_OK)
-    return 0;
-  return origin.IsFinite() && direction.IsFinite() && direction.SquareNorm() > 0.0;
-}
-
-void QORMouseController::FollowScreenLine(const QOR3DManipulator* m, float& x, float& y) const
-{
-  QOR3DViewpoint* viewpoint = _Viewer ? _Viewer->GetMain3DViewpoint() : nullptr;
-  if (!viewpoint) return;
-  const QORSupport& support = _Viewer->GetSupport();
-  const int w = support.GetWidth(), h = support.GetHeight();
-  const QORMathPoint& p0 = m->GetDragLine().GetOrigin();
-  QORMathVector d = m->GetDragLine().GetDirection();
-  if (d.Normalize() != S_OK) return;
-  double x0, y0, depth0, x1, y1, depth1;
-  if (viewpoint->Project(p0, w, h, x0, y0, depth0) != S_OK) return;
-  // A second point about a hundred pixels along the line; the other way when that one is behind the eye.
-  double ppm = viewpoint->PixelsPerModelUnit(depth0, h);
-  if (!(ppm > 0.0) || !std::isfinite(ppm)) return;
-  double k = 100.0 / ppm;
-  if (viewpoint->Project(p0 + d * k, w, h, x1, y1, depth1) != S_OK &&
-      viewpoint->Project(p0 - d * k, w, h, x1, y1, depth1) != S_OK)
-    return;
-  double qx, qy;
-  // Seen end-on the line has no screen direction; the raw cursor then leaves the handle where it is.
-  if (QORClosestOnScreenLine(x0, y0, x1, y1, x, y, qx, qy) != QORProjectOk) return;
-  if (!std::isfinite(qx) || !std::isfinite(qy)) return;
-  x = static_cast<float>(qx);
-  y = static_cast<float>(qy);
+  return QORDragView{_Viewer->GetMain3DViewpoint(), support.GetWidth(), support.GetHeight()};
 }
 
 QOR3DManipulator* QORMouseController::PickManipulator(float x, float y, QOR3DRep** rep) const
@@ -134,16 +106,9 @@ void QORMouseController::DragTo(float x, float y, int modifiers)
 {
   QOR3DManipulator* m = _Dragged;
   Hold hold(m);
-  float rx = x, ry = y;
-  if (m->GetDragStyle() == QOR3DManipulator::TranslationAlongDirection) FollowScreenLine(m, rx, ry);
-  QORMathPoint origin;
-  QORMathVector direction;
   NewEvent event(x, y, modifiers);
-  if (RayAt(rx, ry, origin, direction))
-    m->MoveDrag(origin, direction, event.Get());
-  else
-    // No ray under the cursor (a broken camera): the move still happens, from the last position.
-    m->MoveDrag(QORMathPoint(NAN, NAN, NAN), QORMathVector(), event.Get());
+  // Without a ray under the cursor (a broken camera) the move still happens, from the last position.
+  m->MoveDrag(View(), x, y, event.Get());
 }
 
 void QORMouseController::EndDragNow(float x, float y, int modifiers)
@@ -189,13 +154,12 @@ void QORMouseController::Press(float x, float y, int modifiers)
   }
   EndDragNow(x, y, modifiers); // a release that never came
   QOR3DManipulator* m = PickManipulator(x, y);
-  QORMathPoint origin;
-  QORMathVector direction;
-  if (!Live(m) || !RayAt(x, y, origin, direction)) return;
+  QORRay ray;
+  if (!Live(m) || !View().RayAt(x, y, ray)) return;
   m->AddRef();
   _Dragged = m;
   NewEvent event(x, y, modifiers);
-  m->BeginDrag(m->GrabPoint(origin, direction), origin, direction, event.Get());
+  m->BeginDrag(View(), x, y, event.Get());
   if (_Dragged == m && !(Live(m) && m->IsDragging())) Drop(_Dragged);
 }
 

@@ -20,6 +20,7 @@ class QORDlgContextualMenu;
 class QOR3DRep;
 class QORDialog;
 class QORContextMenuPresenter;
+struct QORDragView;
 
 class QOR_PLATFORM_EXPORT QORMouseController
 {
@@ -55,9 +56,8 @@ public:
   const QORContextMenuPresenter& GetMenuPresenter() const { return *_Presenter; }
 
 private:
-  unsigned char RayAt(float x, float y, QORMathPoint& origin, QORMathVector& direction) const;
-  // A line drag goes through the screen: the cursor is first brought to the foot on the drawn line.
-  void FollowScreenLine(const QOR3DManipulator* m, float& x, float& y) const;
+  // The viewer's main viewpoint and support as they are now (the viewer is there).
+  QORDragView View() const;
   void DragTo(float x, float y, int modifiers);
   void EndDragNow(float x, float y, int modifiers);
   void UpdateHover(float x, float y, int modifiers);

@@ -1,4 +1,6 @@
 #include "interaction/QORProjectors.h"
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -56,45 +58,6 @@ QORProjectStatus QORProjectRayOnPlane(const QORRay& ray, const QORMathPoint& ori
   return Answer(ray.Origin + d * s, result) ? QORProjectOk : QORProjectCannot;
 }
 
-QORProjectStatus QORProjectRayOnCircle(const QORRay& ray, const QORMathLine& axis, const QORMathPoint& grabbed,
-                                       QORMathPoint& result, unsigned char farSide)
-{
-  QORMathVector d, u;
-  if (!RayIsUsable(ray, d) || !axis.GetOrigin().IsFinite() || !grabbed.IsFinite() || !Unit(axis.GetDirection(), u))
-    return QORProjectCannot;
-  QORMathPoint center = Projection(grabbed, QORMathLine(axis.GetOrigin(), u));
-  double radius = grabbed.DistanceTo(center);
-  const double lengthTest = QORGetDefaultTolerance().GetEpsgForLengthTest();
-  if (!(radius * radius > lengthTest)) return QORProjectCannot;
-
-  if (std::fabs(d * u) >= ParallelSine)
-  {
-    QORMathPoint hit;
-    if (QORProjectRayOnPlane(ray, center, u, hit) != QORProjectOk) return QORProjectCannot;
-    QORMathVector v = hit - center;
-    if (!(v.SquareNorm() > lengthTest)) return QORProjectCannot;
-    return Answer(center + v * (radius / v.Norm()), result) ? QORProjectOk : QORProjectCannot;
-  }
-
-  // Seen edge-on the circle is a segment on screen; the cylinder through it tells where along it the ray is.
-  // Components across the axis: the ray O + s d meets |w + s e| = r with w, e the parts normal to u.
-  QORMathVector w = ray.Origin - center;
-  w = w - u * (w * u);
-  QORMathVector e = d - u * (d * u);
-  double a = e * e;
-  if (!(a > 1.0e-18)) return QORProjectCannot; // the ray runs along the axis
-  double b = 2.0 * (w * e), c = w * w - radius * radius;
-  double discriminant = b * b - 4.0 * a * c;
-  if (discriminant < 0.0) return QORProjectCannot;
-  double root = std::sqrt(discriminant);
-  double s = (farSide ? -b + root : -b - root) / (2.0 * a);
-  if (s < 0.0) s = (-b + root) / (2.0 * a);
-  if (s < 0.0) return QORProjectCannot;
-  QORMathVector across = w + e * s;
-  if (!(across.SquareNorm() > lengthTest)) return QORProjectCannot;
-  return Answer(center + across * (radius / across.Norm()), result) ? QORProjectOk : QORProjectCannot;
-}
-
 unsigned char QORIsOnFarSideOfSphere(const QORRay& ray, const QORMathPoint& center, const QORMathPoint& grabbed)
 {
   QORMathVector d;
@@ -103,7 +66,7 @@ unsigned char QORIsOnFarSideOfSphere(const QORRay& ray, const QORMathPoint& cent
 }
 
 QORProjectStatus QORProjectRayOnSphere(const QORRay& ray, const QORMathPoint& center, const QORMathPoint& grabbed,
-                                       QORMathPoint& result, unsigned char farSide)
+                                       QORMathPoint& result, unsigned char farSide, unsigned char fromEye)
 {
   QORMathVector d;
   if (!RayIsUsable(ray, d) || !center.IsFinite() || !grabbed.IsFinite()) return QORProjectCannot;
@@ -129,7 +92,350 @@ QORProjectStatus QORProjectRayOnSphere(const QORRay& ray, const QORMathPoint& ce
   }
   // A miss: the silhouette point towards the ray, so that the handle slides along the outline rather than jump.
   if (s0 < 0.0) return QORProjectCannot;
+  if (fromEye)
+  {
+    // Seen from the eye the outline is the circle where the tangent cone touches the sphere (the eye is outside
+    // it, or the ray could not miss). Its point in the plane of the eye, the centre and the ray is where a tangent
+    // ray touches, which is also where the miss rule meets the hit rule as the ray grazes the sphere.
+    const QORMathVector toCenter = center - ray.Origin;
+    const double l2 = toCenter.SquareNorm();
+    if (l2 > r2)
+    {
+      const double l = std::sqrt(l2);
+      const QORMathVector v = toCenter * (1.0 / l);
+      QORMathVector w = across - v * (across * v);
+      if (w.SquareNorm() > 0.0 && w.Normalize() == S_OK)
+      {
+        const QORMathPoint onOutline = center - v * (r2 / l) + w * (radius * std::sqrt(l2 - r2) / l);
+        return Answer(onOutline, result) ? QORProjectOk : QORProjectCannot;
+      }
+    }
+  }
   return Answer(center + across * (radius / std::sqrt(h2)), result) ? QORProjectOk : QORProjectCannot;
+}
+
+namespace
+{
+// Where points are drawn, in pixels from the cursor, for the screen rules.
+class ScreenImage
+{
+public:
+  unsigned char Init(const QORRay& ray, const QORScreenSight& sight)
+  {
+    if (!RayIsUsable(ray, _D) || !Unit(sight.Sight, _S)) return 0;
+    if (!(sight.PixelsPerUnit > 0.0) || !std::isfinite(sight.PixelsPerUnit)) return 0;
+    _Eye = ray.Origin;
+    _Perspective = sight.Perspective;
+    _Ppu = sight.PixelsPerUnit;
+    _Stretch = (sight.Stretch > 0.0 && std::isfinite(sight.Stretch)) ? sight.Stretch : 1.0;
+    // The screen's axes; any pair normal to the sight where the up direction tells nothing.
+    _U = sight.Up.IsFinite() ? sight.Up - _S * (sight.Up * _S) : QORMathVector();
+    if (!(_U.SquareNorm() > 1.0e-18) || _U.Normalize() != S_OK)
+    {
+      _U = std::fabs(_S.GetX()) < 0.9 ? QORMathVector(1, 0, 0) : QORMathVector(0, 1, 0);
+      _U = _U - _S * (_U * _S);
+      if (_U.Normalize() != S_OK) return 0;
+      _Stretch = 1.0;
+    }
+    _R = _S ^ _U;
+    _Cx = _Cy = 0.0;
+    if (_Perspective)
+    {
+      const double ds = _D * _S;
+      if (!(ds > 1.0e-9)) return 0;
+      const QORMathVector q = _D * (1.0 / ds);
+      _Cx = (q * _R) * _Ppu;
+      _Cy = (q * _U) * _Ppu * _Stretch;
+    }
+    return 1;
+  }
+  // Squared pixel distance from the cursor to where p is drawn; 0 when p is at or behind the eye.
+  unsigned char Distance2(const QORMathPoint& p, double minDepth, double& d2) const
+  {
+    QORMathVector rel = p - _Eye;
+    if (_Perspective)
+    {
+      const double depth = rel * _S;
+      if (!(depth > minDepth)) return 0;
+      rel = rel * (1.0 / depth);
+    }
+    const double x = (rel * _R) * _Ppu - _Cx, y = (rel * _U) * _Ppu * _Stretch - _Cy;
+    d2 = x * x + y * y;
+    return std::isfinite(d2);
+  }
+  // Half the rate at which the squared distance changes as p moves along v: its slope, for a minimum's root.
+  unsigned char Slope(const QORMathPoint& p, const QORMathVector& v, double minDepth, double& slope) const
+  {
+    QORMathVector rel = p - _Eye, dv = v;
+    if (_Perspective)
+    {
+      const double depth = rel * _S;
+      if (!(depth > minDepth)) return 0;
+      dv = (v * depth - rel * (v * _S)) * (1.0 / (depth * depth));
+      rel = rel * (1.0 / depth);
+    }
+    const double x = (rel * _R) * _Ppu - _Cx, y = (rel * _U) * _Ppu * _Stretch - _Cy;
+    const double dx = (dv * _R) * _Ppu, dy = (dv * _U) * _Ppu * _Stretch;
+    slope = x * dx + y * dy;
+    return std::isfinite(slope);
+  }
+  // The image of a point (perspective: of rel divided by its depth), in pixels, before the cursor is taken off.
+  void Plane(const QORMathVector& rel, double& x, double& y) const
+  {
+    x = (rel * _R) * _Ppu;
+    y = (rel * _U) * _Ppu * _Stretch;
+  }
+  double CursorX() const { return _Cx; }
+  double CursorY() const { return _Cy; }
+  double PixelsPerUnit() const { return _Ppu; }
+  unsigned char IsPerspective() const { return _Perspective; }
+  const QORMathPoint& Eye() const { return _Eye; }
+  const QORMathVector& Sight() const { return _S; }
+
+private:
+  QORMathPoint _Eye;
+  QORMathVector _D, _S, _U, _R;
+  unsigned char _Perspective = 0;
+  double _Ppu = 1.0, _Stretch = 1.0, _Cx = 0.0, _Cy = 0.0;
+};
+
+// The circle centre + radius (cos t first + sin t second) and its screen distance to the cursor.
+struct CircleOnScreen
+{
+  const ScreenImage& Image;
+  QORMathPoint Center;
+  QORMathVector First, Second;
+  double Radius, MinDepth;
+
+  QORMathPoint At(double t) const { return Center + (First * std::cos(t) + Second * std::sin(t)) * Radius; }
+  QORMathVector Tangent(double t) const { return (Second * std::cos(t) - First * std::sin(t)) * Radius; }
+  unsigned char Slope(double t, double& slope) const { return Image.Slope(At(t), Tangent(t), MinDepth, slope); }
+  // Infinite at or behind the eye.
+  double Cost(double t) const
+  {
+    double d2;
+    return Image.Distance2(At(t), MinDepth, d2) ? d2 : HUGE_VAL;
+  }
+  // The local minimum in [t - h, t + h] (golden section: the cost is smooth there, not necessarily convex).
+  double Refine(double t, double h, double& cost) const
+  {
+    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+    double a = t - h, b = t + h;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = Cost(c), fd = Cost(d);
+    for (int i = 0; i < 60 && b - a > 1.0e-7; i++)
+    {
+      if (fc < fd)
+      {
+        b = d;
+        d = c;
+        fd = fc;
+        c = b - g * (b - a);
+        fc = Cost(c);
+      }
+      else
+      {
+        a = c;
+        c = d;
+        fc = fd;
+        d = a + g * (b - a);
+        fd = Cost(d);
+      }
+    }
+    double m = 0.5 * (a + b);
+    // The cost is flat at its minimum, so that its values pin the minimum down to the square root of the
+    // precision only; its slope crosses zero there, and a few halvings on the slope pin it down to the precision.
+    double lo = m - 1.0e-6, hi = m + 1.0e-6, slopeLo, slopeHi;
+    if (Slope(lo, slopeLo) && Slope(hi, slopeHi) && slopeLo < 0.0 && slopeHi > 0.0)
+    {
+      for (int i = 0; i < 60 && hi - lo > 1.0e-15; i++)
+      {
+        const double mid = 0.5 * (lo + hi);
+        double slope;
+        if (!Slope(mid, slope)) break;
+        (slope < 0.0 ? lo : hi) = mid;
+      }
+      m = 0.5 * (lo + hi);
+    }
+    cost = Cost(m);
+    // The sample itself may be better where the minimum sits on an edge of the usable arc.
+    const double ft = Cost(t);
+    if (ft < cost)
+    {
+      cost = ft;
+      return t;
+    }
+    return m;
+  }
+};
+
+// Samples around the circle: fine enough that two minima of the cost never share a sample's neighbourhood on the
+// ellipses a screen shows, coarse enough to cost microseconds a move.
+const int CircleSamples = 720;
+// The screen distance to an ellipse has two minima at most; a ring cut by the eye plane may add its ends.
+const int MaxCircleMinima = 8;
+
+// The samples' cosines and sines, computed once: the scan runs at every move.
+struct CircleTable
+{
+  double Cos[CircleSamples], Sin[CircleSamples];
+  CircleTable()
+  {
+    for (int k = 0; k < CircleSamples; k++)
+    {
+      Cos[k] = std::cos(k * 2.0 * QORPI / CircleSamples);
+      Sin[k] = std::sin(k * 2.0 * QORPI / CircleSamples);
+    }
+  }
+};
+const CircleTable& TheCircleTable()
+{
+  static const CircleTable table;
+  return table;
+}
+} // namespace
+
+QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSight& sight, const QORMathLine& axis,
+                                          const QORMathPoint& grabbed, const QORMathPoint& hint, QORMathPoint& result)
+{
+  ScreenImage image;
+  QORMathVector u;
+  if (!image.Init(ray, sight) || !axis.GetOrigin().IsFinite() || !grabbed.IsFinite() || !Unit(axis.GetDirection(), u))
+    return QORProjectCannot;
+  const QORMathPoint center = Projection(grabbed, QORMathLine(axis.GetOrigin(), u));
+  const double radius = grabbed.DistanceTo(center);
+  const double lengthTest = QORGetDefaultTolerance().GetEpsgForLengthTest();
+  if (!(radius * radius > lengthTest) || !center.IsFinite()) return QORProjectCannot;
+  QORMathVector first = (grabbed - center) * (1.0 / radius);
+  const QORMathVector second = u ^ first;
+  // Points nearer the eye plane than this are not drawn (a ring passing through the eye plane is cut there).
+  const double minDepth = 1.0e-9 * (radius + (center - image.Eye()).Norm());
+  const CircleOnScreen circle{image, center, first, second, radius, minDepth};
+
+  double costs[CircleSamples];
+  const double step = 2.0 * QORPI / CircleSamples;
+  const CircleTable& table = TheCircleTable();
+  // The image is linear in the cosine and the sine over the depth (parallel: a depth of 1), so that the scan costs
+  // a few products a sample.
+  struct
+  {
+    double X[3], Y[3], D[3];
+  } scan;
+  {
+    const QORMathVector parts[3] = {center - image.Eye(), first * radius, second * radius};
+    for (int i = 0; i < 3; i++)
+    {
+      image.Plane(parts[i], scan.X[i], scan.Y[i]);
+      scan.D[i] = image.IsPerspective() ? parts[i] * image.Sight() : (i == 0 ? 1.0 : 0.0);
+    }
+  }
+  const unsigned char perspective = image.IsPerspective();
+  double lowest = HUGE_VAL, highest = 0.0;
+  for (int k = 0; k < CircleSamples; k++)
+  {
+    const double c = table.Cos[k], n = table.Sin[k];
+    const double depth = scan.D[0] + c * scan.D[1] + n * scan.D[2];
+    if (perspective && !(depth > minDepth))
+    {
+      costs[k] = HUGE_VAL;
+      continue;
+    }
+    const double x = (scan.X[0] + c * scan.X[1] + n * scan.X[2]) / depth - image.CursorX();
+    const double y = (scan.Y[0] + c * scan.Y[1] + n * scan.Y[2]) / depth - image.CursorY();
+    costs[k] = x * x + y * y;
+    if (!std::isfinite(costs[k]))
+    {
+      costs[k] = HUGE_VAL;
+      continue;
+    }
+    lowest = std::min(lowest, costs[k]);
+    highest = std::max(highest, costs[k]);
+  }
+  if (lowest == HUGE_VAL) return QORProjectCannot; // wholly behind the eye
+  // A round image with the cursor at its centre: no point is nearer than another.
+  if (std::sqrt(highest) - std::sqrt(lowest) < 1.0e-6 * (1.0 + std::sqrt(highest))) return QORProjectCannot;
+
+  // The local minima of the screen distance, refined; then the nearest, ties going to the one nearest the hint.
+  const QORMathPoint expected = hint.IsFinite() ? hint : grabbed;
+  QORMathPoint best;
+  double bestPixels = HUGE_VAL, bestToHint = HUGE_VAL;
+  struct Minimum
+  {
+    QORMathPoint Point;
+    double Pixels;
+  } minima[MaxCircleMinima];
+  int count = 0;
+  for (int k = 0; k < CircleSamples && count < MaxCircleMinima; k++)
+  {
+    const double here = costs[k], before = costs[(k + CircleSamples - 1) % CircleSamples],
+                 after = costs[(k + 1) % CircleSamples];
+    if (here == HUGE_VAL || !(here < before) || !(here <= after)) continue;
+    double cost;
+    const double t = circle.Refine(k * step, step, cost);
+    minima[count++] = Minimum{circle.At(t), std::sqrt(cost)};
+    bestPixels = std::min(bestPixels, std::sqrt(cost));
+  }
+  if (count == 0) return QORProjectCannot;
+  for (int i = 0; i < count; i++)
+  {
+    if (!(minima[i].Pixels <= bestPixels + QORCircleTiePixels)) continue;
+    const double toHint = minima[i].Point.DistanceTo(expected);
+    if (toHint < bestToHint)
+    {
+      bestToHint = toHint;
+      best = minima[i].Point;
+    }
+  }
+  if (bestToHint == HUGE_VAL) return QORProjectCannot;
+
+  // Where the plane under the cursor brought out to the radius is the same point (a straight-on view, and any
+  // view where the cursor is on the image), answer it as it stands: the search only narrows it down.
+  QORMathPoint hit;
+  if (QORProjectRayOnPlane(ray, center, u, hit) == QORProjectOk)
+  {
+    const QORMathVector v = hit - center;
+    if (v.SquareNorm() > lengthTest)
+    {
+      const QORMathPoint onCircle = center + v * (radius / v.Norm());
+      if (onCircle.DistanceTo(best) < 1.0e-6 * radius) best = onCircle;
+    }
+  }
+  return Answer(best, result) ? QORProjectOk : QORProjectCannot;
+}
+
+QORProjectStatus QORProjectCursorOnLine(const QORRay& ray, const QORScreenSight& sight, const QORMathLine& line,
+                                       QORMathPoint& result)
+{
+  ScreenImage image;
+  QORMathVector u;
+  if (!image.Init(ray, sight) || !line.GetOrigin().IsFinite() || !Unit(line.GetDirection(), u)) return QORProjectCannot;
+  // The line is drawn as q(t) = (A + t B) / (D0 + t Du) (parallel: A + t B), the cursor at c.
+  const QORMathVector rel = line.GetOrigin() - image.Eye();
+  double ax, ay, bx, by;
+  image.Plane(rel, ax, ay);
+  image.Plane(u, bx, by);
+  const double cx = image.CursorX(), cy = image.CursorY();
+  const unsigned char perspective = image.IsPerspective();
+  const double d0 = perspective ? rel * image.Sight() : 1.0, du = perspective ? u * image.Sight() : 0.0;
+  const double minDepth = 1.0e-9 * (1.0 + rel.Norm());
+  if (!(d0 > minDepth)) return QORProjectCannot;
+  // Where the line's origin is drawn and which way the image runs from there.
+  const double qx = ax / d0, qy = ay / d0;
+  const double wx = (bx * d0 - ax * du) / (d0 * d0), wy = (by * d0 - ay * du) / (d0 * d0);
+  const double w2 = wx * wx + wy * wy;
+  // End-on: the image moves less than a hundredth of a pixel over a hundred pixels' worth of line.
+  const double pixelsPerUnitThere = image.PixelsPerUnit() / d0;
+  if (!(std::sqrt(w2) > 1.0e-4 * pixelsPerUnitThere)) return QORProjectCannot;
+  const double lambda = ((cx - qx) * wx + (cy - qy) * wy) / w2;
+  const double fx = qx + lambda * wx, fy = qy + lambda * wy;
+  // The point drawn at the foot: (A + t B) = f (D0 + t Du).
+  const double mx = bx - fx * du, my = by - fy * du;
+  const double m2 = mx * mx + my * my;
+  if (!(m2 > 0.0)) return QORProjectCannot; // the foot is the vanishing point
+  const double t = ((fx * d0 - ax) * mx + (fy * d0 - ay) * my) / m2;
+  // A foot beyond the vanishing point is drawn by no point in front of the eye.
+  if (perspective && !(d0 + t * du > minDepth)) return QORProjectCannot;
+  return Answer(line.GetOrigin() + u * t, result) ? QORProjectOk : QORProjectCannot;
 }
 
 QORProjectStatus QORClosestOnScreenLine(double ax, double ay, double bx, double by, double px, double py, double& qx,

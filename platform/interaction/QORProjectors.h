@@ -2,9 +2,11 @@
 #define QORProjectors_h
 
 // Projection of the mouse ray onto a drag constraint: pure math, a ray and a frame in, a point or "cannot" out.
-// The ray is a half-line: points behind its origin are never answered. Directions closer to parallel than
-// QORProjectorParallelAngle count as parallel. Every answer marked ok is finite; on "cannot" result is left as
-// it was, so that a caller can keep its last point.
+// The ray is a half-line: points behind its origin are never answered. The projectors that meet the ray with a
+// line or a plane count directions closer to parallel than QORProjectorParallelAngle as parallel; the cursor
+// projectors work on the screen image instead (where the constraint is drawn) and have no such threshold, so that
+// nothing changes as a view turns edge-on. Every answer marked ok is finite; on "cannot" result is left as it
+// was, so that a caller can keep its last point.
 
 #include "math/QORMath.h"
 
@@ -29,26 +31,57 @@ QOR_PLATFORM_EXPORT QORProjectStatus QORProjectRayOnLine(const QORRay& ray, cons
 QOR_PLATFORM_EXPORT QORProjectStatus QORProjectRayOnPlane(const QORRay& ray, const QORMathPoint& origin,
                                                           const QORMathVector& normal, QORMathPoint& result);
 
-// Point of the circle (centre on the line, through grabbed, in the plane normal to the line) under the ray:
-// the ray meets that plane and the hit is brought to the circle's radius. Where the plane is seen edge-on, the
-// ray is met with the cylinder of that radius about the line instead (the nearer hit, or the farther one when
-// farSide is set, so that a handle grabbed behind the line stays there), brought back into the plane.
-// Cannot: the line's direction is zero, the grabbed point lies on the line, the plane is hit behind the ray's
-// origin or at the centre itself, or the edge-on ray misses the cylinder.
-QOR_PLATFORM_EXPORT QORProjectStatus QORProjectRayOnCircle(const QORRay& ray, const QORMathLine& axis,
-                                                           const QORMathPoint& grabbed, QORMathPoint& result,
-                                                           unsigned char farSide = 0);
+// How the screen sees the scene, for the projectors that work on the screen image. Parallel: the image plane is
+// normal to Sight and the cursor is the ray's origin. Perspective (fromEye): the ray's origin is the eye and a
+// point is drawn where the line from the eye through it meets the image plane at unit distance. PixelsPerUnit
+// turns image lengths into pixels; Up and Stretch give the screen's vertical axis and its magnification (a zero
+// Up or a Stretch that is not positive: square pixels).
+struct QORScreenSight
+{
+  QORMathVector Sight;
+  QORMathVector Up;
+  unsigned char Perspective;
+  double PixelsPerUnit;
+  double Stretch;
+};
+
+// Point of the line drawn at the foot of the cursor on the line's screen image: the cursor brought to the line as
+// drawn, whatever the angle between the line and the sight. Cannot: the line is seen end-on (its image moves
+// less than a hundredth of a pixel over a hundred pixels' worth of its length), the line's origin is at or behind
+// the eye, the foot lies at or beyond the image's vanishing point (no point in front of the eye is drawn there), or
+// the ray, the sight or the line is not usable.
+QOR_PLATFORM_EXPORT QORProjectStatus QORProjectCursorOnLine(const QORRay& ray, const QORScreenSight& sight,
+                                                            const QORMathLine& line, QORMathPoint& result);
+
+// Point of the circle (centre on the axis, through grabbed, in the plane normal to the axis) whose screen image is
+// nearest to the cursor, the cursor being where the ray is drawn. Seen at any angle the image is an ellipse; seen
+// edge-on it is a segment, every inner point of which is the image of two points of the circle. Where the nearest
+// points of the image are as near as each other to within QORCircleTiePixels (the near and far halves of a thin
+// ellipse, the two points behind one point of a segment, the ends of the minor axis when the cursor is at an
+// ellipse's centre), the answer is the one nearest to hint, the point the drag expects (its last point carried on
+// by its last step), so that a drag never flips side. Seen straight-on the image is round and the answer is the
+// point the plane intersection brought out to the radius gives.
+// Cannot: the axis's direction is zero, the grabbed point lies on the axis (zero radius), the circle lies wholly
+// behind the eye, the cursor is at the centre of a round image (every point is as near), or the ray or the
+// sight is not usable (zero or non-finite, a perspective ray that does not go into the screen).
+QOR_PLATFORM_EXPORT QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSight& sight,
+                                                              const QORMathLine& axis, const QORMathPoint& grabbed,
+                                                              const QORMathPoint& hint, QORMathPoint& result);
+// How much nearer one point of the image must be than another for it to win over the point nearer the hint.
+const double QORCircleTiePixels = 0.5;
 
 // Point of the sphere (centre, through grabbed) under the ray: the nearer hit in front of the ray's origin, or the
 // farther one when farSide is set (a handle grabbed on the back of the sphere stays there). Where the ray misses,
-// the point of the sphere's silhouette closest to the ray. Cannot: zero radius, or the sphere lies wholly behind
-// the ray's origin.
+// the point of the sphere's silhouette towards the ray, so that a cursor off the sphere slides the point along the
+// outline: with fromEye (the ray's origin is the eye of a perspective view) the true outline seen from there,
+// otherwise the great circle normal to the ray. Cannot: zero radius, or the sphere lies wholly behind the ray's
+// origin.
 QOR_PLATFORM_EXPORT QORProjectStatus QORProjectRayOnSphere(const QORRay& ray, const QORMathPoint& center,
                                                            const QORMathPoint& grabbed, QORMathPoint& result,
-                                                           unsigned char farSide = 0);
+                                                           unsigned char farSide = 0, unsigned char fromEye = 0);
 
-// Whether grabbed lies on the far side of center as seen along the ray: behind the centre of its sphere, or
-// behind the line of its circle when center is the circle's centre (what a drag freezes at its press).
+// Whether grabbed lies on the far side of center as seen along the ray: behind the centre of its sphere (what a
+// point drag freezes at its press).
 QOR_PLATFORM_EXPORT unsigned char QORIsOnFarSideOfSphere(const QORRay& ray, const QORMathPoint& center,
                                                          const QORMathPoint& grabbed);
 

@@ -2,7 +2,6 @@
 #include "visu/QORRender.h"
 #include "session/QORSession.h"
 #include "interaction/QOR3DManipulator.h"
-#include "visu/QORReps.h"
 #include <cstdio>
 #include <vector>
 
@@ -47,52 +46,23 @@ void AddPoint(std::vector<float>& points, const QORMathPoint& p)
   points.push_back(static_cast<float>(p.GetZ()));
 }
 
-// Whether target lies in the tree under rep; matrix then holds the product of the bag matrices it is drawn
-// through (a bag's own matrix included, since its children are drawn through it).
-unsigned char FindDrawMatrix(const QOR3DRep* rep, const QOR3DRep* target, const QOR4x4Matrix& above, QOR4x4Matrix& matrix)
-{
-  if (!rep) return 0;
-  const QOR3DBagRep* bag = dynamic_cast<const QOR3DBagRep*>(rep);
-  const QOR4x4Matrix here = (bag && bag->HasMatrix()) ? above * bag->GetMatrix() : above;
-  if (rep == target)
-  {
-    matrix = here;
-    return 1;
-  }
-  if (!bag) return 0;
-  for (int i = 0; i < bag->GetChildCount(); i++)
-    if (FindDrawMatrix(bag->GetChild(i), target, here, matrix)) return 1;
-  return 0;
-}
-
-// The matrix the father's handles are drawn through. The manipulators give the rulers their data in their own
+// The frame the father's handles are drawn in, from the 3D manipulator the ruler belongs to: the one being
+// dragged, else the first of the father's that is drawn. The manipulators give the rulers their data in their own
 // coordinates, which are those of their representations: a manipulator that put the editor's model matrix on its
 // bag gets a ruler through that matrix, one that did not (its handles placed in world space) gets a ruler in
-// world space. The representations are found from the father's 3D manipulators, by looking them up in the
-// interactive set (a pointer a manipulator keeps may name a representation that has left the tree, so it is
-// compared, never followed).
+// world space.
 unsigned char FatherDrawMatrix(const QORCommand* father, const QORViewer* viewer, QOR4x4Matrix& matrix)
 {
   if (!father || father->IsDestructionRequested()) return 0;
-  QORISO* iso = viewer ? viewer->GetISO() : nullptr;
-  if (!iso)
-  {
-    QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
-    iso = editor ? editor->GetISO() : nullptr;
-  }
-  if (!iso) return 0;
-  for (int c = 1; c <= father->GetChildrenCount(); c++)
-  {
-    QORCommand* child = father->GetChild(c);
-    if (!child || child->IsDestructionRequested() || !child->IsAKindOf(QOR3DManipulator::MetaObject())) continue;
-    const QOR3DRep* rep = static_cast<QOR3DManipulator*>(child)->GetRep();
-    if (!rep) continue;
-    for (int e = 0; e < iso->GetElementCount(); e++)
+  for (int pass = 0; pass < 2; pass++)
+    for (int c = 1; c <= father->GetChildrenCount(); c++)
     {
-      QORModelForRep3D* model = dynamic_cast<QORModelForRep3D*>(iso->GetElement(e));
-      if (model && FindDrawMatrix(dynamic_cast<QOR3DRep*>(model->GiveRep()), rep, QOR4x4Matrix(), matrix)) return 1;
+      QORCommand* child = father->GetChild(c);
+      if (!child || !child->IsAKindOf(QOR3DManipulator::MetaObject())) continue;
+      const QOR3DManipulator* m = static_cast<QOR3DManipulator*>(child);
+      if (pass == 0 && !m->IsDragging()) continue;
+      if (m->GetDrawFrame(viewer, matrix) == S_OK) return 1;
     }
-  }
   return 0;
 }
 
@@ -114,10 +84,12 @@ QOR4x4Matrix EditorDrawMatrix()
 class RulerMatrixScope
 {
 public:
-  RulerMatrixScope(QORRender& render, const QORCommand* father, const QORViewer* viewer) : _Render(render), _Pushed(0)
+  RulerMatrixScope(QORRender& render, const QOR4x4Matrix* told, const QORCommand* father, const QORViewer* viewer)
+    : _Render(render), _Pushed(0)
   {
     QOR4x4Matrix m;
-    if (!FatherDrawMatrix(father, viewer, m)) m = EditorDrawMatrix();
+    if (told) m = *told;
+    else if (!FatherDrawMatrix(father, viewer, m)) m = EditorDrawMatrix();
     if (m.IsIdentity()) return;
     _Render.PushMatrix(m);
     _Pushed = 1;
@@ -193,7 +165,7 @@ double QORRulerSettings::GetLengthTick() { return TheSettings().LengthTick; }
 
 QORRulerDecoratedEditor::QORRulerDecoratedEditor(QORCommand* father, const char* name, QORViewer* viewer)
   : QORCommand(father, QORString(name)), _FollowManipulator(0), _SnappingValue(0.0), _Viewer(viewer), _Visible(1),
-    _Built(0), _Value(0.0), _RefreshCount(0)
+    _Built(0), _Value(0.0), _RefreshCount(0), _HasFrame(0)
 {
   // Held until the editor goes, so that a decoration never outlives the viewer that draws it.
   if (_Viewer) _Viewer->AddRef();
@@ -297,7 +269,7 @@ void QORRulerDecoratedAngleEditor::DrawDecoration(QORRender& render)
   if (w.Normalize() != S_OK) return;
   const QORMathPoint& center = _Plane.GetOrigin();
 
-  RulerMatrixScope matrix(render, GetFather(), _Viewer);
+  RulerMatrixScope matrix(render, _HasFrame ? &_Frame : nullptr, GetFather(), _Viewer);
   double mm = render.GetMMFromModelRatio(QORMathPointf(center + u * radius));
   if (!(mm > 0.0) || !std::isfinite(mm)) return;
   // Just outside the manipulator's arc, so that the ruler never hides the handle.
@@ -369,7 +341,7 @@ double QORRulerDecoratedLengthEditor::GetTick() const
 void QORRulerDecoratedLengthEditor::DrawDecoration(QORRender& render)
 {
   if (!IsShown() || render.IsPicking()) return;
-  RulerMatrixScope matrix(render, GetFather(), _Viewer);
+  RulerMatrixScope matrix(render, _HasFrame ? &_Frame : nullptr, GetFather(), _Viewer);
   double mm = render.GetMMFromModelRatio(QORMathPointf(_Anchor));
   if (!(mm > 0.0) || !std::isfinite(mm)) return;
   QORMathVector side;
@@ -408,4 +380,13 @@ void QORRulerDecoratedLengthEditor::DrawDecoration(QORRender& render)
   if (render.ToScreen(tagPoint, x, y, depth) == S_OK)
     DrawTag(render, x + 4.0 * render.GetDisplayScaleFactor(), y - 8.0 * render.GetDisplayScaleFactor(),
             FormatValue(value * _UnitRatio, " mm"));
+}
+
+void QORRulerDecoratedEditor::SetDrawFrame(const QOR4x4Matrix& frame)
+{
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++)
+      if (!std::isfinite(frame.Get(r, c))) return;
+  _Frame = frame;
+  _HasFrame = 1;
 }

@@ -41,6 +41,11 @@ public:
   // The value shown; while snapping holds, the value rounded to the nearest tick.
   long GetValue(double& value) const;
   unsigned char IsBuilt() const { return _Built; }
+  // The frame the ruler's data are drawn in (the matrix its manipulator's handles are drawn through). Until one is
+  // told, the frame is that of the 3D manipulator the ruler belongs to (its father's one being dragged, else the
+  // first drawn), and the editor's model matrix where the father shows none. A non-finite matrix is ignored.
+  void SetDrawFrame(const QOR4x4Matrix& frame);
+  void ClearDrawFrame() { _HasFrame = 0; }
   int GetRefreshCount() const { return _RefreshCount; }
 
   // Set by the manipulators right after construction: the ruler follows the manipulator it decorates.
@@ -61,6 +66,8 @@ protected:
   int _RefreshCount;
   // Kept from one frame to the next: drawing a ruler allocates nothing once it has been drawn.
   std::vector<float> _Points;
+  unsigned char _HasFrame;
+  QOR4x4Matrix _Frame;
 };
 
 class QOR_PLATFORM_EXPORT QORRulerDecoratedAngleEditor : public QORRulerDecoratedEditor

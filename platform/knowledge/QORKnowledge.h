@@ -180,6 +180,12 @@ public:
   void SetContextLock(int contextLock);                 // -1 follows IsLocked, 0 or 1 answers that value
   void SetStep(double step);                            // 0: no stepping
   void SetRange(double minimum, double maximum);        // clamps on CheckValue; min > max clears the range
+  // False (and both left as they were) when the parameter has no range.
+  unsigned char GetRange(double& minimum, double& maximum) const
+  {
+    if (_HasRange) { minimum = _Minimum; maximum = _Maximum; }
+    return _HasRange;
+  }
   void SetManipulable(unsigned char hasSettings);       // whether GetManipulator answers anything
   void SetHasCurrentValue(unsigned char has);
   // Withholds a view (by its ViewName) so that casts to it answer null, as some parameters do.

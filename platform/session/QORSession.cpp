@@ -12,6 +12,12 @@ QORFrmEditor* gCurrentEditor = nullptr;
 QORFrmLayout* QORFrmLayout::GetCurrentLayout() { return gCurrentLayout; }
 void QORFrmLayout::SetCurrentLayout(QORFrmLayout* layout) { gCurrentLayout = layout; }
 
+QORViewer* QORFrmLayout::GetCurrentWindowViewer()
+{
+  QORFrmWindow* window = gCurrentLayout ? gCurrentLayout->GetCurrentWindow() : nullptr;
+  return window ? window->GetViewer() : nullptr;
+}
+
 QORFrmEditor* QORFrmEditor::GetCurrentEditor() { return gCurrentEditor; }
 void QORFrmEditor::SetCurrentEditor(QORFrmEditor* editor) { gCurrentEditor = editor; }
 

@@ -6,6 +6,7 @@
 
 #include "commands/QORCommand.h"
 #include "math/QORMath.h"
+#include <memory>
 #include <vector>
 
 class QORViewer;
@@ -17,6 +18,8 @@ class QOR_PLATFORM_EXPORT QORFrmLayout
 public:
   static QORFrmLayout* GetCurrentLayout();
   static void SetCurrentLayout(QORFrmLayout* layout);
+  // The viewer of the current layout's current window; null as soon as a link of that chain is missing.
+  static QORViewer* GetCurrentWindowViewer();
   QORFrmWindow* GetCurrentWindow() const { return _Window; }
   void SetCurrentWindow(QORFrmWindow* window) { _Window = window; }
 
@@ -38,8 +41,34 @@ private:
 class QOR_PLATFORM_EXPORT QORISO
 {
 public:
-  QORISO() = default;
+  // Answers the set while it lives and null once it is gone, without keeping it: whoever may outlive the editor
+  // (a manipulator its host ends after the session) keeps one of these beside the pointer.
+  class WeakRef
+  {
+  public:
+    WeakRef() = default;
+    QORISO* Get() const
+    {
+      const std::shared_ptr<QORISO* const> alive = _Alive.lock();
+      return alive ? *alive : nullptr;
+    }
+
+  private:
+    friend class QORISO;
+    std::weak_ptr<QORISO* const> _Alive;
+  };
+
+  QORISO() : _Self(std::make_shared<QORISO* const>(this)) {}
+  // A copy would hold the same references and release them twice.
+  QORISO(const QORISO&) = delete;
+  QORISO& operator=(const QORISO&) = delete;
   ~QORISO();
+  WeakRef GetWeakRef() const
+  {
+    WeakRef ref;
+    ref._Alive = _Self;
+    return ref;
+  }
   // Holds one reference on each element; null or an element already held is ignored.
   void AddElement(QORBaseUnknown* object);
   // Marks the element to be redrawn at the next frame; an object not in the set is ignored.
@@ -55,6 +84,8 @@ public:
 private:
   std::vector<QORBaseUnknown*> _Elements;
   int _Updates = 0;
+  // Pointed at by the weak references handed out; goes with the set.
+  std::shared_ptr<QORISO* const> _Self;
 };
 
 class QOR_PLATFORM_EXPORT QORFrmEditor

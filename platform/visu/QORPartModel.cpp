@@ -1,6 +1,5 @@
 #include "visu/QORPartModel.h"
 #include "visu/QORGraphics.h"
-#include "visu/QORRasterRender.h"
 #include "visu/QORRender.h"
 
 #include <algorithm>
@@ -255,14 +254,13 @@ void QORPartModel::DrawDecoration(QORRender& render)
 
   // Colour index 255 takes the RGBA word; faces filled (0x20), thickness field 56 (one pixel), solid lines.
   const unsigned int faceFlags = 0xFF000000u | (1u << 18) | (56u << 12) | 0x20u;
-  QORRasterRender* raster = dynamic_cast<QORRasterRender*>(&render);
   const size_t count = _Order.size();
   for (size_t i = 0; i < count; ++i)
   {
     const Piece& p = _Pieces[_Order[i]];
     const unsigned int rgba = _Boxes[p.BoxIndex].RGBA;
     // The raster render would order the pieces by their own depths; the walk's order is the right one.
-    if (raster) raster->SetPaintKey(static_cast<double>(count - i));
+    render.SetPaintKey(static_cast<double>(count - i));
     render.SetCurrentAttribute(QORGraphicAttributeSet(faceFlags, rgba));
     p.Face->Draw(render, vp);
     if (!p.Edges) continue;
@@ -271,5 +269,5 @@ void QORPartModel::DrawDecoration(QORRender& render)
     render.SetCurrentAttribute(QORGraphicAttributeSet(faceFlags & ~0x20u, edge));
     p.Edges->Draw(render, vp);
   }
-  if (raster) raster->ClearPaintKey();
+  render.ClearPaintKey();
 }

@@ -14,8 +14,6 @@
 class QOR_PLATFORM_EXPORT QORRasterRender : public QORRender
 {
 public:
-  enum Layer { ModelLayer = 0, InteractiveLayer = 1, DecorationLayer = 2 };
-
   QORRasterRender(QOR3DViewpoint* viewpoint, int width, int height);
   virtual ~QORRasterRender();
   QORRasterRender(const QORRasterRender&) = delete;
@@ -33,7 +31,7 @@ public:
   void DrawScreenText(float x, float y, const QORUnicodeString& text, unsigned int rgba) override;
 
   // Where the next primitives go in the back-to-front order.
-  void SetLayer(int layer) { _Layer = layer; }
+  void SetLayer(int layer) override { _Layer = layer; }
   int GetLayer() const { return _Layer; }
   // Background: a vertical gradient from top to bottom, RGB words 0xRRGGBB.
   void SetBackground(unsigned int top, unsigned int bottom) { _BackgroundTop = top; _BackgroundBottom = bottom; }
@@ -41,13 +39,13 @@ public:
   // cannot order overlapping faces soundly) hands it over as a key that replaces the depth of what it draws next:
   // greater keys are painted first, equal keys in the order they were drawn, and lines get no bias. A key that is
   // not finite, ClearPaintKey and BeginFrame go back to depths.
-  void SetPaintKey(double key);
-  void ClearPaintKey() { _Keyed = 0; }
+  void SetPaintKey(double key) override;
+  void ClearPaintKey() override { _Keyed = 0; }
 
   // Starts a new frame: forgets what was collected and paints the background.
-  void BeginFrame();
+  void BeginFrame() override;
   // Paints what was collected since the last flush over the picture.
-  void Flush();
+  void Flush() override;
   // Flushes, then writes the picture; E_FAIL when the file cannot be written.
   long WritePNG(const char* path);
   // A pixel of the picture as 0xRRGGBBAA (not premultiplied), after Flush; 0 outside the support.

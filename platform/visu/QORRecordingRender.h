@@ -1,8 +1,10 @@
 #ifndef QORRecordingRender_h
 #define QORRecordingRender_h
 
-// A render that keeps every call with its float geometry (as passed, in drawn coordinates) and the attribute set
-// current at the call. Tests read the calls back; the raster and pick renders are built on the same record.
+// A render that keeps every call with its float geometry (as passed, in drawn coordinates, with the model matrix
+// current at the call) and the attribute set current at the call. Tests, the scenario host and the benchmarks
+// read the calls back. The raster and pick renders share only the QORRender base with it and keep no calls: the
+// raster render collects what it paints until the frame's flush, the pick render tests each call as it comes.
 
 #include "visu/QORRender.h"
 #include <string>

@@ -83,8 +83,22 @@ public:
 class QOR_PLATFORM_EXPORT QORRender
 {
 public:
+  // Where what is drawn goes in the back-to-front order of a render that collects a frame before painting it.
+  enum Layer { ModelLayer = 0, InteractiveLayer = 1, DecorationLayer = 2 };
+
   QORRender(QOR3DViewpoint* viewpoint, int width, int height);
   virtual ~QORRender();
+
+  // Frame and layer hooks, called by whoever draws a whole frame (the viewer). A render that draws at once (the
+  // recording and pick renders) has nothing to do in them.
+  // BeginFrame starts a new frame; Flush paints what was collected since the last flush.
+  virtual void BeginFrame() {}
+  virtual void Flush() {}
+  virtual void SetLayer(int layer) { (void)layer; }
+  // A drawer that knows the back-to-front order of its own pieces hands it over as a key that replaces the depth
+  // of what it draws next (greater keys first); ClearPaintKey goes back to depths.
+  virtual void SetPaintKey(double key) { (void)key; }
+  virtual void ClearPaintKey() {}
 
   virtual unsigned char IsDrawingSuspended() const { return _Suspended; }
   virtual unsigned char IsPicking() const { return 0; }

@@ -1,6 +1,5 @@
 #include "visu/QORViewer.h"
 #include "visu/QORRender.h"
-#include "visu/QORRasterRender.h"
 #include "visu/QORPickRender.h"
 #include "visu/QORReps.h"
 #include "session/QORSession.h"
@@ -170,16 +169,12 @@ void QORViewer::DrawISO(QORRender& render)
 void QORViewer::Draw(QORRender& render)
 {
   PrepareRender(render);
-  QORRasterRender* raster = dynamic_cast<QORRasterRender*>(&render);
-  if (raster)
-  {
-    raster->BeginFrame();
-    raster->SetLayer(QORRasterRender::ModelLayer);
-  }
+  render.BeginFrame();
+  render.SetLayer(QORRender::ModelLayer);
   if (_PartModel && !render.IsPicking()) _PartModel->DrawDecoration(render);
-  if (raster) raster->SetLayer(QORRasterRender::InteractiveLayer);
+  render.SetLayer(QORRender::InteractiveLayer);
   DrawISO(render);
-  if (raster) raster->SetLayer(QORRasterRender::DecorationLayer);
+  render.SetLayer(QORRender::DecorationLayer);
   if (!render.IsPicking())
   {
     // A decoration may remove itself while drawing (a ruler ending): walk by index.
@@ -191,7 +186,7 @@ void QORViewer::Draw(QORRender& render)
     }
     if (_VizViewer) _VizViewer->DrawViews(render);
   }
-  if (raster) raster->Flush();
+  render.Flush();
 }
 
 QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
@@ -224,9 +219,44 @@ QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
   return picked;
 }
 
-long QORViewer::Zoom(double factor)
+long QORViewer::Zoom(double factor, unsigned char* clamped)
 {
-  long rc = _Viewpoint->Zoom(factor);
+  long rc = _Viewpoint->Zoom(factor, clamped);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::ZoomAt(double factor, double x, double y, unsigned char* clamped)
+{
+  long rc = _Viewpoint->ZoomAt(factor, x, y, _Support.GetWidth(), _Support.GetHeight(), clamped);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::Turntable(double yawRadians, double pitchRadians, unsigned char* clamped)
+{
+  long rc = _Viewpoint->Turntable(yawRadians, pitchRadians, clamped);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::SetProjectionKeepingSize(int type)
+{
+  long rc = _Viewpoint->SetProjectionKeepingSize(type);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::FitAll(const QORMathPoint& center, double radius, unsigned char* clamped)
+{
+  long rc = _Viewpoint->FitAll(center, radius, _Support.GetWidth(), _Support.GetHeight(), clamped);
+  if (rc == S_OK) EndViewpointManipulation();
+  return rc;
+}
+
+long QORViewer::SetStandardView(int view)
+{
+  long rc = _Viewpoint->SetStandardView(view);
   if (rc == S_OK) EndViewpointManipulation();
   return rc;
 }

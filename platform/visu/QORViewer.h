@@ -47,6 +47,7 @@ public:
   // Millimetres per support unit (pixel), from the support's dots per inch.
   float GetMMInSupportUnit() const;
   QORCallbackManager* GetCallbackManager() const { return _CallbackManager; }
+  QORCallbackManager* GetEventPublisher() const override { return _CallbackManager; }
   // May be null (a test can remove it).
   QORVizViewer* GetVizViewer() const { return _VizViewer; }
   void SetVizViewer(QORVizViewer* viz);
@@ -72,9 +73,15 @@ public:
   QOR3DRep* Pick(float x, float y, float aperture = 4.f, double* depth = nullptr);
 
   // Viewpoint operations of the apps; each publishes the end-of-manipulation event once done.
-  long Zoom(double factor);
+  long Zoom(double factor, unsigned char* clamped = nullptr);
   long Pan(double dxPixels, double dyPixels);
   long Orbit(double yawRadians, double pitchRadians);
+  // The interactive camera on the viewer's support (see QOR3DViewpoint for each rule).
+  long ZoomAt(double factor, double x, double y, unsigned char* clamped = nullptr);
+  long Turntable(double yawRadians, double pitchRadians, unsigned char* clamped = nullptr);
+  long SetProjectionKeepingSize(int type);
+  long FitAll(const QORMathPoint& center, double radius, unsigned char* clamped = nullptr);
+  long SetStandardView(int view);
   void EndViewpointManipulation();
 
 private:

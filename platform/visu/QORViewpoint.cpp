@@ -27,7 +27,7 @@ QORMathVector Rotate(const QORMathVector& v, const QORMathVector& a, double angl
 QOR3DViewpoint::QOR3DViewpoint()
   : _Active(1), _Eye(0.f, 0.f, 300.f), _Sight(0.f, 0.f, -1.f), _Up(0.f, 1.f, 0.f), _Right(1.f, 0.f, 0.f),
     _Projection(Perspective), _TanHalfFov(DefaultTanHalfFov), _HalfHeight(100.0), _Matrix(), _Stretch(1.f),
-    _Target(0.0, 0.0, 0.0)
+    _Target(0.0, 0.0, 0.0), _MinHalfHeight(1.0e-2), _MaxHalfHeight(1.0e7)
 {
 }
 
@@ -85,9 +85,15 @@ long QOR3DViewpoint::SetStretchRatio(float k)
   return S_OK;
 }
 
-long QOR3DViewpoint::Zoom(double factor)
+long QOR3DViewpoint::Zoom(double factor, unsigned char* clamped)
 {
+  if (clamped) *clamped = 0;
   if (!std::isfinite(factor) || !(factor > 0.0)) return E_FAIL;
+  unsigned char held = 0;
+  // Within the limits the step is the factor itself, to the bit: recorded sessions replay as they were.
+  factor = ClampZoomFactor(factor, held);
+  if (clamped) *clamped = held;
+  if (factor == 1.0) return S_OK;
   if (_Projection == Perspective)
   {
     QORMathPoint eye = _Eye.ToDouble();
@@ -103,6 +109,223 @@ long QOR3DViewpoint::Zoom(double factor)
     _HalfHeight = h;
   }
   return S_OK;
+}
+
+double QOR3DViewpoint::GetTargetHalfHeight() const
+{
+  if (_Projection == Parallel) return _HalfHeight * _Matrix.GetScaling();
+  QORMathVector toTarget = _Target - _Eye.ToDouble();
+  double depth = toTarget * Widen(_Sight);
+  if (!(depth > MinPerspectiveDepth)) depth = toTarget.Norm();
+  return depth * _TanHalfFov;
+}
+
+long QOR3DViewpoint::SetZoomLimits(double minimumHalfHeight, double maximumHalfHeight)
+{
+  if (!std::isfinite(minimumHalfHeight) || !std::isfinite(maximumHalfHeight) || !(minimumHalfHeight > 0.0) ||
+      minimumHalfHeight > maximumHalfHeight)
+    return E_FAIL;
+  _MinHalfHeight = minimumHalfHeight;
+  _MaxHalfHeight = maximumHalfHeight;
+  return S_OK;
+}
+
+double QOR3DViewpoint::ClampZoomFactor(double factor, unsigned char& clamped) const
+{
+  clamped = 0;
+  double h = GetTargetHalfHeight();
+  if (!std::isfinite(h) || !(h > 0.0)) return factor; // nothing to measure against: the step decides alone
+  double next = h / factor;
+  if (next < _MinHalfHeight)
+  {
+    clamped = 1;
+    // Already at (or, set from outside, past) the limit: a step further in does nothing.
+    return h <= _MinHalfHeight ? 1.0 : h / _MinHalfHeight;
+  }
+  if (next > _MaxHalfHeight || !std::isfinite(next))
+  {
+    clamped = 1;
+    return h >= _MaxHalfHeight ? 1.0 : h / _MaxHalfHeight;
+  }
+  return factor;
+}
+
+void QOR3DViewpoint::ApplyZoom(double factor, const QORMathPoint& about)
+{
+  QORMathPoint eye = _Eye.ToDouble();
+  if (_Projection == Perspective)
+  {
+    // A homothety about the fixed point: every ray through it keeps its direction, so it keeps its pixel.
+    _Eye = QORMathPointf(about + (eye - about) / factor);
+    _Target = about + (_Target - about) / factor;
+    return;
+  }
+  // Parallel: the half height shrinks and the view slides so that the fixed point keeps its screen offset.
+  QORMathVector s = Widen(_Sight);
+  s.Normalize();
+  QORMathVector offset = about - eye;
+  offset = offset - s * (offset * s);
+  QORMathVector move = offset * (1.0 - 1.0 / factor);
+  _HalfHeight /= factor;
+  _Eye = QORMathPointf(eye + move);
+  _Target = _Target + move;
+}
+
+long QOR3DViewpoint::ZoomAt(double factor, double x, double y, int width, int height, unsigned char* clamped)
+{
+  if (clamped) *clamped = 0;
+  if (!std::isfinite(factor) || !(factor > 0.0) || !std::isfinite(x) || !std::isfinite(y) || width <= 0 ||
+      height <= 0)
+    return E_FAIL;
+  QORMathPoint origin;
+  QORMathVector direction;
+  if (GetRay(x, y, width, height, origin, direction) != S_OK) return E_FAIL;
+  QORMathVector s = Widen(_Sight);
+  s.Normalize();
+  QORMathPoint eye = _Eye.ToDouble();
+  double targetDepth = (_Target - eye) * s;
+  if (_Projection == Perspective && !(targetDepth > MinPerspectiveDepth)) return Zoom(factor, clamped);
+  // The plane through the target facing the viewer; the ray always crosses it (its direction has a positive
+  // component along the sight, the plane lies ahead in perspective).
+  double along = direction * s;
+  if (!(along > 0.0)) return E_FAIL;
+  QORMathPoint fixedPoint = origin + direction * (((_Target - origin) * s) / along);
+  if (!fixedPoint.IsFinite()) return E_FAIL;
+  unsigned char held = 0;
+  factor = ClampZoomFactor(factor, held);
+  if (clamped) *clamped = held;
+  if (factor == 1.0) return S_OK;
+  ApplyZoom(factor, fixedPoint);
+  return S_OK;
+}
+
+double QOR3DViewpoint::MaxTurntableElevation() { return 89.0 * QORDegreeToRadian; }
+
+long QOR3DViewpoint::Turntable(double yawRadians, double pitchRadians, unsigned char* clamped)
+{
+  if (clamped) *clamped = 0;
+  if (!std::isfinite(yawRadians) || !std::isfinite(pitchRadians)) return E_FAIL;
+  QORMathVector s = Widen(_Sight), u = Widen(_Up);
+  s.Normalize();
+  // The heading: the sight's horizontal part, or, looking straight up or down, the up direction (which points
+  // away from the viewer looking down, towards it looking up).
+  double hx = s.GetX(), hy = s.GetY();
+  if (std::hypot(hx, hy) < 1.0e-6)
+  {
+    double sign = s.GetZ() < 0.0 ? 1.0 : -1.0;
+    hx = sign * u.GetX();
+    hy = sign * u.GetY();
+    if (std::hypot(hx, hy) < 1.0e-12) { hx = 0.0; hy = 1.0; }
+  }
+  double heading = std::atan2(hy, hx) + yawRadians;
+  double sz = s.GetZ() > 1.0 ? 1.0 : (s.GetZ() < -1.0 ? -1.0 : s.GetZ());
+  double elevation = std::asin(sz) + pitchRadians;
+  const double limit = MaxTurntableElevation();
+  if (elevation > limit || elevation < -limit)
+  {
+    // Only a pitch that pushes past the limit counts as held; a camera set steeper from outside is brought in.
+    if (clamped && pitchRadians != 0.0) *clamped = 1;
+    elevation = elevation > limit ? limit : -limit;
+  }
+  double ce = std::cos(elevation), se = std::sin(elevation), ch = std::cos(heading), sh = std::sin(heading);
+  QORMathVector sight(ce * ch, ce * sh, se);
+  QORMathVector up(-se * ch, -se * sh, ce);
+  QORMathVector toTarget = _Target - _Eye.ToDouble();
+  double distance = toTarget.Norm();
+  if (!(distance > MinPerspectiveDepth)) distance = MinPerspectiveDepth * 2.0;
+  return SetCamera(_Target - sight * distance, sight, up);
+}
+
+long QOR3DViewpoint::SetProjectionKeepingSize(int type)
+{
+  type = (type == Perspective) ? Perspective : Parallel;
+  if (type == _Projection) return S_OK;
+  double half = GetTargetHalfHeight();
+  if (!std::isfinite(half) || !(half > 0.0)) return E_FAIL;
+  if (type == Parallel)
+  {
+    double scaling = _Matrix.GetScaling();
+    if (!(scaling > 0.0)) return E_FAIL;
+    _HalfHeight = half / scaling;
+  }
+  else
+  {
+    QORMathVector s = Widen(_Sight);
+    s.Normalize();
+    QORMathPoint eye = _Eye.ToDouble();
+    double depth = (_Target - eye) * s;
+    double wanted = half / _TanHalfFov;
+    QORMathPoint newEye = eye + s * (depth - wanted);
+    if (!newEye.IsFinite()) return E_FAIL;
+    _Eye = QORMathPointf(newEye);
+  }
+  _Projection = type;
+  return S_OK;
+}
+
+long QOR3DViewpoint::FitAll(const QORMathPoint& center, double radius, int width, int height, unsigned char* clamped)
+{
+  if (clamped) *clamped = 0;
+  if (!center.IsFinite() || !std::isfinite(radius) || radius < 0.0 || width <= 0 || height <= 0) return E_FAIL;
+  QORMathVector s = Widen(_Sight);
+  s.Normalize();
+  double half = GetTargetHalfHeight();
+  if (radius > 0.0)
+  {
+    // The visible half extents at the target are half / stretch vertically and half x w / h across: the
+    // smaller of the two must hold the radius.
+    double across = static_cast<double>(width) / static_cast<double>(height);
+    double upright = 1.0 / _Stretch;
+    double narrow = across < upright ? across : upright;
+    if (_Projection == Perspective)
+    {
+      // The sphere touches the cone of that half angle, which reaches a little beyond its silhouette.
+      double tanHalf = _TanHalfFov * narrow;
+      half = radius / std::sin(std::atan(tanHalf)) * _TanHalfFov;
+    }
+    else
+      half = radius / narrow;
+  }
+  if (!std::isfinite(half) || !(half > 0.0)) return E_FAIL;
+  unsigned char held = 0;
+  if (half < _MinHalfHeight) { half = _MinHalfHeight; held = 1; }
+  if (half > _MaxHalfHeight) { half = _MaxHalfHeight; held = 1; }
+  double depth = half / _TanHalfFov;
+  if (_Projection == Parallel)
+  {
+    double scaling = _Matrix.GetScaling();
+    if (!(scaling > 0.0)) return E_FAIL;
+    _HalfHeight = half / scaling;
+    // The eye stands where a switch to perspective would put it, and never inside the sphere.
+    if (depth < 2.0 * radius) depth = 2.0 * radius;
+  }
+  QORMathPoint eye = center - s * depth;
+  if (!eye.IsFinite()) return E_FAIL;
+  _Eye = QORMathPointf(eye);
+  _Target = center;
+  if (clamped) *clamped = held;
+  return S_OK;
+}
+
+long QOR3DViewpoint::SetStandardView(int view)
+{
+  static const double r3 = 1.0 / std::sqrt(3.0);
+  QORMathVector sight, up(0.0, 0.0, 1.0);
+  switch (view)
+  {
+  case FrontView: sight = QORMathVector(0.0, 1.0, 0.0); break;
+  case BackView: sight = QORMathVector(0.0, -1.0, 0.0); break;
+  case LeftView: sight = QORMathVector(1.0, 0.0, 0.0); break;
+  case RightView: sight = QORMathVector(-1.0, 0.0, 0.0); break;
+  case TopView: sight = QORMathVector(0.0, 0.0, -1.0); up = QORMathVector(0.0, 1.0, 0.0); break;
+  case BottomView: sight = QORMathVector(0.0, 0.0, 1.0); up = QORMathVector(0.0, -1.0, 0.0); break;
+  case IsometricView: sight = QORMathVector(-r3, r3, -r3); break;
+  default: return E_FAIL;
+  }
+  QORMathVector toTarget = _Target - _Eye.ToDouble();
+  double distance = toTarget.Norm();
+  if (!(distance > MinPerspectiveDepth)) distance = MinPerspectiveDepth * 2.0;
+  return SetCamera(_Target - sight * distance, sight, up);
 }
 
 long QOR3DViewpoint::Pan(double dxPixels, double dyPixels, int width, int height)

@@ -84,10 +84,59 @@ public:
   void SetTarget(const QORMathPoint& target) { if (target.IsFinite()) _Target = target; }
   QORMathPoint GetTarget() const { return _Target; }
 
-  // View operations for the apps. Zoom > 1 brings the scene closer.
-  long Zoom(double factor);
+  // View operations for the apps. Zoom > 1 brings the scene closer: perspective moves the eye towards the
+  // target, parallel shrinks the half height. A zero, negative or non-finite factor is refused with E_FAIL; a
+  // step past a zoom limit stops at the limit and still answers S_OK, with *clamped (when given) set to 1.
+  long Zoom(double factor, unsigned char* clamped = nullptr);
   long Pan(double dxPixels, double dyPixels, int width, int height);
+  // Yaw about the screen's up, then pitch about the screen's right, through the target (a free orbit: the
+  // scenarios' "camera orbit" step).
   long Orbit(double yawRadians, double pitchRadians);
+
+  // --- The operations of an interactive CAD camera ---
+  //
+  // The size at the target: half the visible height, in model units, on the plane through the target facing the
+  // viewer (perspective: depth of the target x tan(fov/2); parallel: half height x the matrix's scaling). The
+  // zoom limits bound it; both projections share them, so a projection switch never escapes them.
+  double GetTargetHalfHeight() const;
+  // Refused (E_FAIL, nothing changed) unless 0 < minimum <= maximum, both finite. Defaults: 1e-2 and 1e7 (the
+  // eye is held in floats: much closer in, a point no longer holds still under the cursor).
+  long SetZoomLimits(double minimumHalfHeight, double maximumHalfHeight);
+  void GetZoomLimits(double& minimumHalfHeight, double& maximumHalfHeight) const
+  { minimumHalfHeight = _MinHalfHeight; maximumHalfHeight = _MaxHalfHeight; }
+
+  // Zoom about the pixel (x, y): the point under it on the plane through the target facing the viewer stays
+  // under it; the target moves with the zoom. Limits and refusals as Zoom. A target at or behind the eye leaves
+  // no such plane: the zoom is then about the target, as Zoom.
+  long ZoomAt(double factor, double x, double y, int width, int height, unsigned char* clamped = nullptr);
+
+  // Turntable orbit about the target: yaw turns about the world's vertical, +Z (positive counter-clockwise seen
+  // from above), pitch tilts about the screen's right (positive raises the sight). The horizon stays level: the
+  // camera comes out upright (right horizontal, up towards +Z, any roll dropped) and looking at the target from
+  // its current distance. The sight's elevation is held within MaxTurntableElevation of the horizontal (short of
+  // the poles, where the vertical would turn on the screen); *clamped (when given) says a pitch was held there.
+  // A camera looking straight up or down is read through its up direction. Non-finite angles: E_FAIL.
+  static double MaxTurntableElevation(); // 89 degrees, in radians
+  long Turntable(double yawRadians, double pitchRadians, unsigned char* clamped = nullptr);
+
+  // Switches the projection keeping the size of what is at the target: perspective to parallel takes the half
+  // height depth x tan(fov/2); parallel to perspective moves the eye along the sight to the depth half height /
+  // tan(fov/2). The same projection again changes nothing. A perspective target at or behind the eye keeps its
+  // distance as depth.
+  long SetProjectionKeepingSize(int type);
+
+  // Frames the sphere (center, radius) on a width x height support keeping the view direction: the target goes
+  // to the centre and the sphere just touches the nearer pair of the view's edges (the caller adds any margin to
+  // the radius). A radius of 0 only recentres. Negative or non-finite input: E_FAIL, nothing changed. The zoom
+  // limits hold (*clamped when they did).
+  long FitAll(const QORMathPoint& center, double radius, int width, int height, unsigned char* clamped = nullptr);
+
+  // The standard views, Z up: front looks along +Y, back along -Y, left along +X, right along -X (each with Z up
+  // on screen), top looks down -Z and bottom up +Z (both with X to the right), isometric looks from the
+  // front-right-top corner (along (-1, 1, -1)) with Z up. The target, its distance and the zoom stay; an unknown
+  // view is refused.
+  enum StandardView { FrontView = 0, BackView, LeftView, RightView, TopView, BottomView, IsometricView };
+  long SetStandardView(int view);
 
   // Screen mapping on a support of width x height pixels. Project answers E_FAIL for a point at or behind the
   // eye in perspective.
@@ -107,6 +156,11 @@ private:
   QOR4x4Matrix _Matrix;
   float _Stretch;
   QORMathPoint _Target;
+  double _MinHalfHeight, _MaxHalfHeight;
+
+  // The zoom factor that a step of factor may take within the limits (factor itself when it stays within them).
+  double ClampZoomFactor(double factor, unsigned char& clamped) const;
+  void ApplyZoom(double factor, const QORMathPoint& about);
 };
 
 #endif

@@ -3,13 +3,30 @@
 #include "QORSurfacicManipulatorsExport.h"
 #include "visu/QORViewer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 const double CycleSeconds = 2.0;
-// The first cycle waits before it shows anything, so that a cursor merely passing over a handle shows nothing.
-const double FirstCycleDelay = 0.75;
+// The first cycle waits before it shows anything, so that a cursor merely passing over a handle shows nothing;
+// a cursor that stops on a handle sees its frames promptly.
+const double FirstCycleDelay = 0.3;
+// Beside the cursor, in pixels at a display scale factor of 1.
 const float ToolTipOffsetX = 15.f;
-const float ToolTipScale = 0.5f;
+// The frames' larger side as drawn, in pixels at a display scale factor of 1: readable beside the cursor, whatever
+// the size of the pictures.
+const float ToolTipSide = 32.f;
+
+// The display scale factor of the viewer the tooltip joined (its father's father); 1 when there is none.
+float DisplayScaleOf(const QORCommand* tip)
+{
+  const QORCommand* viz = tip ? tip->GetFather() : nullptr;
+  const QORCommand* viewer = viz ? viz->GetFather() : nullptr;
+  if (!viewer || !viewer->IsAKindOf(QORViewer::MetaObject())) return 1.f;
+  const float factor = static_cast<const QORViewer*>(viewer)->GetSupport().GetDisplayScaleFactor();
+  return (std::isfinite(factor) && factor > 0.f) ? factor : 1.f;
+}
 }
 
 QORSurfacicManipAnimation::QORSurfacicManipAnimation(QORVizViewer* tipFather, int nbFrames)
@@ -30,30 +47,41 @@ QORSurfacicManipAnimation::~QORSurfacicManipAnimation()
 
 QORBaseUnknown* QORSurfacicManipAnimation::CreateItself() { return nullptr; }
 
+void QORSurfacicManipAnimation::ReleaseFrames()
+{
+  if (!_Frames) return;
+  for (int i = 0; i < _NbFrames; i++)
+    if (_Frames[i]) _Frames[i]->Release();
+  delete[] _Frames;
+  _Frames = nullptr;
+}
+
+void QORSurfacicManipAnimation::EndToolTip()
+{
+  if (!_ToolTip) return;
+  QORSurfacicManipToolTip* tip = _ToolTip;
+  _ToolTip = nullptr;
+  tip->RequestDelayedDestruction();
+}
+
 void QORSurfacicManipAnimation::Clear()
 {
-  if (_Frames)
-  {
-    for (int i = 0; i < _NbFrames; i++)
-      if (_Frames[i]) _Frames[i]->Release();
-    delete[] _Frames;
-    _Frames = nullptr;
-  }
-  if (_ToolTip)
-  {
-    QORSurfacicManipToolTip* tip = _ToolTip;
-    _ToolTip = nullptr;
-    tip->RequestDelayedDestruction();
-  }
+  ReleaseFrames();
+  EndToolTip();
 }
 
 int QORSurfacicManipAnimation::SetFrames(QORPixelImage** images)
 {
   Clear();
   if (!images) return 0;
+  // The frames are shared, not copied: a hover costs a reference per frame whatever the pictures' size, and
+  // the images, which nobody changes, stay alive for as long as the animation shows them.
   _Frames = new QORPixelImage*[static_cast<size_t>(_NbFrames)]();
   for (int i = 0; i < _NbFrames; i++)
-    _Frames[i] = images[i] ? new QORPixelImage(*images[i]) : nullptr;
+  {
+    _Frames[i] = images[i];
+    if (_Frames[i]) _Frames[i]->AddRef();
+  }
   return 0;
 }
 
@@ -71,12 +99,10 @@ void QORSurfacicManipAnimation::Start()
 
 void QORSurfacicManipAnimation::End()
 {
-  if (_ToolTip)
-  {
-    QORSurfacicManipToolTip* tip = _ToolTip;
-    _ToolTip = nullptr;
-    tip->RequestDelayedDestruction();
-  }
+  EndToolTip();
+  // An ended animation shows nothing again, but the viewer drops it only at its next tick: a host whose clock
+  // stands still would otherwise keep every ended hover's frames.
+  ReleaseFrames();
   QORVisuAnimation::End();
 }
 
@@ -141,7 +167,11 @@ void QORSurfacicManipToolTip::Draw()
     x = 0.f;
     y = 0.f;
   }
-  DrawImage(static_cast<float>(static_cast<double>(x) + ToolTipOffsetX), y, _Image, ToolTipScale);
+  const int side = std::max(_Image->GetWidth(), _Image->GetHeight());
+  if (side <= 0) return;
+  const float factor = DisplayScaleOf(this);
+  DrawImage(static_cast<float>(static_cast<double>(x) + ToolTipOffsetX * factor), y, _Image,
+            ToolTipSide * factor / static_cast<float>(side));
 }
 
 void QORSurfacicManipToolTip::OnLeave()

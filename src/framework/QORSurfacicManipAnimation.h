@@ -18,11 +18,12 @@ public:
   QORSurfacicManipAnimation(QORVizViewer* tipFather, int nbFrames);
   virtual ~QORSurfacicManipAnimation();
 
-  // Takes its own copies of nbFrames images (a null image gives a frame without image); the caller keeps its
-  // images. Null images drops every frame. Always 0.
+  // Shares nbFrames images, one reference taken on each (a null image gives a frame without image); the caller
+  // keeps its own references. Null images drops every frame. Always 0.
   int SetFrames(QORPixelImage** images);
 
   void Start() override;
+  // Ends the tooltip and lets the frames go at once.
   void End() override;
   void UpdateAnimation() override;
 
@@ -35,6 +36,8 @@ public:
 
 private:
   void Clear();
+  void ReleaseFrames();
+  void EndToolTip();
 
   QORVizViewer* _TipFather;
   QORPixelImage** _Frames;

@@ -221,6 +221,27 @@ unsigned char ApplyLock(const Lock& lock, unsigned char locked)
   return 1;
 }
 
+unsigned char CutDragOnLock(int& open, int& cut, int target, unsigned char locked)
+{
+  if (!locked || !target || open != target) return 0;
+  open = 0;
+  cut = target;
+  return 1;
+}
+
+unsigned char IgnoreCutDrag(int& cut, int target, QORSurfacicManipulatorNotification::ManipulationMode mode)
+{
+  // A new press starts afresh, whatever the last drag's fate.
+  if (mode == QORSurfacicManipulatorNotification::BeginManipulate)
+  {
+    if (cut == target) cut = 0;
+    return 0;
+  }
+  if (!target || cut != target) return 0;
+  if (mode == QORSurfacicManipulatorNotification::EndManipulate) cut = 0;
+  return 1;
+}
+
 unsigned char SetLockSource(unsigned char* source, unsigned char locked)
 {
   if (!source) return 0;

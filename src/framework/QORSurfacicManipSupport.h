@@ -114,6 +114,14 @@ unsigned char AssignOrigin(QORMathPoint& origin, const QORMathPoint& newOrigin);
 // The text the value label shows: the label, then the parameter's value when asked for.
 QORUnicodeString LabelText(const QORUnicodeString& label, const QORIUbrParm_var& parm, unsigned char showValue);
 
+// A drag against the locks. open is the lock target of the drag under way (0 for none; the manipulator sets it
+// when a drag really begins and clears it at its end), cut the target of a drag that a lock cut short. A lock
+// that arrives mid-drag ends the drag for the father: CutDragOnLock answers 1 once for it (the caller then hides
+// what the drag showed and sends the father its one EndManipulate), and IgnoreCutDrag answers 1 for every later
+// event of that drag, its end included, so that the father hears no second end and nothing moves any more.
+unsigned char CutDragOnLock(int& open, int& cut, int target, unsigned char locked);
+unsigned char IgnoreCutDrag(int& cut, int target, QORSurfacicManipulatorNotification::ManipulationMode mode);
+
 // The parameter's stored value; E_FAIL (value untouched) without a stored view.
 long ReadValue(const QORIParmAsStored_var& stored, double& value);
 // The stored value differs from the one the manipulator holds; 0 without a stored view.
@@ -122,8 +130,8 @@ unsigned char HasValueChanged(const QORIParmAsStored_var& stored, double held);
 unsigned char IsLocked(const QORIUbrParm_var& parm);
 
 // Writes value into the parameter when valuate, records it in held and lets the parameter's settings check it:
-// held then receives the value the parameter really holds. held is written before the check, as the parameter's
-// change events raised meanwhile compare against it.
+// held then receives the value the parameter really holds. The parameter's change events run during the write,
+// while held is still the old value: QORSurfacicBoundValue::Write tells them apart from changes made outside.
 void WriteValue(const QORIUbrParm_var& parm, const QORIParmAsStored_var& stored, double value,
                 unsigned char valuate, double& held);
 

@@ -18,16 +18,6 @@ QOR3DManipulator* QORSurfacicManipulator::_NullManip = nullptr;
 
 namespace
 {
-// The viewer of the session's current window, or null as soon as a link of the chain is missing.
-QORViewer* WindowViewer()
-{
-  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
-  if (!layout) return nullptr;
-  QORFrmWindow* window = layout->GetCurrentWindow();
-  if (!window) return nullptr;
-  return window->GetViewer();
-}
-
 template <class T>
 T* AllocateCleared(int count)
 {
@@ -87,7 +77,7 @@ QORSurfacicManipulator::QORSurfacicManipulator(const QORString& name, QORCommand
     _Notifications(nullptr),
     _Reps(nullptr),
     _CallbackIds(),
-    _WindowViewer(WindowViewer()),
+    _WindowViewer(QORFrmLayout::GetCurrentWindowViewer()),
     _WindowViewerCBId(0),
     _ShowMode(1),
     _PickMode(1),
@@ -117,13 +107,6 @@ QORSurfacicManipulator::~QORSurfacicManipulator()
   // memory, its 3D manipulators alive and its model object in the interactive set: finish the detachment here.
   // After a RequestDelayedDestruction each step finds nothing left to do.
   RemoveAllCBs();
-  // Only an interactive set known to be alive is touched: on this road the editor may have gone before the
-  // manipulator. The model object then stays with a set that still lives, which is harmless.
-  if (_ISO)
-  {
-    QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor();
-    if (!editor || editor->GetISO() != _ISO) _ISO = nullptr;
-  }
   CleanDependencies();
   if (_CtxMenuLastQORSurfacicManip == this)
   {
@@ -162,6 +145,7 @@ void QORSurfacicManipulator::InitCommand(unsigned char useEditorMatrix)
   if (editor)
   {
     _ISO = editor->GetISO();
+    if (_ISO) _ISOAlive = _ISO->GetWeakRef();
     if (useEditorMatrix)
     {
       QORMathTransformation matrix = editor->GetModelMatrix();
@@ -243,12 +227,14 @@ long QORSurfacicManipulator::CleanDependencies()
 
   if (_ModelForRep)
   {
-    if (_ISO) _ISO->RemoveElement(_ModelForRep, 0);
+    // The host may have ended its session first: a set that is gone holds nothing to remove.
+    if (QORISO* iso = LiveISO()) iso->RemoveElement(_ModelForRep, 0);
     QORModelForRep3D* model = _ModelForRep;
     _ModelForRep = nullptr;
     model->Release();
   }
   _ISO = nullptr;
+  _ISOAlive = QORISO::WeakRef();
 
   for (int i = 0; i < _NbManip; i++) _ManipReps[i] = nullptr;
   for (int i = 0; i < _NbRep; i++) _Reps[i] = nullptr;
@@ -256,6 +242,12 @@ long QORSurfacicManipulator::CleanDependencies()
   for (QOR3DRep* rep : _RetiredReps) QORRep::Destroy(rep);
   _RetiredReps.clear();
   return S_OK;
+}
+
+QORISO* QORSurfacicManipulator::LiveISO()
+{
+  if (_ISO && _ISOAlive.Get() != _ISO) _ISO = nullptr;
+  return _ISO;
 }
 
 QOR3DManipulator*& QORSurfacicManipulator::GetManip(int index) const

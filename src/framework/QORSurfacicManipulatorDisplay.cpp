@@ -60,7 +60,7 @@ long QORSurfacicManipulator::GetColor(QORSurfacicColor& color)
 
 long QORSurfacicManipulator::SetShowMode(unsigned char mode)
 {
-  return ChangeMode(_ShowMode, mode, _NbManip, _ManipReps, _NbRep, _Reps, _ISO, _ModelForRep,
+  return ChangeMode(_ShowMode, mode, _NbManip, _ManipReps, _NbRep, _Reps, LiveISO(), _ModelForRep,
                     [](QOR3DRep* rep, unsigned char hide) {
                       rep->SetNoShowMode(hide, 0);
                       rep->SetNoShowFlag(hide);
@@ -69,7 +69,7 @@ long QORSurfacicManipulator::SetShowMode(unsigned char mode)
 
 long QORSurfacicManipulator::SetPickMode(unsigned char mode)
 {
-  return ChangeMode(_PickMode, mode, _NbManip, _ManipReps, _NbRep, _Reps, _ISO, _ModelForRep,
+  return ChangeMode(_PickMode, mode, _NbManip, _ManipReps, _NbRep, _Reps, LiveISO(), _ModelForRep,
                     [](QOR3DRep* rep, unsigned char noPick) { rep->SetNoPickMode(noPick); });
 }
 
@@ -96,7 +96,7 @@ void QORSurfacicManipulator::UpdateDisplay()
   if (!_ModelForRep) return;
   UpdateReps();
   SetSelectionPriority(_NbManip, _ManipReps);
-  if (_ISO) _ISO->UpdateElement(_ModelForRep, 0);
+  if (QORISO* iso = LiveISO()) iso->UpdateElement(_ModelForRep, 0);
   UpdateContextMenus();
 }
 
@@ -106,14 +106,7 @@ const QORMathTransformation& QORSurfacicManipulator::GetInverseModelMatrix() con
 
 unsigned char QORSurfacicManipulator::ModelMatrixIsIdentity() const { return _ModelMatrixIsIdentity; }
 
-QORViewer* QORSurfacicManipulator::GetCurrentViewer()
-{
-  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
-  if (!layout) return nullptr;
-  QORFrmWindow* window = layout->GetCurrentWindow();
-  if (!window) return nullptr;
-  return window->GetViewer();
-}
+QORViewer* QORSurfacicManipulator::GetCurrentViewer() { return QORFrmLayout::GetCurrentWindowViewer(); }
 
 unsigned char QORSurfacicManipulator::ZeroLength(const QORMathVector& vector)
 {

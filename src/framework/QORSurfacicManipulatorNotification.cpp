@@ -54,8 +54,9 @@ QOR_SURFACIC_NOTIFICATION_KIND_IMPL(QORSurfacicManipulatorNotification_Translato
 
 // Each prototype is made on first request, and the loader below requests all of them while the library loads.
 // A static initialiser of another file that asks for one before this file's turn therefore gets the same
-// object, never a null or a second copy. The prototypes are never freed: notifications of the library may be
-// alive in the host until the process ends.
+// object, never a null or a second copy. The loader releases them when the library is unloaded (or the process
+// ends): a host that unloads and loads the plug-in again would otherwise lose seven objects each time, and
+// nothing of the library can be used once its code is gone.
 #define QOR_SURFACIC_PROTOTYPE(Accessor, Kind)                     \
   QORSurfacicManipulatorNotification* QORSurfacicNotificationPrototypes::Accessor() \
   {                                                                \
@@ -86,6 +87,16 @@ struct QORSurfacicPrototypeLoader
     QORSurfacicNotificationPrototypes::TranslatorInvert();
     QORSurfacicNotificationPrototypes::TranslatorLengthLabel();
     QORSurfacicNotificationPrototypes::TranslatorAngle3D();
+  }
+  ~QORSurfacicPrototypeLoader()
+  {
+    QORSurfacicNotificationPrototypes::RotatorAngle()->Release();
+    QORSurfacicNotificationPrototypes::RotatorInvert()->Release();
+    QORSurfacicNotificationPrototypes::RotatorAngleLabel()->Release();
+    QORSurfacicNotificationPrototypes::TranslatorLength()->Release();
+    QORSurfacicNotificationPrototypes::TranslatorInvert()->Release();
+    QORSurfacicNotificationPrototypes::TranslatorLengthLabel()->Release();
+    QORSurfacicNotificationPrototypes::TranslatorAngle3D()->Release();
   }
 };
 const QORSurfacicPrototypeLoader s_PrototypeLoader;

@@ -29,9 +29,7 @@ QOR3DCustomRep* AsCustomRep(QOR3DRep* rep)
 // The current window's main viewpoint: where the builders learn where a handle or a label lies.
 QOR3DViewpoint* CurrentMainViewpoint()
 {
-  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
-  QORFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
-  QORViewer* viewer = window ? window->GetViewer() : nullptr;
+  QORViewer* viewer = QORFrmLayout::GetCurrentWindowViewer();
   return viewer ? viewer->GetMain3DViewpoint() : nullptr;
 }
 

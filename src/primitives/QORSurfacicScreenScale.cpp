@@ -16,9 +16,7 @@ namespace
 // session's current one.
 const QORViewer* ScreenRatioViewer()
 {
-  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
-  QORFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
-  QORViewer* viewer = window ? window->GetViewer() : nullptr;
+  QORViewer* viewer = QORFrmLayout::GetCurrentWindowViewer();
   return viewer ? viewer : QORViewer::GetCurrentViewer();
 }
 
@@ -64,6 +62,10 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
 
 double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, const QOR4x4Matrix* model)
 {
+  // The depth the screen ratio is taken at: the distance of p as drawn (through model) along the sight in
+  // perspective (a point behind the eye counts by its distance), the view's scaling in a parallel projection, 1 for
+  // a viewpoint that is not active. A depth of exactly 0 (p in the eye's plane) leaves the scale at 1, times the
+  // display scale factor.
   double depth = 1.0;
   double s = 1.0;
   // A length in p's coordinates looks `scaling` times as long once drawn.
@@ -85,7 +87,9 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, co
       else
         depth = static_cast<double>(viewpoint->GetMatrix().GetScaling()) * viewpoint->GetProjectionFactor();
     }
-    // Without any viewer the default support stands in, so that the answer stays a length and not a guess of 1.
+    // The ratio is the current window's viewer's (else the current viewer's), through its main viewpoint and its
+    // support. Without such a viewer the given viewpoint on a default support stands in, so that the answer stays
+    // a length and not a guess of 1.
     double ratio;
     const QORViewer* viewer = ScreenRatioViewer();
     const QOR3DViewpoint* ratioViewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
@@ -106,7 +110,8 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, co
   }
   const QORViewer* current = QORViewer::GetCurrentViewer();
   double result = current ? current->GetSupport().GetDisplayScaleFactor() * s : s;
-  // A point behind the horizon or a broken camera must not size the primitives with NaN or nothing.
+  // Whatever is not a finite positive length (a broken camera, a ratio or a display scale factor of 0) gives 1,
+  // so that no primitive is sized with NaN or nothing.
   if (!std::isfinite(result) || !(result > 0.0)) result = 1.0;
   return result;
 }

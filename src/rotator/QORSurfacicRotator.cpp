@@ -1,18 +1,21 @@
 #include "QORSurfacicRotator.h"
 
+#include "framework/QORSurfacicBoundValue.h"
+#include "framework/QORSurfacicHandleTable.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
 #include "commands/QORInteractionNotifications.h"
 #include "visu/QORViewer.h"
 
-QOR_DEFINE_METACLASS(QORSurfacicRotator, QORSurfacicManipulator, "QORNull", QOR_SURFACIC_LIBRARY)
+using namespace QORRotatorSlot;
 
-using QORSurfacicManipSupport::AsClientData;
+QOR_DEFINE_METACLASS(QORSurfacicRotator, QORSurfacicManipulator, "QORNull", QOR_SURFACIC_LIBRARY)
 
 QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father, unsigned char useAngleManip,
                                        unsigned char useInvertManip, const QORIUbrParm_var& angleParm)
-  : QORSurfacicManipulator(name, father, 3, 1, 3),
+  : QORSurfacicManipulator(name, father, HandleCount, PieceCount, HandleCount),
     _RotationAnimFrames(nullptr),
     _InversionAnimFrames(nullptr),
     _UseAngleManip(useAngleManip ? 1 : 0),
@@ -41,18 +44,36 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
     _AngleEditor(nullptr),
     _CurrentAnimation(nullptr),
     _ViewerCallbackId(0),
-    _ViewerPublisher(nullptr)
+    _ViewerPublisher(nullptr),
+    _OpenDrag(0),
+    _CutDrag(0)
 {
   _CurrentAxis = _ReferenceAxis;
 
-  SetNotification(0, QORSurfacicNotificationPrototypes::RotatorAngle());
-  SetNotification(1, QORSurfacicNotificationPrototypes::RotatorInvert());
-  SetNotification(2, QORSurfacicNotificationPrototypes::RotatorAngleLabel());
+  SetNotification(AngleHandle, QORSurfacicNotificationPrototypes::RotatorAngle());
+  SetNotification(InvertHandle, QORSurfacicNotificationPrototypes::RotatorInvert());
+  SetNotification(Label, QORSurfacicNotificationPrototypes::RotatorAngleLabel());
 
-  _RotationAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicRotationAnim", RotationFrameCount);
-  _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
+  const NotificationMethod angle = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::AngleManipulatorCB);
+  // The handle turns, the invert handle flips; the label turns the angle as the handle does (and obeys its
+  // lock) and highlights without animation.
+  const QORSurfacicHandleTable::Handle handles[HandleCount] = {
+    {QOR3DManipulator::RotationAboutLine, 1, angle, nullptr, nullptr,
+     QOR_MENU_BUILDER(&QORSurfacicRotator::CreateAngleContextMenu), &_RotationAnimFrames, "I_SurfacicRotationAnim",
+     RotationFrameCount, AngleManip},
+    {QOR3DManipulator::ClickOnly, 1, nullptr, QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::InvertManipulatorCB),
+     nullptr, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateInvertContextMenu), &_InversionAnimFrames,
+     "I_SurfacicInversionAnim", InversionFrameCount, InvertManip},
+    {QOR3DManipulator::RotationAboutLine, _UseAngleManip, angle, nullptr,
+     QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB),
+     QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), nullptr, nullptr, 0, AngleManip}};
+  _Handles.reset(new QORSurfacicHandleTable(*this, handles, HandleCount, _CurrentAnimation,
+                                            QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::CursorHighlightCB),
+                                            QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::LockUnlockManipulatorCB),
+                                            "LockAngle"));
 
-  _AngleStored = QORIParmAsStored_var(_AngleParm);
+  _AngleBinding.reset(new QORSurfacicBoundValue<QORRulerDecoratedAngleEditor>(_AngleParm, _AngleStored, _AngleValue,
+                                                                             _AngleStep, _AngleEditor));
 
   if (_AngleParm)
   {
@@ -65,20 +86,10 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
                                                 nullptr);
   }
 
-  if (_AngleStored)
-  {
-    double stored = _AngleStored->ValueAsDouble();
-    // A parameter holding garbage must not put a NaN into the arc.
-    if (std::isfinite(stored)) _AngleValue = stored;
-  }
-
   _CurrentAxis = _ReferenceAxis;
   if (_AngleValue < 0.0) _CurrentAxis.SetLineDirection(-_ReferenceAxis.GetDirection());
 
-  SetContextMenu(0, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateAngleContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(1, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr,
-                 0);
-  SetContextMenu(2, 1, QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  _Handles->RegisterMenus();
 
   InitCommand(1);
 
@@ -97,11 +108,8 @@ QORSurfacicRotator::~QORSurfacicRotator()
 void QORSurfacicRotator::ReleaseOwnResources()
 {
   QORSurfacicManipSupport::UnsubscribeViewer(this, _ViewerPublisher, _ViewerCallbackId);
-  QORSurfacicManipSupport::ReleaseParameter(this, _AngleParm);
-  QORSurfacicManipSupport::ReleaseRuler(_AngleEditor);
-  StopCurrentAnimation();
-  QORSurfacicManipSupport::ReleaseFrames(_RotationAnimFrames, RotationFrameCount);
-  QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);
+  _AngleBinding->Release(this);
+  _Handles->Release();
 }
 
 void QORSurfacicRotator::RequestDelayedDestruction()
@@ -129,44 +137,7 @@ void QORSurfacicRotator::UpdateContextMenus()
 
 void QORSurfacicRotator::CreateManipulators()
 {
-  for (int slot = 0; slot < 3; slot++)
-  {
-    QOR3DRep* rep = GetManipRep(slot);
-    if (!rep) continue;
-    int style = (slot == 1) ? QOR3DManipulator::ClickOnly : QOR3DManipulator::RotationAboutLine;
-    GetManip(slot) = new QOR3DManipulator(this, GetName(), rep, style, QOR3DManipulator::ClickOnly);
-  }
-
-  const NotificationMethod angle = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::AngleManipulatorCB);
-  const NotificationMethod highlight = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::CursorHighlightCB);
-  const NotificationMethod invert = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::InvertManipulatorCB);
-  const NotificationMethod edit = QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB);
-  auto hook = [&](QOR3DManipulator* manip, const QORSurfacicManipSupport::Subscriptions& subscriptions,
-                  NotificationMethod method) {
-    for (const QORSurfacicManipSupport::Subscription& s : subscriptions)
-      AddCB(manip, s.NotificationClassName, method, AsClientData(s.Mode));
-  };
-
-  // The handle and the label turn the angle alike.
-  if (QOR3DManipulator* handle = GetManip(0))
-  {
-    hook(handle, QORSurfacicManipSupport::DragSubscriptions(), angle);
-    hook(handle, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
-  }
-
-  if (QOR3DManipulator* inverter = GetManip(1))
-  {
-    AddCB(inverter, QOREndManipulate::ClassName(), invert, AsClientData(0));
-    hook(inverter, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
-  }
-
-  QOR3DManipulator* label = GetManip(2);
-  if (label && _UseAngleManip)
-  {
-    hook(label, QORSurfacicManipSupport::DragSubscriptions(), angle);
-    hook(label, QORSurfacicManipSupport::HighlightSubscriptions(), highlight);
-    AddCB(label, QOREdit::ClassName(), edit, AsClientData(0));
-  }
+  _Handles->CreateManipulators();
 }
 
 void QORSurfacicRotator::UpdateManipulators()
@@ -184,6 +155,6 @@ void QORSurfacicRotator::UpdateManipulators()
     manip->SetPosition(QORMathAxis(p));
     manip->SetRotationLine(line);
   };
-  place(GetManip(0), _AngleHandlePosition);
-  place(GetManip(2), _LabelPosition);
+  place(GetManip(AngleHandle), _AngleHandlePosition);
+  place(GetManip(Label), _LabelPosition);
 }

@@ -1,10 +1,14 @@
 #include "QORSurfacicRotator.h"
 
+#include "framework/QORSurfacicBoundValue.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
 
 #include <cmath>
+
+using namespace QORRotatorSlot;
 
 using QORSurfacicManipSupport::AsManipulator;
 using QORSurfacicManipSupport::ModeOf;
@@ -33,7 +37,8 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
 
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
 
-  if (!manip || (manip != GetManip(0) && manip != GetManip(2))) return;
+  if (!manip || (manip != GetManip(AngleHandle) && manip != GetManip(Label))) return;
+  if (QORSurfacicManipSupport::IgnoreCutDrag(_CutDrag, AngleManip, mode)) return;
 
   if (_AngleLocked)
   {
@@ -47,7 +52,8 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
     {
       _DragRadius = GrabbedRadius(manip);
       GetAngle(_DragAngle);
-      QORSurfacicManipSupport::ReadStep(_AngleParm, _AngleStep);
+      _AngleBinding->ReadStep();
+      _OpenDrag = AngleManip;
       return;
     }
 
@@ -64,52 +70,30 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
       if (GetAngle(current) != S_OK) current = 0.0;
       const unsigned char changed = (current != angle);
 
-      if (!_AngleEditor)
-      {
-        _AngleEditor = new QORRulerDecoratedAngleEditor(this, nullptr, nullptr);
-        QORSurfacicManipSupport::PrepareRuler(_AngleEditor);
-        _AngleEditor->Build();
-      }
-
+      // The ruler lies in the plane of the arc, through the origin point.
       const QORMathPoint centre = Projection(_Origin, _CurrentAxis);
       const QORMathVector u = _Origin - centre;
-      const QORMathVector w = reference ^ u;
-
-      if (_AngleEditor)
-      {
-        _AngleEditor->SetGlobalVisibility(1);
-        _AngleEditor->SetDecoratorData(QORMathPlane(centre, u, w));
-        _AngleEditor->SetValue(angle);
-        _AngleEditor->Refresh();
-      }
-      const unsigned char snapped = QORSurfacicManipSupport::TakeRulerSnapping(_AngleEditor, 1.0, angle);
-      if (!snapped && _AngleStep != 0.0)
-      {
-        angle = QORSurfacicManipSupport::RoundToStep(angle, _AngleStep);
-        if (_AngleEditor)
-        {
-          _AngleEditor->SetValue(angle);
-          _AngleEditor->Refresh();
-        }
-      }
-
+      const QORMathPlane plane(centre, u, reference ^ u);
+      auto show = [&plane](QORRulerDecoratedAngleEditor& ruler, double value) {
+        ruler.SetDecoratorData(plane);
+        ruler.SetValue(value);
+        ruler.Refresh();
+      };
+      _AngleBinding->EnsureRuler(this, [](QORRulerDecoratedAngleEditor&) {});
+      angle = _AngleBinding->SnapOrStep(angle, 1.0, show);
       if (!changed) return;
 
       SetAngle(angle, 1, 0);
-      if (_AngleValue != angle && _AngleEditor)
-      {
-        // The parameter corrected the value: the ruler shows what it holds.
-        _AngleEditor->SetValue(_AngleValue);
-        _AngleEditor->Refresh();
-      }
-      SendNotificationToFather(0, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
+      _AngleBinding->ShowCorrection(angle, show);
+      SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
       return;
     }
 
     case QORSurfacicManipulatorNotification::EndManipulate:
-      if (_AngleEditor) _AngleEditor->SetGlobalVisibility(0);
+      _OpenDrag = 0;
+      _AngleBinding->HideRuler();
       UpdateDisplay();
-      SendNotificationToFather(0, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
+      SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
       return;
 
     default:
@@ -117,11 +101,20 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
   }
 }
 
+void QORSurfacicRotator::CutDragForLock()
+{
+  // The father has heard the begin and the moves: it hears the end now, for a father that groups a drag into
+  // one undo step would otherwise be left with it open.
+  _AngleBinding->HideRuler();
+  Update();
+  SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::EndManipulate, nullptr, nullptr);
+}
+
 void QORSurfacicRotator::EditAngleCB(QORCommand* sender, QORNotification* notification, void*)
 {
   if (!sender) return;
   if (_AngleParm) QORSurfacicManipSupport::OpenParameterEdit(_AngleParm);
-  SendNotificationToFather(0, QORSurfacicManipulatorNotification::Edit, sender, notification);
+  SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::Edit, sender, notification);
 }
 
 void QORSurfacicRotator::ChangeAngleCB(const char*, void*, QORNotification*, void*, int)
@@ -136,7 +129,8 @@ void QORSurfacicRotator::ChangeAngleCB(const char*, void*, QORNotification*, voi
   {
     double value = 0.0;
     GetAngle(value);
-    SetAngle(value, 0, 0);
-    Update();
+    // SetAngle rebuilds; a value it refuses (not a number) still leaves the display to redraw what the
+    // parameter now holds.
+    if (SetAngle(value, 0, 0) != S_OK) Update();
   }
 }

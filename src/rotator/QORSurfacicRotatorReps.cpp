@@ -1,13 +1,20 @@
 #include "QORSurfacicRotator.h"
 
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
+#include "primitives/QORSurfacic3DManipulatorPointGP.h"
 #include "primitives/QORSurfacicRepBuilders.h"
 #include "visu/QORReps.h"
 
 #include <cmath>
 
+using namespace QORRotatorSlot;
+
 namespace
 {
+// Where a handle sits along its piece.
+using Place = QORSurfacic3DManipulatorPointGP;
+
 // Every angular offset of the arc divides by the radius: an origin on the axis (or an axis without direction)
 // has no circle to draw on.
 unsigned char HasCircle(const QORMathPoint& origin, const QORMathLine& axis)
@@ -47,40 +54,41 @@ void QORSurfacicRotator::UpdateReps()
   const unsigned char arcIsInvertButton = _UseInvertManip && !_UseAngleManip;
   if (arcIsInvertButton)
   {
-    QOR3DRep* rep = GetManipRep(1);
+    QOR3DRep* rep = GetManipRep(InvertHandle);
     BuildRotatorArrowRep(origin, axis, radians, _UseAngleManip, 1, color, rep);
-    SetManipRep(1, rep);
-    Hide(GetManipRep(1), hidden);
+    SetManipRep(InvertHandle, rep);
+    Hide(GetManipRep(InvertHandle), hidden);
   }
   else
   {
-    QOR3DRep* rep = GetRep(0);
+    QOR3DRep* rep = GetRep(Arc);
     BuildRotatorArrowRep(origin, axis, radians, _UseAngleManip, 0, color, rep);
-    SetRep(0, rep);
-    Hide(GetRep(0), hidden);
+    SetRep(Arc, rep);
+    Hide(GetRep(Arc), hidden);
   }
 
   if (_UseAngleManip)
   {
-    QOR3DRep* handle = GetManipRep(0);
-    QORMathPoint handlePosition = BuildRotatorPointRep(origin, axis, radians, 0, handle, _Highlighted, _AngleLocked);
+    QOR3DRep* handle = GetManipRep(AngleHandle);
+    QORMathPoint handlePosition =
+      BuildRotatorPointRep(origin, axis, radians, Place::BarEnd, handle, _Highlighted, _AngleLocked);
     _AngleHandlePosition = (circle && handlePosition.IsFinite()) ? handlePosition : _Origin;
-    SetManipRep(0, handle);
-    Hide(GetManipRep(0), hidden);
+    SetManipRep(AngleHandle, handle);
+    Hide(GetManipRep(AngleHandle), hidden);
 
     const QORUnicodeString text = QORSurfacicManipSupport::LabelText(_Label, _AngleParm, _ShowValueInLabel);
-    QOR3DRep* label = GetManipRep(2);
+    QOR3DRep* label = GetManipRep(Label);
     QORMathPoint labelPosition = BuildRotatorTextRep(text, origin, axis, radians, 1, color, label);
     _LabelPosition = (circle && labelPosition.IsFinite()) ? labelPosition : _Origin;
-    SetManipRep(2, label);
-    Hide(GetManipRep(2), hidden);
+    SetManipRep(Label, label);
+    Hide(GetManipRep(Label), hidden);
   }
 
   if (_UseInvertManip && _UseAngleManip)
   {
-    QOR3DRep* inverter = GetManipRep(1);
-    BuildRotatorPointRep(origin, axis, radians, 1, inverter, _Highlighted, _InvertLocked);
-    SetManipRep(1, inverter);
-    Hide(GetManipRep(1), hidden);
+    QOR3DRep* inverter = GetManipRep(InvertHandle);
+    BuildRotatorPointRep(origin, axis, radians, Place::BeforeTip, inverter, _Highlighted, _InvertLocked);
+    SetManipRep(InvertHandle, inverter);
+    Hide(GetManipRep(InvertHandle), hidden);
   }
 }

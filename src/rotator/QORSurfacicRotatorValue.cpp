@@ -1,18 +1,23 @@
 #include "QORSurfacicRotator.h"
 
+#include "framework/QORSurfacicBoundValue.h"
+#include "framework/QORSurfacicHandleTable.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 
 #include <cmath>
 
+using namespace QORRotatorSlot;
+
 long QORSurfacicRotator::GetAngle(double& angle) const
 {
-  return QORSurfacicManipSupport::ReadValue(_AngleStored, angle);
+  return _AngleBinding->Read(angle);
 }
 
 unsigned char QORSurfacicRotator::HasAngleValueChanged()
 {
-  return QORSurfacicManipSupport::HasValueChanged(_AngleStored, _AngleValue);
+  return _AngleBinding->ChangedFromOutside();
 }
 
 long QORSurfacicRotator::SetAngle(double angle, unsigned char valuate, unsigned char notify)
@@ -21,7 +26,7 @@ long QORSurfacicRotator::SetAngle(double angle, unsigned char valuate, unsigned 
   if (!std::isfinite(angle)) return E_FAIL;
   if (angle == _AngleValue) return S_OK;
 
-  QORSurfacicManipSupport::WriteValue(_AngleParm, _AngleStored, angle, valuate, _AngleValue);
+  _AngleBinding->Write(angle, valuate);
 
   const double along = _ReferenceAxis.GetDirection() * _CurrentAxis.GetDirection();
   if ((_AngleValue < 0.0 && along > 0.0) || (_AngleValue > 0.0 && along < 0.0))
@@ -29,18 +34,18 @@ long QORSurfacicRotator::SetAngle(double angle, unsigned char valuate, unsigned 
 
   Update();
 
-  if (notify) SendNotificationToFather(0, QORSurfacicManipulatorNotification::ValueChange, nullptr, nullptr);
+  if (notify) SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::ValueChange, nullptr, nullptr);
   return S_OK;
 }
 
 QORNotification* QORSurfacicRotator::GetAngleModifyNotification() const
 {
-  return GetNotification(0, nullptr, nullptr);
+  return GetNotification(AngleHandle, nullptr, nullptr);
 }
 
 QORNotification* QORSurfacicRotator::GetInvertNotification() const
 {
-  return GetNotification(1, nullptr, nullptr);
+  return GetNotification(InvertHandle, nullptr, nullptr);
 }
 
 QORSurfacicManipSupport::Lock QORSurfacicRotator::LockOf(int target)
@@ -55,7 +60,12 @@ QORSurfacicManipSupport::Lock QORSurfacicRotator::LockOf(int target)
 long QORSurfacicRotator::SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked,
                                              const unsigned char& update)
 {
-  if (QORSurfacicManipSupport::ApplyLock(LockOf(type), locked) && update) Update();
+  const QORSurfacicManipSupport::Lock lock = LockOf(type);
+  if (!QORSurfacicManipSupport::ApplyLock(lock, locked)) return S_OK;
+  if (QORSurfacicManipSupport::CutDragOnLock(_OpenDrag, _CutDrag, type, *lock.Effective))
+    CutDragForLock();
+  else if (update)
+    Update();
   return S_OK;
 }
 
@@ -77,8 +87,8 @@ void QORSurfacicRotator::LockUnlockManipulatorCB(QORCommand*, QORNotification*, 
 {
   // The menu item carries the target less one. The redraw waits for the next display update, at the latest
   // when the menu closes.
-  const int target = QORSurfacicManipSupport::ClientDataAsInt(data) + 1;
-  if (target != AngleManip && target != InvertManip) return;
+  const int target = _Handles->LockTargetOfItem(data);
+  if (!target) return;
   const QORSurfacicManipType type = static_cast<QORSurfacicManipType>(target);
   SetUserLockMode(type, !*LockOf(type).User);
 }
@@ -88,7 +98,7 @@ void QORSurfacicRotator::InvertManipulatorCB(QORCommand* sender, QORNotification
   QOR3DManipulator* manip = QORSurfacicManipSupport::AsManipulator(sender);
   StopCurrentAnimation();
 
-  if (!manip || manip != GetManip(1)) return;
+  if (!manip || manip != GetManip(InvertHandle)) return;
 
   if (_InvertLocked)
   {
@@ -108,12 +118,12 @@ void QORSurfacicRotator::InvertManipulatorCB(QORCommand* sender, QORNotification
     SetReferenceAxis(reversed, 1);
   }
 
-  SendNotificationToFather(1, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
+  SendNotificationToFather(InvertHandle, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
 }
 
 void QORSurfacicRotator::StopCurrentAnimation()
 {
-  QORSurfacicManipSupport::StopAnimation(_CurrentAnimation);
+  _Handles->StopAnimation();
 }
 
 unsigned char QORSurfacicRotator::SetLabel(const QORUnicodeString& label, unsigned char showValue, unsigned char update)

@@ -1,11 +1,16 @@
 #include "QORSurfacicTranslator.h"
+#include "framework/QORSurfacicBoundValue.h"
+#include "framework/QORSurfacicHandleTable.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "commands/QORInteractionNotifications.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
 #include "visu/QORViewer.h"
 #include "visu/QORReps.h"
 #include <cmath>
+
+using namespace QORTranslatorSlot;
 
 QOR_DEFINE_METACLASS(QORSurfacicTranslator, QORSurfacicManipulator, "QORNull", QOR_SURFACIC_LIBRARY)
 
@@ -15,7 +20,7 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
                                              unsigned char useInvertManip, unsigned char useAngle3DManip,
                                              const QORIUbrParm_var& lengthParm, const QORIUbrParm_var& xParm,
                                              const QORIUbrParm_var& yParm, const QORIUbrParm_var& zParm)
-  : QORSurfacicManipulator(name, father, 4, 2, 4),
+  : QORSurfacicManipulator(name, father, HandleCount, PieceCount, HandleCount),
     _TranslationAnimFrames(nullptr), _InversionAnimFrames(nullptr), _Rotation3DAnimFrames(nullptr),
     _UseLengthManip(useLengthManip), _UseInvertManip(useInvertManip), _UseAngle3DManip(useAngle3DManip),
     _Origin(0, 0, 0), _CurrentDirection(1, 0, 0), _ReferenceDirection(1, 0, 0), _LengthValue(0.0),
@@ -25,18 +30,37 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
     _InvertUserLock(0), _Angle3DUserLock(0), _DragStartPoint(), _DragStartDirection(0, 0, 0),
     _LengthHandlePosition(), _LabelPosition(), _Angle3DHandlePosition(), _LengthParm(lengthParm), _XParm(xParm),
     _YParm(yParm), _ZParm(zParm), _LengthEditor(nullptr), _CurrentAnimation(nullptr), _ViewerCallbackId(0),
-    _CoordinatesColor(DISTANCE_DEFAULT_COLOR), _ViewerPublisher(nullptr), _TornDown(0)
+    _CoordinatesColor(DISTANCE_DEFAULT_COLOR), _ViewerPublisher(nullptr), _TornDown(0), _OpenDrag(0), _CutDrag(0)
 {
-  SetNotification(0, QORSurfacicNotificationPrototypes::TranslatorLength());
-  SetNotification(1, QORSurfacicNotificationPrototypes::TranslatorInvert());
-  SetNotification(2, QORSurfacicNotificationPrototypes::TranslatorLengthLabel());
-  SetNotification(3, QORSurfacicNotificationPrototypes::TranslatorAngle3D());
+  SetNotification(LengthHandle, QORSurfacicNotificationPrototypes::TranslatorLength());
+  SetNotification(InvertHandle, QORSurfacicNotificationPrototypes::TranslatorInvert());
+  SetNotification(Label, QORSurfacicNotificationPrototypes::TranslatorLengthLabel());
+  SetNotification(DirectionHandle, QORSurfacicNotificationPrototypes::TranslatorAngle3D());
 
-  _TranslationAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicTranslationAnim", TranslationFrameCount);
-  _InversionAnimFrames = QORSurfacicManipSupport::LoadFrames("I_SurfacicInversionAnim", InversionFrameCount);
-  _Rotation3DAnimFrames = QORSurfacicManipSupport::LoadFrames("I_Surfacic3DRotationAnim", Rotation3DFrameCount);
+  const NotificationMethod length = QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB);
+  // Each handle has its own animation; the label drags the length as the length handle does (and obeys its
+  // lock) and highlights without one.
+  const QORSurfacicHandleTable::Handle handles[HandleCount] = {
+    {QOR3DManipulator::TranslationAlongDirection, 1, length, nullptr, nullptr,
+     QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLengthContextMenu), &_TranslationAnimFrames,
+     "I_SurfacicTranslationAnim", TranslationFrameCount, LengthManip},
+    {QOR3DManipulator::ClickOnly, 1, nullptr, QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::InvertManipulatorCB),
+     nullptr, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateInvertContextMenu), &_InversionAnimFrames,
+     "I_SurfacicInversionAnim", InversionFrameCount, InvertManip},
+    {QOR3DManipulator::TranslationAlongDirection, _UseLengthManip, length, nullptr,
+     QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
+     QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLabelContextMenu), nullptr, nullptr, 0, LengthManip},
+    {QOR3DManipulator::RotationAboutPoint, _UseAngle3DManip,
+     QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB), nullptr, nullptr,
+     QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateAngle3DContextMenu), &_Rotation3DAnimFrames,
+     "I_Surfacic3DRotationAnim", Rotation3DFrameCount, Angle3DManip}};
+  _Handles.reset(new QORSurfacicHandleTable(*this, handles, HandleCount, _CurrentAnimation,
+                                            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB),
+                                            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LockUnlockManipulatorCB),
+                                            "LockUnlockButton"));
 
-  _LengthStored = QORIParmAsStored_var(_LengthParm);
+  _LengthBinding.reset(new QORSurfacicBoundValue<QORRulerDecoratedLengthEditor>(
+    _LengthParm, _LengthStored, _LengthValue, _LengthStep, _LengthEditor));
   if (_LengthParm)
   {
     // A length that is not of the dictionary's length type (a plain real, say) has no natural zero on screen:
@@ -63,12 +87,6 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
                                                 QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeXYZCB), AsClientData(i));
   }
 
-  if (_LengthStored)
-  {
-    double value = _LengthStored->ValueAsDouble();
-    _LengthValue = std::isfinite(value) ? value : 0.0;
-  }
-
   QORMathVector reference;
   GetReferenceDirection(reference);
   // Three zero (or unusable) coordinates leave no direction at all: the arrow then draws nothing until a
@@ -78,10 +96,7 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
   _ReferenceDirection = reference;
   _CurrentDirection = (_LengthValue < 0.0) ? -_ReferenceDirection : _ReferenceDirection;
 
-  SetContextMenu(0, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLengthContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(1, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateInvertContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(3, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateAngle3DContextMenu), 0, nullptr, nullptr, nullptr, 0);
-  SetContextMenu(2, 1, QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateLabelContextMenu), 0, nullptr, nullptr, nullptr, 0);
+  _Handles->RegisterMenus();
 
   InitCommand(1);
 
@@ -111,58 +126,16 @@ void QORSurfacicTranslator::ReleaseOwnResources()
   _TornDown = 1;
 
   QORSurfacicManipSupport::UnsubscribeViewer(this, _ViewerPublisher, _ViewerCallbackId);
-  QORSurfacicManipSupport::ReleaseParameter(this, _LengthParm);
+  _LengthBinding->Release(this);
   QORSurfacicManipSupport::ReleaseParameter(this, _XParm);
   QORSurfacicManipSupport::ReleaseParameter(this, _YParm);
   QORSurfacicManipSupport::ReleaseParameter(this, _ZParm);
-  QORSurfacicManipSupport::ReleaseRuler(_LengthEditor);
-  StopCurrentAnimation();
-  QORSurfacicManipSupport::ReleaseFrames(_TranslationAnimFrames, TranslationFrameCount);
-  QORSurfacicManipSupport::ReleaseFrames(_InversionAnimFrames, InversionFrameCount);
-  QORSurfacicManipSupport::ReleaseFrames(_Rotation3DAnimFrames, Rotation3DFrameCount);
+  _Handles->Release();
 }
 
 void QORSurfacicTranslator::CreateManipulators()
 {
-  struct Wiring
-  {
-    int Style;
-    unsigned char Wanted;
-  };
-  const Wiring wiring[4] = {{1, 1}, {0, 1}, {1, _UseLengthManip}, {5, _UseAngle3DManip}};
-  auto hook = [&](QOR3DManipulator* manipulator, const QORSurfacicManipSupport::Subscriptions& subscriptions,
-                  NotificationMethod method) {
-    for (const QORSurfacicManipSupport::Subscription& s : subscriptions)
-      AddCB(manipulator, s.NotificationClassName, method, AsClientData(s.Mode));
-  };
-
-  for (int i = 0; i < 4; i++)
-  {
-    QOR3DRep* rep = GetManipRep(i);
-    if (!rep)
-    {
-      GetManip(i) = nullptr;
-      continue;
-    }
-    QOR3DManipulator* manipulator = new QOR3DManipulator(this, GetName(), rep, wiring[i].Style, 0);
-    GetManip(i) = manipulator;
-    if (!wiring[i].Wanted) continue;
-
-    if (i == 0 || i == 2)
-      hook(manipulator, QORSurfacicManipSupport::DragSubscriptions(),
-           QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LengthManipulatorCB));
-    else if (i == 1)
-      AddCB(manipulator, QOREndManipulate::ClassName(),
-            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::InvertManipulatorCB), AsClientData(0));
-    else
-      hook(manipulator, QORSurfacicManipSupport::DragSubscriptions(),
-           QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB));
-    hook(manipulator, QORSurfacicManipSupport::HighlightSubscriptions(),
-         QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB));
-    if (i == 2)
-      AddCB(manipulator, QOREdit::ClassName(), QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::EditLengthCB),
-            AsClientData(0));
-  }
+  _Handles->CreateManipulators();
 }
 
 void QORSurfacicTranslator::UpdateManipulators()
@@ -171,19 +144,19 @@ void QORSurfacicTranslator::UpdateManipulators()
   const QORMathTransformation& matrix = GetModelMatrix();
   const QORMathVector direction = identity ? _CurrentDirection : matrix * _CurrentDirection;
 
-  QOR3DManipulator* length = GetManip(0);
+  QOR3DManipulator* length = GetManip(LengthHandle);
   if (length)
   {
     length->SetPosition(QORMathAxis(identity ? _LengthHandlePosition : matrix * _LengthHandlePosition));
     length->SetTranslationDirection(QORMathDirection(direction));
   }
-  QOR3DManipulator* label = GetManip(2);
+  QOR3DManipulator* label = GetManip(Label);
   if (label)
   {
     label->SetPosition(QORMathAxis(identity ? _LabelPosition : matrix * _LabelPosition));
     label->SetTranslationDirection(QORMathDirection(direction));
   }
-  QOR3DManipulator* angle3D = GetManip(3);
+  QOR3DManipulator* angle3D = GetManip(DirectionHandle);
   if (angle3D)
   {
     angle3D->SetPosition(QORMathAxis(identity ? _Angle3DHandlePosition : matrix * _Angle3DHandlePosition));

@@ -1,7 +1,10 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include <cmath>
+
+using namespace QORTranslatorSlot;
 
 namespace
 {
@@ -75,7 +78,7 @@ void QORSurfacicTranslator::ChangeXYZCB(const char*, void*, QORNotification*, vo
 
 QORNotification* QORSurfacicTranslator::GetAngle3DModifyNotification() const
 {
-  return GetNotification(3, nullptr, nullptr);
+  return GetNotification(DirectionHandle, nullptr, nullptr);
 }
 
 unsigned char QORSurfacicTranslator::SnapDirection(QORMathVector& direction)
@@ -107,7 +110,8 @@ void QORSurfacicTranslator::Angle3DManipulatorCB(QORCommand* sender, QORNotifica
   QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
   const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
-  if (!manipulator || manipulator != GetManip(3)) return;
+  if (!manipulator || manipulator != GetManip(DirectionHandle)) return;
+  if (QORSurfacicManipSupport::IgnoreCutDrag(_CutDrag, Angle3DManip, mode)) return;
 
   if (_Angle3DLocked)
   {
@@ -123,12 +127,21 @@ void QORSurfacicTranslator::Angle3DManipulatorCB(QORCommand* sender, QORNotifica
   if (direction.IsFinite())
   {
     _CoordinatesColor = SnapDirection(direction) ? SnappedColor : DISTANCE_DEFAULT_COLOR;
-    SetReferenceDirection(direction, 1, 1);
+    // The rebuild below is the step's only one.
+    SetReferenceDirection(direction, 1, 0);
   }
 
-  if (mode == QORSurfacicManipulatorNotification::BeginManipulate) _ShowCoordinates = 1;
-  else if (mode == QORSurfacicManipulatorNotification::EndManipulate) _ShowCoordinates = 0;
+  if (mode == QORSurfacicManipulatorNotification::BeginManipulate)
+  {
+    _ShowCoordinates = 1;
+    _OpenDrag = Angle3DManip;
+  }
+  else if (mode == QORSurfacicManipulatorNotification::EndManipulate)
+  {
+    _ShowCoordinates = 0;
+    _OpenDrag = 0;
+  }
   Update();
 
-  SendNotificationToFather(3, mode, sender, notification);
+  SendNotificationToFather(DirectionHandle, mode, sender, notification);
 }

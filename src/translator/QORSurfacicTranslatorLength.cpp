@@ -1,8 +1,12 @@
 #include "QORSurfacicTranslator.h"
+#include "framework/QORSurfacicBoundValue.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include "interaction/QORRulerEditors.h"
 #include <cmath>
+
+using namespace QORTranslatorSlot;
 
 namespace
 {
@@ -20,7 +24,7 @@ QORMathPoint QORSurfacicTranslator::CalcArrowHeadPosition()
 
 unsigned char QORSurfacicTranslator::HasLengthValueChanged()
 {
-  return QORSurfacicManipSupport::HasValueChanged(_LengthStored, _LengthValue);
+  return _LengthBinding->ChangedFromOutside();
 }
 
 void QORSurfacicTranslator::ShowLengthRuler(double length)
@@ -36,7 +40,8 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
   QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
   const QORSurfacicManipulatorNotification::ManipulationMode mode = QORSurfacicManipSupport::ModeOf(data);
   if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StopCurrentAnimation();
-  if (!manipulator || (manipulator != GetManip(0) && manipulator != GetManip(2))) return;
+  if (!manipulator || (manipulator != GetManip(LengthHandle) && manipulator != GetManip(Label))) return;
+  if (QORSurfacicManipSupport::IgnoreCutDrag(_CutDrag, LengthManip, mode)) return;
 
   if (_LengthLocked)
   {
@@ -51,7 +56,8 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
     _DragStartPoint = GrabbedPoint(manipulator);
     GetLength(_DragStartLength);
     _DragStartDirection = _CurrentDirection;
-    QORSurfacicManipSupport::ReadStep(_LengthParm, _LengthStep);
+    _LengthBinding->ReadStep();
+    _OpenDrag = LengthManip;
     break;
   }
   case QORSurfacicManipulatorNotification::Manipulate:
@@ -70,34 +76,25 @@ void QORSurfacicTranslator::LengthManipulatorCB(QORCommand* sender, QORNotificat
     if (!std::isfinite(length)) return;
     const unsigned char changed = (current != length);
 
-    if (!_LengthEditor)
-    {
-      _LengthEditor = new QORRulerDecoratedLengthEditor(this, nullptr, nullptr);
-      QORSurfacicManipSupport::PrepareRuler(_LengthEditor);
-      _LengthEditor->SetRulerOffset(RulerOffset);
-      _LengthEditor->ForceModelToUnitConversionRatio(1.0 / _ScaleValue);
-      _LengthEditor->Build();
-    }
-    _LengthEditor->SetGlobalVisibility(1);
-    ShowLengthRuler(length);
-    if (!QORSurfacicManipSupport::TakeRulerSnapping(_LengthEditor, _ScaleValue, length) && _LengthStep != 0.0)
-    {
-      length = QORSurfacicManipSupport::RoundToStep(length, _LengthStep);
-      ShowLengthRuler(length);
-    }
+    _LengthBinding->EnsureRuler(this, [this](QORRulerDecoratedLengthEditor& ruler) {
+      ruler.SetRulerOffset(RulerOffset);
+      ruler.ForceModelToUnitConversionRatio(1.0 / _ScaleValue);
+    });
+    auto show = [this](QORRulerDecoratedLengthEditor&, double value) { ShowLengthRuler(value); };
+    length = _LengthBinding->SnapOrStep(length, _ScaleValue, show);
 
     if (!changed) return;
     SetLength(length, 1, 0);
-    // The parameter may have corrected the value (its range): the ruler shows what it holds.
-    if (_LengthValue != length) ShowLengthRuler(_LengthValue);
-    SendNotificationToFather(0, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
+    _LengthBinding->ShowCorrection(length, show);
+    SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
     break;
   }
   case QORSurfacicManipulatorNotification::EndManipulate:
   {
-    if (_LengthEditor) _LengthEditor->SetGlobalVisibility(0);
+    _OpenDrag = 0;
+    _LengthBinding->HideRuler();
     UpdateDisplay();
-    SendNotificationToFather(0, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
+    SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
     break;
   }
   default:
@@ -117,8 +114,9 @@ void QORSurfacicTranslator::ChangeLengthCB(const char*, void*, QORNotification*,
   {
     double value = 0.0;
     GetLength(value);
-    SetLength(value, 0, 0);
-    Update();
+    // SetLength rebuilds; a value it refuses (not a number) still leaves the display to redraw what the
+    // parameter now holds.
+    if (SetLength(value, 0, 0) != S_OK) Update();
   }
 }
 
@@ -127,5 +125,5 @@ void QORSurfacicTranslator::EditLengthCB(QORCommand* sender, QORNotification* no
   if (!sender) return;
   // The typed value comes back through the parameter's change events.
   if (_LengthParm) QORSurfacicManipSupport::OpenParameterEdit(_LengthParm);
-  SendNotificationToFather(0, QORSurfacicManipulatorNotification::Edit, sender, notification);
+  SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::Edit, sender, notification);
 }

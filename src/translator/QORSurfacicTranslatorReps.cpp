@@ -1,12 +1,19 @@
 #include "QORSurfacicTranslator.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
+#include "primitives/QORSurfacic3DManipulatorPointGP.h"
 #include "primitives/QORSurfacicRepBuilders.h"
 #include "dialogs/QORDialogs.h"
 #include "visu/QORReps.h"
 #include <cmath>
 
+using namespace QORTranslatorSlot;
+
 namespace
 {
+// Where a handle sits along its piece.
+using Place = QORSurfacic3DManipulatorPointGP;
+
 const unsigned int HighlightColor = 251;
 // Size of the arrow when it only carries the invert handle: a label offset and a head, in screen units.
 const double ScreenOnlyArrowSize = 12.0 + 6.0;
@@ -45,21 +52,21 @@ void QORSurfacicTranslator::UpdateReps()
 
   if (arrowIsInvertHandle)
   {
-    QOR3DRep* rep = GetManipRep(1);
+    QOR3DRep* rep = GetManipRep(InvertHandle);
     BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle,
                             color, rep);
-    SetManipRep(1, rep);
+    SetManipRep(InvertHandle, rep);
   }
   else
   {
-    QOR3DRep* rep = GetRep(0);
+    QOR3DRep* rep = GetRep(Arrow);
     BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle,
                             color, rep);
-    SetRep(0, rep);
+    SetRep(Arrow, rep);
   }
 
   // A handle of manipulator slot, of the point primitive's kind; returns where it was placed.
-  auto buildHandle = [&](int slot, int kind, unsigned char locked) {
+  auto buildHandle = [&](int slot, Place::PointMode kind, unsigned char locked) {
     QOR3DRep* handle = GetManipRep(slot);
     const QORMathPoint position = BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, kind,
                                                           handle, _Highlighted, locked);
@@ -69,21 +76,23 @@ void QORSurfacicTranslator::UpdateReps()
 
   if (_UseLengthManip)
   {
-    _LengthHandlePosition = buildHandle(0, 0, _LengthLocked);
+    _LengthHandlePosition = buildHandle(LengthHandle, Place::BarEnd, _LengthLocked);
 
     const QORUnicodeString text = QORSurfacicManipSupport::LabelText(_Label, _LengthParm, _ShowValueInLabel);
-    QOR3DRep* label = GetManipRep(2);
+    QOR3DRep* label = GetManipRep(Label);
     _LabelPosition = BuildTranslatorTextRep(text, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
-    SetManipRep(2, label);
+    SetManipRep(Label, label);
   }
 
-  if (_UseInvertManip && (_UseLengthManip || _UseAngle3DManip)) buildHandle(1, inModelUnits ? 1 : 2, _InvertLocked);
+  if (_UseInvertManip && (_UseLengthManip || _UseAngle3DManip))
+    buildHandle(InvertHandle, inModelUnits ? Place::BeforeTip : Place::AfterStart, _InvertLocked);
 
-  if (_UseAngle3DManip) _Angle3DHandlePosition = buildHandle(3, 3, _Angle3DLocked);
+  if (_UseAngle3DManip)
+    _Angle3DHandlePosition = buildHandle(DirectionHandle, Place::Tip, _Angle3DLocked);
 
   if (!_ShowCoordinates)
   {
-    SetRep(1, nullptr);
+    SetRep(CoordinateBox, nullptr);
     return;
   }
   const QORUnicodeString textX = CoordinateText(_XParm, "QORSurfacicTranslator.XCoord");
@@ -91,8 +100,8 @@ void QORSurfacicTranslator::UpdateReps()
   const QORUnicodeString textZ = CoordinateText(_ZParm, "QORSurfacicTranslator.ZCoord");
   // The box spans the signed length: a negative length puts its far corner behind the origin.
   const QORMathPoint corner = CalcArrowHeadPosition();
-  QOR3DRep* box = GetRep(1);
+  QOR3DRep* box = GetRep(CoordinateBox);
   BuildCoordinateBoxRep(_Origin, corner, textX, textY, textZ, _CoordinatesColor, DISTANCE_DEFAULT_THICKNESS,
                         DISTANCE_DEFAULT_LINESTYLE, box);
-  SetRep(1, box);
+  SetRep(CoordinateBox, box);
 }

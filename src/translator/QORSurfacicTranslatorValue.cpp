@@ -1,11 +1,16 @@
 #include "QORSurfacicTranslator.h"
+#include "framework/QORSurfacicBoundValue.h"
+#include "framework/QORSurfacicHandleTable.h"
 #include "framework/QORSurfacicManipSupport.h"
+#include "framework/QORSurfacicSlots.h"
 #include "interaction/QOR3DManipulator.h"
 #include <cmath>
 
+using namespace QORTranslatorSlot;
+
 long QORSurfacicTranslator::GetLength(double& length) const
 {
-  return QORSurfacicManipSupport::ReadValue(_LengthStored, length);
+  return _LengthBinding->Read(length);
 }
 
 long QORSurfacicTranslator::SetLength(double length, unsigned char valuate, unsigned char notify)
@@ -13,26 +18,25 @@ long QORSurfacicTranslator::SetLength(double length, unsigned char valuate, unsi
   if (!std::isfinite(length)) return E_FAIL;
   if (length == _LengthValue) return S_OK;
 
-  // The write may raise the parameter's change event at once; ChangeLengthCB then takes the value without
-  // writing it back, so the exchange stops after one nested call.
-  QORSurfacicManipSupport::WriteValue(_LengthParm, _LengthStored, length, valuate, _LengthValue);
+  // The change event the write raises at once is the translator's own: ChangeLengthCB leaves it alone.
+  _LengthBinding->Write(length, valuate);
 
   const double sense = _CurrentDirection * _ReferenceDirection;
   if ((_LengthValue < 0.0 && sense > 0.0) || (_LengthValue > 0.0 && sense < 0.0)) _CurrentDirection = -_CurrentDirection;
 
   Update();
-  if (notify) SendNotificationToFather(0, QORSurfacicManipulatorNotification::ValueChange, nullptr, nullptr);
+  if (notify) SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::ValueChange, nullptr, nullptr);
   return S_OK;
 }
 
 QORNotification* QORSurfacicTranslator::GetLengthModifyNotification() const
 {
-  return GetNotification(0, nullptr, nullptr);
+  return GetNotification(LengthHandle, nullptr, nullptr);
 }
 
 QORNotification* QORSurfacicTranslator::GetInvertNotification() const
 {
-  return GetNotification(1, nullptr, nullptr);
+  return GetNotification(InvertHandle, nullptr, nullptr);
 }
 
 long QORSurfacicTranslator::SetInvertDirectionMode(const unsigned char& mode)
@@ -87,7 +91,12 @@ QORSurfacicManipSupport::Lock QORSurfacicTranslator::LockOf(int target)
 long QORSurfacicTranslator::SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked,
                                                 const unsigned char& update)
 {
-  if (QORSurfacicManipSupport::ApplyLock(LockOf(type), locked) && update) Update();
+  const QORSurfacicManipSupport::Lock lock = LockOf(type);
+  if (!QORSurfacicManipSupport::ApplyLock(lock, locked)) return S_OK;
+  if (QORSurfacicManipSupport::CutDragOnLock(_OpenDrag, _CutDrag, type, *lock.Effective))
+    CutDragForLock(type);
+  else if (update)
+    Update();
   return S_OK;
 }
 
@@ -108,8 +117,8 @@ long QORSurfacicTranslator::SetUserLockMode(const QORSurfacicManipType& type, co
 void QORSurfacicTranslator::LockUnlockManipulatorCB(QORCommand*, QORNotification*, void* data)
 {
   // The menu item carries the target less one. The redraw comes with the end of the context menu.
-  const int target = QORSurfacicManipSupport::ClientDataAsInt(data) + 1;
-  if (target != LengthManip && target != InvertManip && target != Angle3DManip) return;
+  const int target = _Handles->LockTargetOfItem(data);
+  if (!target) return;
   const QORSurfacicManipType type = static_cast<QORSurfacicManipType>(target);
   SetUserLockMode(type, !*LockOf(type).User);
 }
@@ -118,7 +127,7 @@ void QORSurfacicTranslator::InvertManipulatorCB(QORCommand* sender, QORNotificat
 {
   QOR3DManipulator* manipulator = QORSurfacicManipSupport::AsManipulator(sender);
   StopCurrentAnimation();
-  if (!manipulator || manipulator != GetManip(1)) return;
+  if (!manipulator || manipulator != GetManip(InvertHandle)) return;
   if (_InvertLocked)
   {
     Update();
@@ -132,10 +141,21 @@ void QORSurfacicTranslator::InvertManipulatorCB(QORCommand* sender, QORNotificat
   }
   else
     SetReferenceDirection(-_ReferenceDirection, 1, 1);
-  SendNotificationToFather(1, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
+  SendNotificationToFather(InvertHandle, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
+}
+
+void QORSurfacicTranslator::CutDragForLock(int target)
+{
+  // The father has heard the begin and the moves: it hears the end now, for a father that groups a drag into
+  // one undo step would otherwise be left with it open. What the drag showed goes with it.
+  const int slot = target == Angle3DManip ? DirectionHandle : LengthHandle;
+  _LengthBinding->HideRuler();
+  _ShowCoordinates = 0;
+  Update();
+  SendNotificationToFather(slot, QORSurfacicManipulatorNotification::EndManipulate, nullptr, nullptr);
 }
 
 void QORSurfacicTranslator::StopCurrentAnimation()
 {
-  QORSurfacicManipSupport::StopAnimation(_CurrentAnimation);
+  _Handles->StopAnimation();
 }

@@ -7,6 +7,9 @@
 
 namespace
 {
+// A cursor resting on a handle sees its first frame this soon; one merely passing over it sees nothing.
+const double FirstDelay = 0.3;
+
 // Frames told apart by their width: frame k is (k + 1) pixels wide.
 class QORManipAnimation : public QORHostFixture
 {
@@ -42,8 +45,8 @@ protected:
     _Start = Clock();
     return animation;
   }
-  // The frame shown, by number, or -1 for none. The first cycle starts 0.75 s after the first wake-up and lasts
-  // 2 s, so progress p is reached at 0.75 + p / 50 seconds.
+  // The frame shown, by number, or -1 for none. The first cycle starts FirstDelay after the first wake-up and
+  // lasts 2 s, so progress p is reached at FirstDelay + p / 50 seconds.
   static int Shown(QORSurfacicManipAnimation* animation)
   {
     QORSurfacicManipToolTip* tip = animation->GetToolTip();
@@ -66,8 +69,9 @@ TEST_F(QORManipAnimation, FrameBandsFollowTheProgress)
   };
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.progress);
     QORSurfacicManipAnimation* animation = Run(c.frames, c.nullIndex);
-    At(0.75 + c.progress / 50.0);
+    At(FirstDelay + c.progress / 50.0);
     EXPECT_EQ(Shown(animation), c.shown) << c.frames << " frames at " << c.progress;
     animation->End();
     Tick(0.0); // the viewer drops the ended animation
@@ -79,11 +83,11 @@ TEST_F(QORManipAnimation, FrameBandsFollowTheProgress)
 TEST_F(QORManipAnimation, LoopsWithoutTheFirstDelay)
 {
   QORSurfacicManipAnimation* animation = Run(4);
-  At(0.75 + 99.0 / 50.0);
+  At(FirstDelay + 99.0 / 50.0);
   EXPECT_EQ(Shown(animation), 3);
-  At(2.75); // the cycle ran out: progress 0 starts the next
+  At(FirstDelay + 2.05); // the cycle ran out: progress 0 starts the next
   EXPECT_NE(animation->GetToolTip(), nullptr);
-  At(2.75 + 0.3);
+  At(FirstDelay + 2.05 + 0.3);
   EXPECT_EQ(Shown(animation), 0) << "15 percent into the second cycle, with no delay";
   animation->End();
   Tick(0.0);
@@ -98,10 +102,9 @@ TEST_F(QORManipAnimation, TooltipLivesFromStartToEnd)
   EXPECT_EQ(tip->GetFather(), Viz());
   EXPECT_EQ(Viz()->GetDrawViews().size(), 1u);
 
-  // A copy per frame: the caller's images stay its own.
-  EXPECT_NE(animation->GetFrame(1), _Images[1]);
-  EXPECT_EQ(animation->GetFrame(1)->GetWidth(), 2);
-  EXPECT_EQ(_Images[1]->GetRefCount(), 1u);
+  // The caller's frames are shared, not copied: one more reference each, whatever the pictures' size.
+  EXPECT_EQ(animation->GetFrame(1), _Images[1]);
+  EXPECT_EQ(_Images[1]->GetRefCount(), 2u);
 
   animation->SetFrames(nullptr); // no frames, and no tooltip any more
   EXPECT_EQ(animation->GetFrame(0), nullptr);
@@ -134,16 +137,26 @@ TEST_F(QORManipAnimation, TooltipPaintsItsImageBesideTheCursor)
   EXPECT_EQ(tip->SetImage(image), S_OK) << "the same image again keeps it";
   EXPECT_EQ(image->GetRefCount(), 2u);
 
+  // Drawn with its larger side 32 pixels at a display scale factor of 1 (readable beside the cursor, at least
+  // 24), 15 pixels right of the cursor, both scaled with the factor.
   Viz()->SetMousePosition(100.f, 50.f);
-  QORRecordingRender render(Viewpoint(), 800, 600);
-  tip->Paint(render);
-  ASSERT_EQ(render.GetCalls().size(), 1u);
-  const QORRecordedCall& call = render.GetCalls()[0];
-  EXPECT_EQ(call.CallKind, QORRecordedCall::ScreenImage);
-  EXPECT_FLOAT_EQ(call.Points[0], 115.f);
-  EXPECT_FLOAT_EQ(call.Points[1], 50.f);
-  EXPECT_FLOAT_EQ(call.ImageScale, 0.5f);
-  EXPECT_EQ(call.ImageWidth, 8);
+  struct Row { float Factor; float X; float Scale; } rows[] = {{1.f, 115.f, 4.f}, {2.f, 130.f, 8.f}, {1.5f, 122.5f, 6.f}};
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.Factor);
+    Viewer()->GetSupport().SetDisplayScaleFactor(row.Factor);
+    QORRecordingRender render(Viewpoint(), 800, 600);
+    tip->Paint(render);
+    ASSERT_EQ(render.GetCalls().size(), 1u);
+    const QORRecordedCall& call = render.GetCalls()[0];
+    EXPECT_EQ(call.CallKind, QORRecordedCall::ScreenImage);
+    EXPECT_FLOAT_EQ(call.Points[0], row.X);
+    EXPECT_FLOAT_EQ(call.Points[1], 50.f);
+    EXPECT_FLOAT_EQ(call.ImageScale, row.Scale);
+    EXPECT_GE(call.ImageScale * 8.f, 24.f * row.Factor);
+    EXPECT_EQ(call.ImageWidth, 8);
+  }
+  Viewer()->GetSupport().SetDisplayScaleFactor(1.f);
 
   tip->OnLeave();
   EXPECT_EQ(tip->GetVisibility(), 0);
@@ -154,6 +167,27 @@ TEST_F(QORManipAnimation, TooltipPaintsItsImageBesideTheCursor)
   EXPECT_EQ(image->GetRefCount(), 1u);
   image->Release();
   Idle();
+}
+
+// A host whose clock stands still never reaches the tick at which the viewer drops ended animations: an ended
+// hover must let its frames go at once, or every hover keeps its frames.
+TEST_F(QORManipAnimation, EndedAnimationLetsItsFramesGoAtOnce)
+{
+  QORSurfacicManipAnimation* animation = Run(3);
+  At(FirstDelay + 10.0 / 50.0);
+  ASSERT_EQ(Shown(animation), 0);
+  EXPECT_EQ(_Images[0]->GetRefCount(), 3u) << "the caller, the animation and the tooltip";
+  animation->End(); // no tick follows
+  for (int k = 0; k < 3; k++)
+  {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(animation->GetFrame(k), nullptr);
+    EXPECT_EQ(_Images[static_cast<size_t>(k)]->GetRefCount(), 1u);
+  }
+  EXPECT_EQ(animation->GetToolTip(), nullptr);
+  EXPECT_EQ(Viz()->GetAnimationCount(), 1) << "the viewer drops it at its next tick";
+  Tick(0.0);
+  EXPECT_EQ(Viz()->GetAnimationCount(), 0);
 }
 
 TEST_F(QORManipAnimation, SupportStartsAndStopsTheHighlight)

@@ -128,12 +128,13 @@ TEST_F(QORManipulatorContextMenu, SeparatorOnlyBetweenOwnAndClientItems)
   };
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(testing::Message() << c.items << " own items, builder " << static_cast<int>(c.builder) << ", client " << c.client);
     QORFrameTestManip::Config config = c.client ? WithClient(c.items) : QORFrameTestManip::Config();
     config.ItemsPerMenu = c.items;
     config.WithBuilder = c.builder;
     QORFrameTestManip* m = Make(config);
     QORDlgContextualMenu* menu = Open(m, 0);
-    EXPECT_EQ(Names(menu), c.children) << c.items << int(c.builder) << c.client;
+    EXPECT_EQ(Names(menu), c.children) << c.items << static_cast<int>(c.builder) << c.client;
     EXPECT_EQ(QORFrameTestManip::_pCtxMenuItemSeparator, nullptr);
     EXPECT_EQ(QORFrameTestManip::_CtxMenuLastManipID, 0) << "the slot is recorded even without own items";
     m->GetManip(0)->SendEndContext(nullptr);

@@ -34,8 +34,10 @@ TEST_F(QORManipulatorDisplay, ShowModeHidesAndShowsOnChangeOnly)
     {2, 0, 1}, // another nonzero byte counts as a change and shows again
     {1, 0, 1},
   };
-  for (const Step& s : steps)
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++)
   {
+    const Step& s = steps[i];
+    SCOPED_TRACE(testing::Message() << "step " << i << ": show mode " << static_cast<int>(s.mode));
     EXPECT_EQ(m->SetShowMode(s.mode), S_OK);
     for (QOR3DRep* rep : AllReps(m))
     {
@@ -52,8 +54,10 @@ TEST_F(QORManipulatorDisplay, PickModeTogglesPickability)
 {
   QORFrameTestManip* m = Make();
   struct Step { unsigned char mode; bool pickable; int updates; } steps[] = {{0, false, 1}, {0, false, 0}, {7, true, 1}};
-  for (const Step& s : steps)
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++)
   {
+    const Step& s = steps[i];
+    SCOPED_TRACE(testing::Message() << "step " << i << ": pick mode " << static_cast<int>(s.mode));
     EXPECT_EQ(m->SetPickMode(s.mode), S_OK);
     for (QOR3DRep* rep : AllReps(m)) EXPECT_EQ(rep->IsPickable() != 0, s.pickable) << int(s.mode);
     EXPECT_EQ(ISO()->TakeUpdateCount(), s.updates);
@@ -105,6 +109,7 @@ TEST_F(QORManipulatorDisplay, HandlesAtTheOrdinaryPriorityAreRaised)
   struct Case { unsigned int start; unsigned int handle; } cases[] = {{4, 9}, {10, 10}, {0, 0}, {9, 9}};
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(testing::Message() << "priority " << c.start);
     QORFrameTestManip::Config config;
     config.Priority = c.start;
     QORFrameTestManip* m = Make(config);

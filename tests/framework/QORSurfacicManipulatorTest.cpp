@@ -85,6 +85,7 @@ TEST_F(QORManipulatorBase, EveryFamilyChecksItsIndex)
   struct Case { int nbManip, nbRep, nbNotification; } cases[] = {{3, 1, 3}, {0, 0, 0}, {4, 2, 4}, {0, 2, 0}, {-2, -1, -5}};
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(testing::Message() << "slots " << c.nbManip << ", " << c.nbRep << ", " << c.nbNotification);
     QORFrameTestManip::Config config;
     config.NbManip = c.nbManip;
     config.NbRep = c.nbRep;

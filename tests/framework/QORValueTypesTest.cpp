@@ -18,6 +18,7 @@ TEST(QORSurfacicColor, PacksRGBAAndKeepsPaletteIndex)
   };
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(testing::Message() << "index " << c.index << ", RGBA " << std::hex << c.rgba);
     EXPECT_EQ(c.color.ColorIndex(), c.index);
     EXPECT_EQ(c.color.RGBA(), c.rgba);
   }
@@ -151,6 +152,7 @@ TEST(QORSurfacicMetaclasses, RegisterUnderTheLibraryWithTheirParents)
   };
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(c.name);
     ASSERT_NE(c.meta, nullptr);
     EXPECT_STREQ(c.meta->GetClassName(), c.name);
     EXPECT_STREQ(c.meta->GetLibraryName(), "QORSurfacicManipulators");

@@ -32,6 +32,7 @@ TEST(CoreSession, EveryPieceCanBeRemoved)
     ASSERT_EQ(layout, &session.GetLayout());
     ASSERT_NE(layout->GetCurrentWindow(), nullptr);
     EXPECT_EQ(layout->GetCurrentWindow()->GetViewer(), session.GetViewer());
+    EXPECT_EQ(QORFrmLayout::GetCurrentWindowViewer(), session.GetViewer());
     EXPECT_EQ(QORViewer::GetCurrentViewer(), session.GetViewer());
     EXPECT_EQ(QORFrmEditor::GetCurrentEditor(), &session.GetEditor());
     EXPECT_EQ(session.GetViewer()->GetISO(), session.GetEditor().GetISO());
@@ -39,10 +40,13 @@ TEST(CoreSession, EveryPieceCanBeRemoved)
 
     session.RemoveWindowViewer();
     EXPECT_EQ(layout->GetCurrentWindow()->GetViewer(), nullptr);
+    EXPECT_EQ(QORFrmLayout::GetCurrentWindowViewer(), nullptr);
     session.RemoveCurrentWindow();
     EXPECT_EQ(layout->GetCurrentWindow(), nullptr);
+    EXPECT_EQ(QORFrmLayout::GetCurrentWindowViewer(), nullptr);
     session.RemoveCurrentLayout();
     EXPECT_EQ(QORFrmLayout::GetCurrentLayout(), nullptr);
+    EXPECT_EQ(QORFrmLayout::GetCurrentWindowViewer(), nullptr);
     session.RemoveCurrentViewer();
     EXPECT_EQ(QORViewer::GetCurrentViewer(), nullptr);
     session.RemoveCurrentEditor();

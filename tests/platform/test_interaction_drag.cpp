@@ -367,3 +367,31 @@ TEST_F(InteractionDrag, NonFiniteOrZeroConstraintsAreRefused)
   EXPECT_NEAR(2.0, std::hypot(p.GetX(), p.GetY()), 1e-6);
   EXPECT_NEAR(0.0, p.GetZ(), 1e-6);
 }
+
+// The press makes one projector that holds the drag's constraint: a new line set mid-drag (as the library places
+// its manipulators after every step) is for the next drag; the projector goes with the drag's end.
+TEST_F(InteractionDrag, TheConstraintIsFrozenInTheProjectorMadeAtThePress)
+{
+  const QORMathLine axis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
+  const QORMathPoint h(2, 0, 0);
+  Make(QOR3DManipulator::RotationAboutLine, h)->SetRotationLine(axis);
+  EXPECT_EQ(nullptr, _M->GetProjector());
+  PressOn(h);
+  const QORDragProjector* projector = _M->GetProjector();
+  ASSERT_NE(nullptr, projector);
+  EXPECT_EQ(QOR3DManipulator::RotationAboutLine, projector->GetStyle());
+  EXPECT_LT(projector->GetGrabbedPoint().DistanceTo(h), 1e-4);
+
+  _M->SetRotationLine(QORMathLine(QORMathPoint(5, 5, 0), QORMathVector(1, 0, 0)));
+  EXPECT_LT(MissAfterMoveTo(QORMathPoint(0, 2, 0)), 1.0);
+  EXPECT_LT(_M->GetPosition().GetOrigin().DistanceTo(QORMathPoint(0, 2, 0)), 1e-3) << "still about the first axis";
+  EXPECT_EQ(axis.GetOrigin(), _M->GetProjector()->GetLine().GetOrigin());
+  Mouse().Release(Mouse().GetMouseX(), Mouse().GetMouseY());
+  EXPECT_EQ(nullptr, _M->GetProjector());
+
+  // A click-only drag has nothing to project.
+  Reset();
+  Make(QOR3DManipulator::ClickOnly, h);
+  PressOn(h);
+  EXPECT_EQ(nullptr, _M->GetProjector());
+}

@@ -3,7 +3,9 @@
 #include "interaction/QORProjectors.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -94,48 +96,6 @@ TEST(InteractionProjectors, RayOnPlane)
   EXPECT_EQ(QORProjectCannot, QORProjectRayOnPlane(QORRay{{1, 2, 5}, {0, 0, -1}}, origin, QORMathVector(), result));
 }
 
-TEST(InteractionProjectors, RayOnCircle)
-{
-  // The circle of radius 2 about Z in the plane z = 0.
-  const QORMathLine zAxis(QORMathPoint(0, 0, 7), QORMathVector(0, 0, 1));
-  const QORMathPoint grabbed(2, 0, 0);
-  const double r2 = std::sqrt(2.0), r3 = std::sqrt(3.0);
-  const Case cases[] = {
-    {"inside the circle: out to the radius", {1, 1, 5}, {0, 0, -1}, QORProjectOk, {r2, r2, 0}},
-    {"outside the circle: in to the radius", {4, 0, 5}, {0, 0, -1}, QORProjectOk, {2, 0, 0}},
-    {"oblique", {-3, 0, 5}, {1, 0, -1}, QORProjectOk, {2, 0, 0}},
-    {"through the centre", {0, 0, 5}, {0, 0, -1}, QORProjectCannot, {}},
-    {"plane behind the eye", {1, 1, 5}, {0, 0, 1}, QORProjectCannot, {}},
-    {"edge-on: the cylinder, nearer hit", {1, -10, 0}, {0, 1, 0}, QORProjectOk, {1, -r3, 0}},
-    {"edge-on above the plane: back into it", {1, -10, 3}, {0, 1, 0}, QORProjectOk, {1, -r3, 0}},
-    {"edge-on from inside the cylinder", {1, 0, 3}, {0, 1, 0}, QORProjectOk, {1, r3, 0}},
-    {"edge-on missing the cylinder", {5, -10, 0.5}, {0, 1, 0}, QORProjectCannot, {}},
-    {"edge-on, cylinder behind the eye", {1, 10, 0}, {0, 1, 0}, QORProjectCannot, {}},
-    {"zero direction", {1, 1, 5}, {0, 0, 0}, QORProjectCannot, {}},
-  };
-  for (const Case& c : cases)
-  {
-    QORMathPoint result(-7, -7, -7);
-    ExpectCase(c, QORProjectRayOnCircle(QORRay{c.Origin, c.Direction}, zAxis, grabbed, result), result);
-  }
-  // Edge-on with the handle grabbed behind the line: it stays behind; face-on the side changes nothing.
-  const Case farCases[] = {
-    {"edge-on, far side", {1, -10, 0}, {0, 1, 0}, QORProjectOk, {1, r3, 0}},
-    {"face-on, far side", {4, 0, 5}, {0, 0, -1}, QORProjectOk, {2, 0, 0}},
-  };
-  for (const Case& c : farCases)
-  {
-    QORMathPoint result(-7, -7, -7);
-    ExpectCase(c, QORProjectRayOnCircle(QORRay{c.Origin, c.Direction}, zAxis, grabbed, result, 1), result);
-  }
-  QORMathPoint result(-7, -7, -7);
-  EXPECT_EQ(QORProjectCannot, QORProjectRayOnCircle(QORRay{{1, 1, 5}, {0, 0, -1}}, zAxis, QORMathPoint(0, 0, 3), result))
-    << "grabbed on the axis";
-  EXPECT_EQ(QORProjectCannot, QORProjectRayOnCircle(QORRay{{1, 1, 5}, {0, 0, -1}},
-                                                    QORMathLine(QORMathPoint(), QORMathVector()), grabbed, result))
-    << "zero axis";
-}
-
 TEST(InteractionProjectors, RayOnSphere)
 {
   const QORMathPoint center(0, 0, 0), grabbed(0, 0, 2);
@@ -180,4 +140,178 @@ TEST(InteractionProjectors, FarSideAndScreenLine)
   // An axis seen end-on has no screen direction to follow.
   EXPECT_EQ(QORProjectCannot, QORClosestOnScreenLine(3, 3, 3.001, 3, 10, 0, qx, qy));
   EXPECT_EQ(QORProjectCannot, QORClosestOnScreenLine(0, 0, 10, 10, NaN, 0, qx, qy));
+}
+
+namespace
+{
+const QORScreenSight Down{{0, 0, -1}, {0, 1, 0}, 0, 100.0, 1.0};
+
+// A parallel view at elevation degrees above the XY plane, looking along +Y and down; Z up on screen.
+QORScreenSight ParallelAt(double elevation)
+{
+  const double e = elevation * QORDegreeToRadian;
+  return QORScreenSight{{0, std::cos(e), -std::sin(e)}, {0, 0, 1}, 0, 100.0, 1.0};
+}
+
+// The parallel ray drawn at (x, y) pixels from the image of the origin, in sight.
+QORRay ParallelRayAt(const QORScreenSight& sight, double x, double y)
+{
+  QORMathVector s = sight.Sight, up = sight.Up;
+  s.Normalize();
+  up = up - s * (up * s);
+  up.Normalize();
+  const QORMathVector right = s ^ up;
+  return QORRay{QORMathPoint(0, 0, 0) + right * (x / sight.PixelsPerUnit) + up * (y / sight.PixelsPerUnit) - s * 20.0, s};
+}
+
+// The smallest pixel distance from the ray's cursor to the circle's image, by brute force.
+double NearestOnImage(const QORScreenSight& sight, const QORRay& ray, double radius)
+{
+  QORMathVector s = sight.Sight, up = sight.Up;
+  s.Normalize();
+  up = up - s * (up * s);
+  up.Normalize();
+  const QORMathVector right = s ^ up;
+  double best = 1e9;
+  for (int i = 0; i < 200000; i++)
+  {
+    const double t = 2.0 * QORPI * i / 200000;
+    const QORMathVector rel = QORMathPoint(radius * std::cos(t), radius * std::sin(t), 0) - ray.Origin;
+    best = std::min(best, std::hypot(rel * right, rel * up) * sight.PixelsPerUnit);
+  }
+  return best;
+}
+} // namespace
+
+// The circle about Z of radius 2 in z = 0, found on its screen image.
+TEST(InteractionProjectors, CursorOnCircle)
+{
+  const QORMathLine zAxis(QORMathPoint(0, 0, 7), QORMathVector(0, 0, 1));
+  const QORMathPoint grabbed(2, 0, 0);
+  const double r2 = std::sqrt(2.0), r3 = std::sqrt(3.0);
+  const QORScreenSight edgeOn = ParallelAt(0.0), tilted = ParallelAt(45.0), thin = ParallelAt(1.0);
+  // Perspective, straight down from an eye off the axis.
+  const QORScreenSight fromAbove{{0, 0, -1}, {0, 1, 0}, 1, 800.0, 1.0};
+  const QORMathPoint eye(3, 1, 10);
+  struct CircleCase
+  {
+    Case C;
+    QORScreenSight Sight;
+    QORMathPoint Hint;
+  };
+  const CircleCase cases[] = {
+    // Straight-on: exactly the plane intersection brought out to the radius.
+    {{"straight-on, inside: out to the radius", {1, 1, 5}, {0, 0, -1}, QORProjectOk, {r2, r2, 0}}, Down, grabbed},
+    {{"straight-on, outside: in to the radius", {4, 0, 5}, {0, 0, -1}, QORProjectOk, {2, 0, 0}}, Down, grabbed},
+    {{"straight-on in perspective, off the axis", eye, QORMathPoint(1, 1, 0) - eye, QORProjectOk, {r2, r2, 0}},
+     fromAbove, grabbed},
+    {{"straight-on, cursor at the centre of the round image", {0, 0, 5}, {0, 0, -1}, QORProjectCannot, {}}, Down,
+     grabbed},
+    // Edge-on the image is a segment: two points behind each of its inner points, the hint tells which.
+    {{"edge-on, the point on the near side", {1, -10, 0.5}, {0, 1, 0}, QORProjectOk, {1, -r3, 0}}, edgeOn,
+     {1, -1.5, 0}},
+    {{"edge-on, the point on the far side", {1, -10, 0.5}, {0, 1, 0}, QORProjectOk, {1, r3, 0}}, edgeOn, {1, 1.5, 0}},
+    {{"edge-on, beyond the end: the end", {5, -10, -3}, {0, 1, 0}, QORProjectOk, {2, 0, 0}}, edgeOn, {1, 1.5, 0}},
+    // Tilted: the cursor at the ellipse's centre ties the two ends of the minor axis.
+    {{"ellipse, cursor at its centre, hint in front", ParallelRayAt(tilted, 0, 0).Origin, tilted.Sight, QORProjectOk,
+      {0, -2, 0}}, tilted, {0.3, -1.9, 0}},
+    {{"ellipse, cursor at its centre, hint behind", ParallelRayAt(tilted, 0, 0).Origin, tilted.Sight, QORProjectOk,
+      {0, 2, 0}}, tilted, {0.3, 1.9, 0}},
+    // A thin ellipse: the near half under the cursor wins over a hint on the far half a few pixels away.
+    {{"thin ellipse, on the near half", ParallelRayAt(thin, 0, -2.0 * 100.0 * std::sin(QORDegreeToRadian)).Origin,
+      thin.Sight, QORProjectOk, {0, -2, 0}}, thin, {0, 2, 0}},
+    // Degenerate.
+    {{"circle behind the eye", {0, 0, -5}, {0, 0, -1}, QORProjectCannot, {}},
+     QORScreenSight{{0, 0, -1}, {0, 1, 0}, 1, 800.0, 1.0}, grabbed},
+    {{"perspective ray out of the screen", {0, 0, 5}, {0, 0, 1}, QORProjectCannot, {}}, fromAbove, grabbed},
+    {{"zero sight", {1, 1, 5}, {0, 0, -1}, QORProjectCannot, {}}, QORScreenSight{{0, 0, 0}, {0, 1, 0}, 0, 100.0, 1.0},
+     grabbed},
+    {{"zero direction", {1, 1, 5}, {0, 0, 0}, QORProjectCannot, {}}, Down, grabbed},
+  };
+  for (const CircleCase& c : cases)
+  {
+    QORMathPoint result(-7, -7, -7);
+    ExpectCase(c.C, QORProjectCursorOnCircle(QORRay{c.C.Origin, c.C.Direction}, c.Sight, zAxis, grabbed, c.Hint, result),
+               result);
+  }
+  QORMathPoint result(-7, -7, -7);
+  EXPECT_EQ(QORProjectCannot, QORProjectCursorOnCircle(QORRay{{1, 1, 5}, {0, 0, -1}}, Down, zAxis,
+                                                       QORMathPoint(0, 0, 3), grabbed, result))
+    << "zero radius";
+
+  // Off the image at any tilt, the answer is the point drawn nearest the cursor.
+  const struct
+  {
+    double X, Y;
+  } cursors[] = {{150.0, 90.0}, {-40.0, -30.0}, {260.0, 5.0}};
+  for (double elevation : {60.0, 20.0, 5.0, 2.0, 0.5})
+    for (const auto& at : cursors)
+    {
+      SCOPED_TRACE(std::to_string(elevation) + " degrees, cursor at " + std::to_string(at.X) + ", " + std::to_string(at.Y));
+      const QORScreenSight sight = ParallelAt(elevation);
+      const QORRay ray = ParallelRayAt(sight, at.X, at.Y);
+      ASSERT_EQ(QORProjectOk, QORProjectCursorOnCircle(ray, sight, zAxis, grabbed, grabbed, result));
+      EXPECT_NEAR(2.0, std::hypot(result.GetX(), result.GetY()), 1e-9);
+      QORMathVector sd = sight.Sight, up = sight.Up;
+      sd.Normalize();
+      up = up - sd * (up * sd);
+      up.Normalize();
+      const QORMathVector rel = result - ray.Origin;
+      const double drawn = std::hypot(rel * (sd ^ up), rel * up) * sight.PixelsPerUnit;
+      EXPECT_LT(drawn, NearestOnImage(sight, ray, 2.0) + QORCircleTiePixels + 1e-3);
+    }
+}
+
+// The line found on its screen image, down to a line nearly along the sight.
+TEST(InteractionProjectors, CursorOnLine)
+{
+  const QORMathLine xAxis(QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0));
+  const QORMathPoint eye(0, -10, 0);
+  // Perspective from (0, -10, 0) looking along +Y.
+  const QORScreenSight along{{0, 1, 0}, {0, 0, 1}, 1, 800.0, 1.0};
+  auto towards = [&eye](const QORMathPoint& p) { return p - eye; };
+  const double a = 1.0 * QORDegreeToRadian;
+  // A line one degree off the sight through (1, 0, 0): far past the 2 degree threshold of the ray projector.
+  const QORMathLine grazing(QORMathPoint(1, 0, 0), QORMathVector(std::sin(a), std::cos(a), 0));
+  struct LineCase
+  {
+    Case C;
+    QORScreenSight Sight;
+    QORMathLine Line;
+  };
+  const LineCase cases[] = {
+    {{"parallel, straight down", {2, 3, 5}, {0, 0, -1}, QORProjectOk, {2, 0, 0}}, Down, xAxis},
+    {{"perspective, off the line: its foot", eye, towards({3, 0, 0.5}), QORProjectOk, {3, 0, 0}}, along, xAxis},
+    {{"grazing line, on its image", eye, towards(grazing.GetOrigin() + grazing.GetDirection() * 4.0), QORProjectOk,
+      grazing.GetOrigin() + grazing.GetDirection() * 4.0}, along, grazing},
+    {{"grazing line, towards the eye", eye, towards(grazing.GetOrigin() - grazing.GetDirection() * 6.0), QORProjectOk,
+      grazing.GetOrigin() - grazing.GetDirection() * 6.0}, along, grazing},
+    {{"beyond the vanishing point", eye, {-std::sin(a), std::cos(a), 0}, QORProjectCannot, {}}, along, grazing},
+    {{"end-on", {0, 0, 5}, {0, 0, -1}, QORProjectCannot, {}}, Down, QORMathLine(QORMathPoint(), QORMathVector(0, 0, 1))},
+    {{"line's origin behind the eye", eye, {0, 1, 0}, QORProjectCannot, {}}, along,
+     QORMathLine(QORMathPoint(0, -20, 0), QORMathVector(1, 0, 0))},
+    {{"NaN direction", {2, 0, 5}, {NaN, 0, -1}, QORProjectCannot, {}}, Down, xAxis},
+  };
+  for (const LineCase& c : cases)
+  {
+    QORMathPoint result(-7, -7, -7);
+    ExpectCase(c.C, QORProjectCursorOnLine(QORRay{c.C.Origin, c.C.Direction}, c.Sight, c.Line, result), result);
+  }
+}
+
+// Seen from an eye, a cursor off the sphere puts the point on the outline as seen from there: where a tangent
+// ray touches, so that it meets the hit rule as the ray grazes.
+TEST(InteractionProjectors, SphereOutlineFromTheEye)
+{
+  const QORMathPoint center(0, 0, 0), grabbed(0, 0, 2), eye(0, 0, 10);
+  const double rho = 2.0 * std::sqrt(96.0) / 10.0;
+  QORMathPoint result(-7, -7, -7);
+  ASSERT_EQ(QORProjectOk, QORProjectRayOnSphere(QORRay{eye, {5, 0, -10}}, center, grabbed, result, 0, 1));
+  EXPECT_NEAR(rho, result.GetX(), 1e-9);
+  EXPECT_NEAR(0.0, result.GetY(), 1e-9);
+  EXPECT_NEAR(0.4, result.GetZ(), 1e-9);
+  // The tangent ray itself hits there.
+  QORMathPoint touched;
+  ASSERT_EQ(QORProjectOk, QORProjectRayOnSphere(QORRay{eye, result - eye}, center, grabbed, touched, 0, 1));
+  EXPECT_LT(touched.DistanceTo(result), 1e-6);
 }

@@ -256,6 +256,12 @@ TEST_F(InteractionRulers, RulerIsDrawnThroughTheMatrixOfItsFathersHandles)
     std::vector<const QORRecordedCall*> lines = Draw()->GetCalls(QORRecordedCall::Lines);
     ASSERT_FALSE(lines.empty());
     EXPECT_FLOAT_EQ(c.TranslationX, lines[0]->Matrix.Get(0, 3));
+    // A frame told to the ruler stands over whatever its father shows.
+    editor->SetDrawFrame(QOR4x4Matrix(QORMathVectorf(1, 0, 0), QORMathVectorf(0, 1, 0), QORMathVectorf(0, 0, 1),
+                                      QORMathVectorf(3, 0, 0)));
+    lines = Draw()->GetCalls(QORRecordedCall::Lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_FLOAT_EQ(3.f, lines[0]->Matrix.Get(0, 3));
 
     editor->RequestDelayedDestruction();
     Detach(handle);

@@ -187,3 +187,21 @@ TEST(VisuFont, IllFormedTextDoesNotSpoilLaterMeasures)
   EXPECT_EQ(w0, w);
   EXPECT_EQ(h0, h);
 }
+
+// A whole frame goes through the render's own hooks, in order: no render is told apart by its type.
+TEST_F(VisuRender, ViewerFrameGoesThroughTheRenderHooks)
+{
+  class HookRender : public QORRecordingRender
+  {
+  public:
+    using QORRecordingRender::QORRecordingRender;
+    void BeginFrame() override { Hooks.push_back("begin"); }
+    void Flush() override { Hooks.push_back("flush"); }
+    void SetLayer(int layer) override { Hooks.push_back("layer " + std::to_string(layer)); }
+    std::vector<std::string> Hooks;
+  };
+  const QORSupport& s = Viewer()->GetSupport();
+  HookRender render(Viewpoint(), s.GetWidth(), s.GetHeight());
+  Viewer()->Draw(render);
+  EXPECT_EQ((std::vector<std::string>{"begin", "layer 0", "layer 1", "layer 2", "flush"}), render.Hooks);
+}

@@ -1,16 +1,11 @@
 // Arrow heads drawn to pixels: their on-screen size is measured from the picture, not from the primitives' own
-// numbers. With QOR_WRITE_FIGURES=1 the pictures of the documentation are written as well.
+// numbers.
 
 #include "primitives/QORPrimitivesTestKit.h"
 
 #include "primitives/QORSurfacic3DRotatorArrowGP.h"
 #include "primitives/QORSurfacic3DTranslatorArrowGP.h"
-#include "primitives/QORSurfacicRepBuilders.h"
-#include "visu/QORPartModel.h"
 #include "visu/QORRasterRender.h"
-
-#include <cstdlib>
-#include <string>
 
 namespace
 {
@@ -71,12 +66,6 @@ GPPtr TranslatorHead(const QORMathVector& direction)
   const double length = 30.0;
   return GPPtr(new QORSurfacic3DTranslatorArrowGP(QORMathPoint(0, 0, 0) - direction * length, direction, length, Yes,
                                                   Yes, No, HeadMode));
-}
-
-bool WriteFigures()
-{
-  const char* flag = std::getenv("QOR_WRITE_FIGURES");
-  return flag && std::string(flag) == "1";
 }
 } // namespace
 
@@ -171,72 +160,5 @@ TEST_F(RasterArrowTest, StretchedViewKeepsTheHeadsProportions)
     EXPECT_NEAR(width, a.Height(), 1.5) << "k " << k;
     EXPECT_NEAR(length, b.Height(), 1.5) << "k " << k;
     EXPECT_NEAR(width, b.Width(), 1.5) << "k " << k;
-  }
-}
-
-// Pictures of whole manipulator pieces as the builders assemble them, for the documentation.
-TEST_F(RasterArrowTest, Figures)
-{
-  if (!WriteFigures()) GTEST_SKIP() << "set QOR_WRITE_FIGURES=1 to write docs/figures";
-  struct Figure { const char* name; bool rotator; double distance; } figures[] = {
-    {"primitives-rotator-near.png", true, 55.0},  {"primitives-rotator-far.png", true, 110.0},
-    {"primitives-translator-near.png", false, 40.0}, {"primitives-translator-far.png", false, 80.0},
-  };
-  for (const Figure& f : figures)
-  {
-    QOR3DViewpoint* v = Viewpoint();
-    v->SetProjectionType(QOR3DViewpoint::Perspective);
-    // Looking from above and in front at the middle of the piece.
-    const QORMathPoint target = f.rotator ? QORMathPoint(0, 5, 0) : QORMathPoint(7.5, 10, 0);
-    const QORMathVector back(0.5, -0.6, 0.8);
-    ASSERT_EQ(S_OK, v->SetCamera(target + back * f.distance, -back, QORMathVector(0, 0, 1)));
-    std::vector<QOR3DRep*> reps(4, nullptr);
-    const QORSurfacicColor colour(241u);
-    if (f.rotator)
-    {
-      const QORMathLine axis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
-      const QORMathPoint origin(20, 0, 0);
-      const double angle = 110.0 * QORDegreeToRadian;
-      BuildRotatorArrowRep(origin, axis, angle, Yes, No, colour, reps[0]);
-      BuildRotatorPointRep(origin, axis, angle, 0, reps[1], 0, 0);
-      BuildRotatorPointRep(origin, axis, angle, 2, reps[2], 1, 0);
-      BuildRotatorTextRep("110 deg", origin, axis, angle, 1, colour, reps[3]);
-    }
-    else
-    {
-      const QORMathPoint origin(0, 0, 0);
-      const QORMathVector direction(0.6, 0.8, 0);
-      BuildTranslatorArrowRep(origin, direction, 25.0, Yes, Yes, No, colour, reps[0]);
-      BuildTranslatorPointRep(origin, direction, 25.0, Yes, 0, reps[1], 0, 0);
-      BuildTranslatorPointRep(origin, direction, 25.0, Yes, 2, reps[2], 0, 1);
-      BuildTranslatorTextRep("25 mm", origin, direction, 25.0, Yes, 1, colour, reps[3]);
-    }
-    // A plate under the pieces, its top face in their plane; the rotator's has a boss beside the arc.
-    QORPartModel part;
-    ASSERT_EQ(S_OK, f.rotator ? part.AddBox(QORMathPoint(-32, -14, -4), QORMathPoint(34, 34, 0))
-                              : part.AddBox(QORMathPoint(-12, -10, -3), QORMathPoint(30, 30, 0)));
-    if (f.rotator)
-    {
-      ASSERT_EQ(S_OK, part.AddBox(QORMathPoint(-26, -10, 0), QORMathPoint(-16, 0, 6)));
-    }
-    QORRasterRender render(v, 800, 600);
-    render.BeginFrame();
-    render.SetLayer(QORRasterRender::ModelLayer);
-    part.DrawDecoration(render);
-    render.SetLayer(QORRasterRender::InteractiveLayer);
-    for (QOR3DRep* rep : reps)
-    {
-      auto* custom = static_cast<QOR3DCustomRep*>(rep);
-      for (int i = 0; i < custom->GetGPCount(); ++i)
-      {
-        QORGraphicAttributeSet set;
-        custom->GetGraphicAttributeSet(i, set);
-        render.SetCurrentAttribute(set);
-        custom->GetGP(i)->Draw(render, v);
-      }
-    }
-    const std::string path = std::string(QOR_SOURCE_DIR) + "/docs/figures/" + f.name;
-    EXPECT_EQ(S_OK, render.WritePNG(path.c_str())) << path;
-    for (QOR3DRep* rep : reps) QORRep::Destroy(rep);
   }
 }

@@ -228,3 +228,34 @@ TEST_F(QORRotatorAngleDrag, ParameterChangesFollowIntoTheRotator)
   EXPECT_TRUE(Probe().AngleLocked());
   EXPECT_FALSE(Probe().InvertLocked());
 }
+
+// A drag step rebuilds the rotator once: the write into the parameter comes back through its change event as the
+// rotator's own, not as a change from outside to rebuild for again. Counted where the host sees it, in the
+// update requests its interactive set receives.
+TEST_F(QORRotatorAngleDrag, OneDragStepRebuildsOnce)
+{
+  QORRotatorOptions options;
+  options.Angle = 30.0;
+  Make(options);
+  QORISO* iso = _Session->GetEditor().GetISO();
+  float x = 0, y = 0;
+  ASSERT_TRUE(HandlePixel(x, y));
+  _Mouse->MoveTo(x, y);
+  _Mouse->Press(x, y);
+  float tx = x, ty = y;
+  // The first move also makes the ruler; the step after it is the one counted.
+  TurnOnScreen(x, y, 10.0, tx, ty);
+  _Mouse->MoveTo(tx, ty);
+  const double before = _Parm->ValueAsDouble();
+  _Father->Clear();
+  iso->TakeUpdateCount();
+
+  TurnOnScreen(x, y, 25.0, tx, ty);
+  _Mouse->MoveTo(tx, ty);
+  EXPECT_EQ(iso->TakeUpdateCount(), 1);
+  EXPECT_GT(_Parm->ValueAsDouble(), before + 10.0);
+  EXPECT_EQ(Probe().AngleValue(), _Parm->ValueAsDouble());
+  EXPECT_EQ(_Father->Summary(), std::vector<std::string>({Angle(1)}));
+
+  _Mouse->Release(tx, ty);
+}

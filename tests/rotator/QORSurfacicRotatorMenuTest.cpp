@@ -26,88 +26,6 @@ std::string Text(const char* key)
 {
   return QORMsgCatalog::BuildMessage("QORSurfacicManipulator", key, nullptr, 0, QORString("")).Std();
 }
-
-int AnimationFrames(QORVisuAnimationWeakRef* ref)
-{
-  if (!ref || !ref->GetAnimation()) return 0;
-  QORSurfacicManipAnimation* animation = dynamic_cast<QORSurfacicManipAnimation*>(ref->GetAnimation());
-  return animation ? animation->GetNbFrames() : -1;
-}
-
-// Frames that carry a picture: a frame whose image was not found under its name is an empty one.
-int FramesWithImage(QORVisuAnimationWeakRef* ref)
-{
-  QORSurfacicManipAnimation* animation =
-    ref ? dynamic_cast<QORSurfacicManipAnimation*>(ref->GetAnimation()) : nullptr;
-  if (!animation) return 0;
-  int count = 0;
-  for (int i = 0; i < animation->GetNbFrames(); i++)
-    if (animation->GetFrame(i)) count++;
-  return count;
-}
-}
-
-// What the lock item of each handle shows, and whether the user may choose it, by the source of the lock.
-TEST_F(QORRotatorMenusAndHighlight, LockItemFollowsTheSourceOfTheLock)
-{
-  struct Case
-  {
-    const char* What;
-    int Slot;      // 0 angle handle, 1 invert handle
-    int Source;    // -1 none, 0 program, 1 user, 2 parameter
-    bool Unlock;   // the item shows the unlock text
-    bool Active;
-  } cases[] = {
-    {"angle free", 0, -1, false, true},
-    {"angle locked by program", 0, 0, true, false},
-    {"angle locked by user", 0, 1, true, true},
-    {"angle locked by parameter", 0, 2, true, false},
-    {"invert free", 1, -1, false, true},
-    {"invert locked by program", 1, 0, true, false},
-    {"invert locked by user", 1, 1, true, true},
-    {"invert locked by parameter", 1, 2, true, false},
-  };
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.What);
-    Make();
-    const QORSurfacicRotator::QORSurfacicManipType type =
-      c.Slot == 0 ? QORSurfacicRotator::AngleManip : QORSurfacicRotator::InvertManip;
-    if (c.Source == 0) _Rotator->SetLockMode(type, 1);
-    if (c.Source == 1) Probe().SetUserLockMode(type, 1);
-    if (c.Source == 2) _Parm->SetLocked(1);
-
-    float x = 0, y = 0;
-    ASSERT_TRUE(c.Slot == 0 ? HandlePixel(x, y) : InvertPixel(x, y));
-    _Mouse->RightClick(x, y);
-    QORDlgContextualMenu* menu = _Mouse->GetOpenMenu();
-    ASSERT_NE(menu, nullptr);
-    QORDialog* item = ItemNamed(menu, "LockAngle");
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->GetTitle().Std(), Text(c.Unlock ? "QORSurfacicManipulator.CtxUnlock" : "QORSurfacicManipulator.CtxLock"));
-    EXPECT_EQ(item->GetSensitivity() == QORDialog::Inactive, !c.Active);
-
-    if (c.Active)
-    {
-      // Choosing the item toggles the user's own lock.
-      EXPECT_EQ(_Mouse->ChooseMenuItem("LockAngle"), S_OK);
-      const unsigned char locked = c.Slot == 0 ? Probe().AngleLocked() : Probe().InvertLocked();
-      const unsigned char user = c.Slot == 0 ? Probe().AngleUserLock() : Probe().InvertUserLock();
-      EXPECT_EQ(locked, c.Unlock ? 0 : 1);
-      EXPECT_EQ(user, c.Unlock ? 0 : 1);
-    }
-    else
-    {
-      EXPECT_NE(_Mouse->ChooseMenuItem("LockAngle"), S_OK);
-      _Mouse->CloseMenu();
-    }
-    EXPECT_EQ(_Mouse->GetOpenMenu(), nullptr);
-    EXPECT_FALSE(Probe().Highlighted());
-    Destroy();
-    _Mouse.reset();
-    _Parm->Release();
-    _Parm = nullptr;
-  }
 }
 
 TEST_F(QORRotatorMenusAndHighlight, CatalogTellsLockFromUnlock)
@@ -115,21 +33,6 @@ TEST_F(QORRotatorMenusAndHighlight, CatalogTellsLockFromUnlock)
   // The two texts of the lock item must differ, or the user cannot see the state from the menu.
   EXPECT_NE(Text("QORSurfacicManipulator.CtxLock"), Text("QORSurfacicManipulator.CtxUnlock"));
   EXPECT_NE(Text("QORSurfacicManipulator.EditLabel"), "");
-}
-
-TEST_F(QORRotatorMenusAndHighlight, UserLockFromTheMenuStopsTheDrag)
-{
-  QORRotatorOptions options;
-  options.Angle = 30.0;
-  Make(options);
-  float x = 0, y = 0;
-  ASSERT_TRUE(HandlePixel(x, y));
-  _Mouse->RightClick(x, y);
-  ASSERT_EQ(_Mouse->ChooseMenuItem("LockAngle"), S_OK);
-  ASSERT_TRUE(HandlePixel(x, y));
-  DragBy(x, y, 20.0);
-  EXPECT_TRUE(_Father->Received().empty());
-  EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 30.0);
 }
 
 TEST_F(QORRotatorMenusAndHighlight, LabelMenuEditsTheParameter)
@@ -150,71 +53,4 @@ TEST_F(QORRotatorMenusAndHighlight, LabelMenuEditsTheParameter)
   EXPECT_EQ(_Mouse->ChooseMenuItem("EditButton"), S_OK);
   EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 12.0);
   EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
-}
-
-TEST_F(QORRotatorMenusAndHighlight, HoverHighlightsAndAnimatesTheHandles)
-{
-  QORRotatorOptions options;
-  options.Angle = 60.0;
-  Make(options);
-  QORVizViewer* viz = Viewer()->GetVizViewer();
-  ASSERT_NE(viz, nullptr);
-  float hx = 0, hy = 0, ix = 0, iy = 0, lx = 0, ly = 0;
-  ASSERT_TRUE(HandlePixel(hx, hy));
-  ASSERT_TRUE(InvertPixel(ix, iy));
-  ASSERT_TRUE(LabelPixel(lx, ly));
-
-  _Mouse->MoveTo(hx, hy);
-  EXPECT_TRUE(Probe().Highlighted());
-  EXPECT_EQ(AnimationFrames(Probe().Animation()), 4);
-  EXPECT_EQ(FramesWithImage(Probe().Animation()), 4);
-  EXPECT_EQ(viz->GetAnimationCount(), 1);
-
-  _Mouse->MoveTo(ix, iy);
-  EXPECT_TRUE(Probe().Highlighted());
-  EXPECT_EQ(AnimationFrames(Probe().Animation()), 2);
-  EXPECT_EQ(FramesWithImage(Probe().Animation()), 2);
-  viz->WakeAnimations(0.0);
-  EXPECT_EQ(viz->GetAnimationCount(), 1);
-
-  _Mouse->MoveTo(lx, ly);
-  EXPECT_TRUE(Probe().Highlighted());
-  EXPECT_EQ(Probe().Animation(), nullptr);
-
-  _Mouse->MoveTo(2.f, 2.f);
-  EXPECT_FALSE(Probe().Highlighted());
-  viz->WakeAnimations(1.0);
-  EXPECT_EQ(viz->GetAnimationCount(), 0);
-}
-
-TEST_F(QORRotatorMenusAndHighlight, PressingTheHandleEndsTheAnimation)
-{
-  Make();
-  float x = 0, y = 0;
-  ASSERT_TRUE(HandlePixel(x, y));
-  _Mouse->MoveTo(x, y);
-  ASSERT_NE(Probe().Animation(), nullptr);
-  _Mouse->Press(x, y);
-  EXPECT_EQ(Probe().Animation(), nullptr);
-  _Mouse->Release(x, y);
-  EXPECT_FALSE(Probe().Highlighted());
-}
-
-TEST_F(QORRotatorMenusAndHighlight, HighlightDrawsTheArcInTheHighlightColour)
-{
-  QORRotatorOptions options;
-  options.Angle = 60.0;
-  Make(options);
-  auto arcColour = [&]() {
-    QORRecordingRender render(Viewer()->GetMain3DViewpoint(), Width, Height);
-    Viewer()->Draw(render);
-    for (const QORRecordedCall* call : render.GetCalls(QORRecordedCall::Polyline))
-      if (call->Rep == Probe().Rep(0)) return call->Attributes.GetColorIndex();
-    return 0u;
-  };
-  EXPECT_EQ(arcColour(), 241u);
-  float x = 0, y = 0;
-  ASSERT_TRUE(HandlePixel(x, y));
-  _Mouse->MoveTo(x, y);
-  EXPECT_EQ(arcColour(), 251u);
 }

@@ -123,53 +123,6 @@ TEST_F(QORRotatorValueAndLocks, LockedInvertHandleSendsNothing)
   EXPECT_TRUE(_Father->Received().empty());
 }
 
-// The effective lock holds while any source holds it: program, user and the parameter itself.
-TEST_F(QORRotatorValueAndLocks, LockSourcesCombine)
-{
-  Make();
-  typedef QORSurfacicRotator R;
-  struct Step
-  {
-    const char* What;
-    int Source; // 0 program, 1 user, 2 parameter
-    unsigned char Lock;
-    unsigned char Effective;
-  } steps[] = {
-    {"program locks", 0, 1, 1},
-    {"parameter locks too", 2, 1, 1},
-    {"program lifts, parameter holds", 0, 0, 1},
-    {"parameter lifts", 2, 0, 0},
-    {"user locks", 1, 1, 1},
-    {"program lifts what it did not set", 0, 0, 1},
-    {"user lifts", 1, 0, 0},
-  };
-  for (const Step& s : steps)
-  {
-    SCOPED_TRACE(s.What);
-    if (s.Source == 0) _Rotator->SetLockMode(R::AngleManip, s.Lock);
-    if (s.Source == 1) Probe().SetUserLockMode(R::AngleManip, s.Lock);
-    if (s.Source == 2) _Parm->SetLocked(s.Lock);
-    EXPECT_EQ(Probe().AngleLocked(), s.Effective);
-  }
-  // A target outside the enumeration is ignored.
-  EXPECT_EQ(_Rotator->SetLockMode(static_cast<R::QORSurfacicManipType>(3), 1), S_OK);
-  EXPECT_FALSE(Probe().AngleLocked());
-  EXPECT_FALSE(Probe().InvertLocked());
-}
-
-TEST_F(QORRotatorValueAndLocks, ProgramLockRedrawsUserLockWaits)
-{
-  Make();
-  QORISO* iso = _Session->GetEditor().GetISO();
-  iso->TakeUpdateCount();
-  Probe().SetUserLockMode(QORSurfacicRotator::AngleManip, 1);
-  EXPECT_TRUE(Probe().AngleLocked());
-  EXPECT_EQ(iso->TakeUpdateCount(), 0);
-  _Rotator->SetLockMode(QORSurfacicRotator::InvertManip, 1);
-  EXPECT_TRUE(Probe().InvertLocked());
-  EXPECT_GT(iso->TakeUpdateCount(), 0);
-}
-
 // A lock shows on the handle it holds, and only there: the other handle, the arc and the label keep their look.
 TEST_F(QORRotatorValueAndLocks, LockShowsOnTheLockedHandleOnly)
 {

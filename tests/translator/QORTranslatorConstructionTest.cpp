@@ -161,6 +161,7 @@ TEST_F(QORTranslatorConstruction, LockedParametersLockTheirHandles)
   struct Case { int ContextLock; unsigned char Expected; } cases[] = {{-1, 1}, {0, 0}};
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(testing::Message() << "context lock " << c.ContextLock);
     QORKnowledgeParm* y = new QORKnowledgeParm("Y", QORKnowledgeParm::Real, 0.0);
     y->SetLocked(1);
     y->SetContextLock(c.ContextLock);

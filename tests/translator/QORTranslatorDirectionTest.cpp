@@ -236,8 +236,42 @@ TEST_F(QORTranslatorDirection, NotificationAccessors)
   };
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(c.Kind);
     ASSERT_NE(c.N, nullptr);
     EXPECT_STREQ(c.N->IsA(), c.Kind);
     c.N->Release();
+  }
+}
+
+// A lock on the direction during its drag ends the drag for the father at once (one EndManipulate) and takes
+// the coordinate box away; the rest of the drag turns nothing and tells nothing, whichever source locked it.
+TEST_F(QORTranslatorDirection, LockArrivingMidDragEndsTheDirectionDragOnce)
+{
+  for (bool parameter : {false, true})
+  {
+    SCOPED_TRACE(parameter ? "a coordinate's lock" : "program lock");
+    Make();
+    SendAt(3, Probe().Angle3DHandle(), 0);
+    SendAt(3, QORMathPoint(6, 8, 0), 1);
+    ASSERT_EQ(Probe().ShowCoordinates(), 1);
+    Father()->Clear();
+    if (parameter)
+      _Y->SetLocked(1);
+    else
+      _Translator->SetLockMode(QORSurfacicTranslator::Angle3DManip, 1);
+    ASSERT_EQ(Probe().Locked(QORSurfacicTranslator::Angle3DManip), 1);
+    EXPECT_EQ(Received(), std::vector<std::string>({QOR_ANGLE3D_KIND ":2"}));
+    EXPECT_EQ(Probe().ShowCoordinates(), 0);
+    const QORMathVector held = Probe().ReferenceDirection();
+    SendAt(3, QORMathPoint(0, 10, 0), 1);
+    SendAt(3, QORMathPoint(0, 10, 0), 2);
+    EXPECT_EQ(Received(), std::vector<std::string>({QOR_ANGLE3D_KIND ":2"}));
+    ExpectDirection(Probe().ReferenceDirection(), held);
+    Destroy();
+    for (QORKnowledgeParm** p : {&_Length, &_X, &_Y, &_Z})
+    {
+      (*p)->Release();
+      *p = nullptr;
+    }
   }
 }

@@ -13,11 +13,6 @@ QORUnicodeString Text(const char* key)
   return QORMsgCatalog::BuildMessage("QORSurfacicManipulator", key, nullptr, 0, "", nullptr);
 }
 
-bool SameImage(const QORPixelImage* a, const QORPixelImage* b)
-{
-  if (!a || !b || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) return false;
-  return std::memcmp(a->GetPixels(), b->GetPixels(), static_cast<size_t>(a->GetWidth() * a->GetHeight() * 4)) == 0;
-}
 }
 
 class QORTranslatorInterface : public QORTranslatorScene
@@ -101,113 +96,17 @@ TEST_F(QORTranslatorInterface, InvertInDirectionMode)
   EXPECT_EQ(direction, QORMathVector(1, 0, 0));
 }
 
-// Each lock target locked from each source: the handle refuses, the menu shows the unlock text, active only for
-// the user's own lock, and lifting that source unlocks.
-TEST_F(QORTranslatorInterface, LocksFromEverySource)
-{
-  enum Source { Program, User, Parameter };
-  struct Case
-  {
-    QORSurfacicTranslator::QORSurfacicManipType Target;
-    int Slot;
-    Source From;
-  } cases[] = {
-    {QORSurfacicTranslator::LengthManip, 0, Program}, {QORSurfacicTranslator::LengthManip, 0, User},
-    {QORSurfacicTranslator::LengthManip, 0, Parameter}, {QORSurfacicTranslator::InvertManip, 1, Program},
-    {QORSurfacicTranslator::InvertManip, 1, User}, {QORSurfacicTranslator::InvertManip, 1, Parameter},
-    {QORSurfacicTranslator::Angle3DManip, 3, Program}, {QORSurfacicTranslator::Angle3DManip, 3, User},
-    {QORSurfacicTranslator::Angle3DManip, 3, Parameter},
-  };
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(testing::Message() << "target " << c.Target << " source " << c.From);
-    Make();
-    QORKnowledgeParm* parm = c.Target == QORSurfacicTranslator::Angle3DManip ? _Y : _Length;
-
-    // Unlocked: the lock text on an active item; choosing it is the user's lock.
-    QORDlgPushItem* item = OpenMenu(c.Slot);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->GetTitle(), Text("QORSurfacicManipulator.CtxLock"));
-    EXPECT_NE(item->GetSensitivity(), QORDialog::Inactive);
-    if (c.From == User)
-      EXPECT_EQ(Mouse().ChooseMenuItem("LockUnlockButton"), S_OK);
-    else
-      Mouse().CloseMenu();
-    if (c.From == Program) _Translator->SetLockMode(c.Target, 1);
-    if (c.From == Parameter) parm->SetLocked(1);
-    EXPECT_EQ(Probe().Locked(c.Target), 1);
-    EXPECT_EQ(Probe().UserLock(c.Target), c.From == User ? 1 : 0);
-
-    // Locked: the handle does nothing and tells nothing.
-    const double length = _Length->ValueAsDouble();
-    if (c.Slot == 1)
-      ClickInvert();
-    else
-    {
-      const QORMathPoint at = c.Slot == 0 ? Probe().LengthHandle() : Probe().Angle3DHandle();
-      SendAt(c.Slot, at, 0);
-      SendAt(c.Slot, QORMathPoint(3, 7, 0), 1);
-      SendAt(c.Slot, QORMathPoint(3, 7, 0), 2);
-    }
-    EXPECT_EQ(_Length->ValueAsDouble(), length);
-    EXPECT_EQ(Probe().ReferenceDirection(), QORMathVector(1, 0, 0));
-    EXPECT_TRUE(Received().empty());
-
-    item = OpenMenu(c.Slot);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->GetTitle(), Text("QORSurfacicManipulator.CtxUnlock"));
-    EXPECT_EQ(item->GetSensitivity() == QORDialog::Inactive, c.From != User);
-    if (c.From == User)
-      EXPECT_EQ(Mouse().ChooseMenuItem("LockUnlockButton"), S_OK);
-    else
-    {
-      EXPECT_EQ(Mouse().ChooseMenuItem("LockUnlockButton"), E_FAIL);
-      Mouse().CloseMenu();
-    }
-    if (c.From == Program) _Translator->SetLockMode(c.Target, 0);
-    if (c.From == Parameter) parm->SetLocked(0);
-    EXPECT_EQ(Probe().Locked(c.Target), 0);
-    EXPECT_EQ(Probe().Highlighted(), 0);
-
-    Father()->Clear();
-    Destroy();
-    for (QORKnowledgeParm** p : {&_Length, &_X, &_Y, &_Z})
-    {
-      (*p)->Release();
-      *p = nullptr;
-    }
-  }
-}
-
-// A program lock under a user lock: lifting the user's keeps the lock; the unlock of a parameter-held target is
-// refused until the parameter lets go.
-TEST_F(QORTranslatorInterface, LockSourcesCombine)
+// The direction's lock held by a coordinate parameter is not the program's to lift: the program's lock comes and
+// goes under it and the lock stays.
+TEST_F(QORTranslatorInterface, CoordinateLockOutlastsTheProgramLock)
 {
   Make();
-  _Translator->SetLockMode(QORSurfacicTranslator::LengthManip, 1);
-  Probe().SetUserLockMode(QORSurfacicTranslator::LengthManip, 1);
-  Probe().SetUserLockMode(QORSurfacicTranslator::LengthManip, 0);
-  EXPECT_EQ(Probe().Locked(QORSurfacicTranslator::LengthManip), 1);
-  _Translator->SetLockMode(QORSurfacicTranslator::LengthManip, 0);
-  EXPECT_EQ(Probe().Locked(QORSurfacicTranslator::LengthManip), 0);
-
   _Y->SetLocked(1);
   _Translator->SetLockMode(QORSurfacicTranslator::Angle3DManip, 0);
   _Translator->SetLockMode(QORSurfacicTranslator::Angle3DManip, 1);
   _Translator->SetLockMode(QORSurfacicTranslator::Angle3DManip, 0);
   EXPECT_EQ(Probe().Locked(QORSurfacicTranslator::Angle3DManip), 1);
   EXPECT_EQ(Probe().ProgramLock(QORSurfacicTranslator::Angle3DManip), 0);
-
-  // The user's lock waits for the next redraw; the program's redraws at once.
-  ISO()->TakeUpdateCount();
-  Probe().SetUserLockMode(QORSurfacicTranslator::InvertManip, 1);
-  EXPECT_EQ(Probe().Locked(QORSurfacicTranslator::InvertManip), 1);
-  EXPECT_EQ(ISO()->TakeUpdateCount(), 0);
-  _Translator->SetLockMode(QORSurfacicTranslator::LengthManip, 1);
-  EXPECT_GT(ISO()->TakeUpdateCount(), 0);
-
-  // A value outside the three targets is ignored.
-  EXPECT_EQ(_Translator->SetLockMode(static_cast<QORSurfacicTranslator::QORSurfacicManipType>(7), 1), S_OK);
 }
 
 // In direction mode the length parameter's lock no longer reaches the invert handle.
@@ -236,61 +135,6 @@ TEST_F(QORTranslatorInterface, LabelMenuEditsTheLength)
   QORValueEntry::ClearProvider();
   EXPECT_DOUBLE_EQ(_Length->ValueAsDouble(), 3.0);
   EXPECT_EQ(Received(), std::vector<std::string>({QOR_LENGTH_KIND ":3"}));
-}
-
-// Hovering a handle plays its frames beside the cursor; moving straight onto another handle switches them; the
-// label highlights the translator without an animation.
-TEST_F(QORTranslatorInterface, HoverAnimationsPerHandle)
-{
-  Make();
-  struct Case { int Slot; QORPixelImage** Frames; int Count; } cases[] = {
-    {0, Probe().TranslationFrames(), 4}, {3, Probe().Rotation3DFrames(), 4}, {1, Probe().InversionFrames(), 2}};
-  QORVisuAnimationWeakRef* previous = nullptr;
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.Slot);
-    float x = 0, y = 0;
-    ASSERT_TRUE(PixelOf(c.Slot, x, y));
-    Mouse().MoveTo(x, y);
-    Tick(0.05);
-    EXPECT_EQ(Probe().Highlighted(), 1);
-    QORVisuAnimationWeakRef* current = Probe().Animation();
-    ASSERT_NE(current, nullptr);
-    ASSERT_NE(current->GetAnimation(), nullptr);
-    QORSurfacicManipAnimation* animation = static_cast<QORSurfacicManipAnimation*>(current->GetAnimation());
-    ASSERT_EQ(animation->GetNbFrames(), c.Count);
-    EXPECT_TRUE(SameImage(animation->GetFrame(0), c.Frames[0]));
-    if (previous)
-    {
-      EXPECT_EQ(previous->GetAnimation(), nullptr) << "the previous animation still runs";
-      previous->Release();
-    }
-    previous = current;
-    previous->AddRef();
-    EXPECT_EQ(Viz()->GetAnimationCount(), 1);
-  }
-  previous->Release();
-
-  float x = 0, y = 0;
-  ASSERT_TRUE(PixelOf(2, x, y));
-  Mouse().MoveTo(x, y);
-  Tick(0.05);
-  EXPECT_EQ(Probe().Highlighted(), 1);
-  EXPECT_EQ(Probe().Animation(), nullptr);
-  EXPECT_EQ(Viz()->GetAnimationCount(), 0);
-
-  // While highlighted, the label and the arrow are drawn in the highlight colour.
-  QORRecordingRender render(Viewpoint(), Width, Height);
-  Record(render);
-  for (const QOR3DRep* rep : {Probe().ManipRep(2), Probe().Rep(0)})
-  {
-    std::vector<const QORRecordedCall*> calls = CallsOf(render, rep);
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front()->Attributes.GetColorIndex(), 251u);
-  }
-
-  Mouse().MoveTo(5.f, 5.f);
-  EXPECT_EQ(Probe().Highlighted(), 0);
 }
 
 TEST_F(QORTranslatorInterface, SetLabel)

@@ -251,3 +251,43 @@ TEST_F(QORTranslatorLength, DoubleClickOnTheLabelEditsTheParameter)
   ASSERT_FALSE(Received().empty());
   EXPECT_EQ(Received().back(), QOR_LENGTH_KIND ":3");
 }
+
+// A drag step of either handle rebuilds the translator once: its own writes into the parameters come back through
+// their change events as its own, not as changes from outside to rebuild for again. Counted where the host sees
+// it, in the update requests its interactive set receives.
+class QORTranslatorRebuilds : public QORTranslatorScene
+{
+protected:
+  void ExpectOneRebuildPerStep(int slot, const QORMathPoint& handle, const char* kind)
+  {
+    QORISO* iso = Session().GetEditor().GetISO();
+    float x = 0, y = 0;
+    ASSERT_TRUE(FindPixelOf(Probe().Manip(slot), handle, x, y));
+    const float unit = static_cast<float>(PixelsPerUnit());
+    Mouse().Press(x, y);
+    // The first move also makes the ruler or shows the coordinates; the step after it is the one counted.
+    Mouse().MoveTo(x + unit, y - unit);
+    const double length = _Length->ValueAsDouble();
+    const double y0 = _Y->ValueAsDouble();
+    Father()->Clear();
+    iso->TakeUpdateCount();
+
+    Mouse().MoveTo(x + 2 * unit, y - 3 * unit);
+    EXPECT_EQ(iso->TakeUpdateCount(), 1);
+    EXPECT_TRUE(_Length->ValueAsDouble() != length || _Y->ValueAsDouble() > y0);
+    EXPECT_EQ(Received(), std::vector<std::string>({std::string(kind) + ":1"}));
+    Mouse().Release(x + 2 * unit, y - 3 * unit);
+  }
+};
+
+TEST_F(QORTranslatorRebuilds, LengthDragStep)
+{
+  Make();
+  ExpectOneRebuildPerStep(0, Probe().LengthHandle(), QOR_LENGTH_KIND);
+}
+
+TEST_F(QORTranslatorRebuilds, DirectionDragStep)
+{
+  Make();
+  ExpectOneRebuildPerStep(3, Probe().Angle3DHandle(), QOR_ANGLE3D_KIND);
+}

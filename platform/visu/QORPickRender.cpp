@@ -1,11 +1,12 @@
 #include "visu/QORPickRender.h"
+#include "visu/QORReps.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-struct ScreenPoint { double X, Y, Depth; unsigned char Ok; };
+using ScreenPoint = QORPickRender::ScreenPoint;
 
 // Distance from (px, py) to the segment a-b, with the parameter of the closest point.
 double SegmentDistance(double px, double py, const ScreenPoint& a, const ScreenPoint& b, double& t)
@@ -39,13 +40,59 @@ void QORPickRender::Aim(QOR3DViewpoint* viewpoint, int width, int height, float 
   _Aperture = (std::isfinite(aperture) && aperture >= 0.f) ? aperture : 4.f;
   _Hits.clear();
   _Current = QORGraphicAttributeSet();
-  _Matrices.resize(1);
-  _Matrices[0] = QOR4x4Matrix();
+  ResetMatrices();
   _CurrentRep = nullptr;
   _RepPriority = -1;
 }
 
 QORPickRender::~QORPickRender() {}
+
+unsigned char QORPickRender::MayHit(const QOR3DBoundingSphere& sphere) const
+{
+  // Under a projective matrix no radius bounds the sphere's image.
+  if (sphere.IsEmpty() || !_Viewpoint || GetModelMatrixKind() == ProjectiveMatrix) return 1;
+  double x, y, depth;
+  if (ToScreen(sphere.GetCenter(), x, y, depth) != S_OK) return 1;
+  // The model radius as drawn: the longest image of a unit vector under the model matrix bounds it.
+  const QOR4x4Matrix& m = GetModelMatrix();
+  const unsigned char identity = GetModelMatrixKind() == IdentityMatrix;
+  double stretch = identity ? 1.0 : 0.0;
+  for (int c = 0; !identity && c < 3; ++c)
+  {
+    const double n = std::sqrt(static_cast<double>(m.Get(0, c)) * m.Get(0, c) +
+                               static_cast<double>(m.Get(1, c)) * m.Get(1, c) +
+                               static_cast<double>(m.Get(2, c)) * m.Get(2, c));
+    stretch = std::max(stretch, n);
+  }
+  const double R = static_cast<double>(sphere.GetModelRadius()) * stretch;
+  if (!std::isfinite(R) || R < 0.0) return 1;
+  const double k = std::max(1.0, static_cast<double>(_Viewpoint->StretchRatio()));
+  double radius = 0.0;
+  if (R > 0.0)
+  {
+    if (_Viewpoint->GetProjectionType() == QOR3DViewpoint::Perspective)
+    {
+      // Every point of the sphere is at least depth - R deep, where a model length looks largest; and a point off
+      // the screen's centre moves outwards as it comes nearer, by its distance from the centre times R / (d - R).
+      const double nearest = depth - R;
+      const double ppm = _Viewpoint->PixelsPerModelUnit(nearest, _Height);
+      if (!(ppm > 0.0)) return 1;
+      const double cx = x - _Width / 2.0, cy = y - _Height / 2.0;
+      const double fromCentre = std::sqrt(cx * cx + cy * cy);
+      radius = k * R * ppm + fromCentre * R / nearest;
+    }
+    else
+    {
+      const double ppm = _Viewpoint->PixelsPerModelUnit(depth, _Height);
+      if (!(ppm > 0.0)) return 1;
+      radius = k * R * ppm;
+    }
+  }
+  radius += (static_cast<double>(sphere.GetScreenRadius()) + CullingMarginMM) / _MMPerPixel + _Aperture + MarkerRadius;
+  if (!std::isfinite(radius)) return 1;
+  const double dx = x - _X, dy = y - _Y;
+  return dx * dx + dy * dy <= radius * radius;
+}
 
 void QORPickRender::AddHit(double depth)
 {
@@ -67,6 +114,30 @@ void QORPickRender::DrawFace(QOR3DFaceGP& face)
 {
   const std::vector<float>& v = face.GetVertices();
   const std::vector<int>& triangles = TriangulateFace(face);
+  // Each vertex is projected once, however many triangles share it.
+  const size_t nbVertices = v.size() / 3;
+  _Projected.resize(nbVertices);
+  // The screen box of the vertices that project: a cursor farther than the aperture from it hits no triangle
+  // and no edge, so that a face far from the cursor costs its projection only.
+  double left = 0.0, right = -1.0, top = 0.0, bottom = -1.0;
+  for (size_t k = 0; k < nbVertices; ++k)
+  {
+    ScreenPoint& s = _Projected[k];
+    s.Ok = ToScreen(QORMathPointf(v[3 * k], v[3 * k + 1], v[3 * k + 2]), s.X, s.Y, s.Depth) == S_OK;
+    if (!s.Ok) continue;
+    if (right < left)
+    {
+      left = right = s.X;
+      top = bottom = s.Y;
+    }
+    left = std::min(left, s.X);
+    right = std::max(right, s.X);
+    top = std::min(top, s.Y);
+    bottom = std::max(bottom, s.Y);
+  }
+  if (right < left || _X < left - _Aperture || _X > right + _Aperture || _Y < top - _Aperture ||
+      _Y > bottom + _Aperture)
+    return;
   double bestDepth = 0.0;
   unsigned char hit = 0;
   for (size_t i = 0; i + 2 < triangles.size(); i += 3)
@@ -75,10 +146,9 @@ void QORPickRender::DrawFace(QOR3DFaceGP& face)
     unsigned char ok = 1;
     for (int k = 0; k < 3; ++k)
     {
-      size_t o = 3 * static_cast<size_t>(triangles[i + k]);
-      if (o + 2 >= v.size()) { ok = 0; break; }
-      p[k].Ok = ToScreen(QORMathPointf(v[o], v[o + 1], v[o + 2]), p[k].X, p[k].Y, p[k].Depth) == S_OK;
-      if (!p[k].Ok) { ok = 0; break; }
+      const size_t vertex = static_cast<size_t>(triangles[i + k]);
+      if (vertex >= nbVertices || !_Projected[vertex].Ok) { ok = 0; break; }
+      p[k] = _Projected[vertex];
     }
     if (!ok) continue;
     double depth = 0.0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QOR3DRep;
+class QOR3DBoundingSphere;
 
 class QOR_PLATFORM_EXPORT QORPickRender : public QORRender
 {
@@ -36,7 +37,17 @@ public:
   // a viewer can keep one pick render for every mouse move.
   void Aim(QOR3DViewpoint* viewpoint, int width, int height, float x, float y, float aperture = 4.f);
 
+  // Whether what a representation with this bounding sphere draws (in the coordinates being drawn) may come within
+  // the aperture of the cursor: false only when the sphere, projected, lies farther from the cursor than its
+  // radius on screen, its screen radius (screen millimetres) and a margin of CullingMarginMM. An empty sphere, or
+  // one that does not project (behind the eye, not finite), may always be hit.
+  unsigned char MayHit(const QOR3DBoundingSphere& sphere) const;
+  // What the primitives of a representation may draw beyond its bounding sphere at a constant size on screen (arrow
+  // heads and their bars, handles, the text of labels), in screen millimetres.
+  static constexpr double CullingMarginMM = 12.0;
+
   const std::vector<Hit>& GetHits() const { return _Hits; }
+  struct ScreenPoint { double X, Y, Depth; unsigned char Ok; };
   // Highest priority first, then nearest; null when nothing was hit.
   const Hit* GetBest() const;
 
@@ -46,6 +57,7 @@ private:
   void TestSegments(const float* points, int count, int step);
   float _X, _Y, _Aperture;
   std::vector<Hit> _Hits;
+  std::vector<ScreenPoint> _Projected; // a face's vertices on screen, kept from face to face
 };
 
 #endif

@@ -186,9 +186,69 @@ T& NextSlot(std::vector<T>& pool, size_t& count)
 }
 }
 
+namespace
+{
+// Texts measured lately, by text and pixel size: labels are measured at every frame and every pick, while their
+// text changes only with the value. Lookups allocate nothing; a miss replaces the oldest entry.
+struct TextExtents
+{
+  std::string Text;
+  float PixelHeight = -1.f;
+  float Width = 0.f, Height = 0.f, Third = 0.f;
+};
+
+class TextExtentsCache
+{
+public:
+  // The entry found last is tried first: a scene's labels mostly read alike.
+  const TextExtents* Find(const std::string& text, float pixelHeight)
+  {
+    const TextExtents& last = _Entries[_Last];
+    if (last.PixelHeight == pixelHeight && last.Text == text) return &last;
+    for (size_t i = 0; i < Size; ++i)
+    {
+      const TextExtents& e = _Entries[i];
+      if (e.PixelHeight == pixelHeight && e.Text == text)
+      {
+        _Last = i;
+        return &e;
+      }
+    }
+    return nullptr;
+  }
+  TextExtents& Replace()
+  {
+    _Last = _Next;
+    TextExtents& e = _Entries[_Next];
+    _Next = (_Next + 1) % Size;
+    return e;
+  }
+
+private:
+  static const size_t Size = 64;
+  TextExtents _Entries[Size];
+  size_t _Next = 0;
+  size_t _Last = 0;
+};
+
+TextExtentsCache& TheTextExtents()
+{
+  static TextExtentsCache cache;
+  return cache;
+}
+} // namespace
+
 void QORCharacterFont::GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third, int reserved) const
 {
   (void)reserved;
+  TextExtentsCache& cache = TheTextExtents();
+  if (const TextExtents* known = cache.Find(text.Std(), _PixelHeight))
+  {
+    width = known->Width;
+    height = known->Height;
+    third = known->Third;
+    return;
+  }
   cairo_t* cr = MeasureContext();
   cairo_set_font_size(cr, _PixelHeight);
   cairo_text_extents_t te;
@@ -198,6 +258,12 @@ void QORCharacterFont::GetStringSize(const QORUnicodeString& text, float& width,
   width = static_cast<float>(te.x_advance);
   height = static_cast<float>(fe.ascent + fe.descent);
   third = static_cast<float>(fe.descent);
+  TextExtents& e = cache.Replace();
+  e.Text = text.Std();
+  e.PixelHeight = _PixelHeight;
+  e.Width = width;
+  e.Height = height;
+  e.Third = third;
 }
 
 QORRasterRender::QORRasterRender(QOR3DViewpoint* viewpoint, int width, int height)
@@ -309,7 +375,7 @@ void QORRasterRender::DrawFace(QOR3DFaceGP& face)
       continue;
     }
     if (planar) normal = QORMathVector(n[0], n[1], n[2]);
-    if (perVertexNormals || planar) normal = m.IsIdentity() ? normal : m.Apply(normal);
+    if (perVertexNormals || planar) normal = GetModelMatrixKind() == IdentityMatrix ? normal : m.Apply(normal);
     if (!(perVertexNormals || planar) || normal.Normalize() != S_OK)
     {
       normal = (w[1] - w[0]) ^ (w[2] - w[0]);

@@ -137,40 +137,145 @@ QORFontSource* QORRender::GetFontSource() const
   return &_ScaledSource;
 }
 
-void QORRender::PushMatrix(const QOR4x4Matrix& m) { _Matrices.push_back(_Matrices.back() * m); }
+void QORRender::PushMatrix(const QOR4x4Matrix& m)
+{
+  _Matrices.push_back(_Matrices.back() * m);
+  UpdateMatrixKind();
+}
 
 void QORRender::PopMatrix()
 {
   // The bottom (identity) stays whatever the caller does.
   if (_Matrices.size() > 1) _Matrices.pop_back();
+  UpdateMatrixKind();
+}
+
+void QORRender::ResetMatrices()
+{
+  _Matrices.resize(1);
+  _Matrices[0] = QOR4x4Matrix();
+  UpdateMatrixKind();
+}
+
+void QORRender::UpdateMatrixKind()
+{
+  const QOR4x4Matrix& m = _Matrices.back();
+  if (m.IsIdentity())
+    _MatrixKind = IdentityMatrix;
+  else if (m.Get(3, 0) == 0.f && m.Get(3, 1) == 0.f && m.Get(3, 2) == 0.f && m.Get(3, 3) == 1.f)
+    _MatrixKind = AffineMatrix;
+  else
+    _MatrixKind = ProjectiveMatrix;
+  double scaling = _MatrixKind == IdentityMatrix ? 1.0 : m.GetScaling();
+  if (!(scaling > 0.0) || !std::isfinite(scaling)) scaling = 1.0;
+  _MatrixScaling = scaling;
+  _CombinedValid = 0;
+}
+
+void QORRender::RefreshProjection() const
+{
+  Projection& c = _Projection;
+  const QORMathPointf eye = _Viewpoint->GetEyePoint();
+  const QORMathDirectionf s = _Viewpoint->GetSightDirection(), u = _Viewpoint->GetUpDirection(),
+                          r = _Viewpoint->GetRightDirection();
+  const float camera[13] = {eye.x, eye.y, eye.z, s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, _Viewpoint->StretchRatio()};
+  c.Viewpoint = _Viewpoint;
+  for (int i = 0; i < 13; ++i) c.Camera[i] = camera[i];
+  for (int i = 0; i < 3; ++i)
+  {
+    c.Eye[i] = camera[i];
+    c.S[i] = camera[3 + i];
+    c.U[i] = camera[6 + i];
+    c.R[i] = camera[9 + i];
+  }
+  _CombinedValid = 0;
+  if (_MatrixKind == AffineMatrix)
+  {
+    // Rows of the camera frame times the model matrix; the last column carries the translation less the eye.
+    const QOR4x4Matrix& m = _Matrices.back();
+    const double* rows[3] = {c.R, c.U, c.S};
+    for (int i = 0; i < 3; ++i)
+    {
+      for (int j = 0; j < 3; ++j)
+        c.Combined[i][j] = rows[i][0] * m.Get(0, j) + rows[i][1] * m.Get(1, j) + rows[i][2] * m.Get(2, j);
+      c.Combined[i][3] = rows[i][0] * (m.Get(0, 3) - c.Eye[0]) + rows[i][1] * (m.Get(1, 3) - c.Eye[1]) +
+                         rows[i][2] * (m.Get(2, 3) - c.Eye[2]);
+    }
+    _CombinedValid = 1;
+  }
 }
 
 QORMathPoint QORRender::ToWorld(const QORMathPointf& p) const
 {
-  const QOR4x4Matrix& m = _Matrices.back();
   QORMathPoint d = p.ToDouble();
-  return m.IsIdentity() ? d : m.Apply(d);
+  return _MatrixKind == IdentityMatrix ? d : _Matrices.back().Apply(d);
 }
 
 long QORRender::ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const
 {
   x = y = depth = 0.0;
   if (!_Viewpoint || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return E_FAIL;
-  return _Viewpoint->Project(ToWorld(p), _Width, _Height, x, y, depth);
+  if (!ProjectionIsCurrent()) RefreshProjection();
+  const Projection& c = _Projection;
+  // The point relative to the eye along the camera's right, up and sight directions.
+  double right, up, d;
+  if (_MatrixKind == AffineMatrix)
+  {
+    const double px = p.x, py = p.y, pz = p.z;
+    right = c.Combined[0][0] * px + c.Combined[0][1] * py + c.Combined[0][2] * pz + c.Combined[0][3];
+    up = c.Combined[1][0] * px + c.Combined[1][1] * py + c.Combined[1][2] * pz + c.Combined[1][3];
+    d = c.Combined[2][0] * px + c.Combined[2][1] * py + c.Combined[2][2] * pz + c.Combined[2][3];
+  }
+  else
+  {
+    double rx, ry, rz;
+    if (_MatrixKind == IdentityMatrix)
+    {
+      rx = p.x - c.Eye[0];
+      ry = p.y - c.Eye[1];
+      rz = p.z - c.Eye[2];
+    }
+    else
+    {
+      const QORMathPoint w = _Matrices.back().Apply(p.ToDouble());
+      if (!w.IsFinite()) return E_FAIL;
+      rx = w.GetX() - c.Eye[0];
+      ry = w.GetY() - c.Eye[1];
+      rz = w.GetZ() - c.Eye[2];
+    }
+    d = rx * c.S[0] + ry * c.S[1] + rz * c.S[2];
+    right = rx * c.R[0] + ry * c.R[1] + rz * c.R[2];
+    up = rx * c.U[0] + ry * c.U[1] + rz * c.U[2];
+  }
+  // A right or up that is not finite makes the pixel not finite, checked below.
+  if (!std::isfinite(d)) return E_FAIL;
+  const double ppm = _Viewpoint->PixelsPerModelUnit(d, _Height);
+  if (!(ppm > 0.0)) return E_FAIL;
+  const double sx = _Width / 2.0 + right * ppm;
+  const double sy = _Height / 2.0 - static_cast<double>(c.Camera[12]) * up * ppm;
+  if (!std::isfinite(sx) || !std::isfinite(sy)) return E_FAIL;
+  x = sx;
+  y = sy;
+  depth = d;
+  return S_OK;
 }
 
 float QORRender::GetPixelFromModelRatio(const QORMathPointf& p) const
 {
   if (!_Viewpoint) return 0.f;
-  QORMathPoint w = ToWorld(p);
-  if (!w.IsFinite()) return 0.f;
-  double depth = (w - _Viewpoint->GetEyePoint().ToDouble()) * _Viewpoint->GetSightDirection().ToDouble();
+  double x, y, depth;
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0.f;
+  // The depth as ToScreen finds it; a point it cannot project still has a depth in parallel projection.
+  if (ToScreen(p, x, y, depth) != S_OK)
+  {
+    QORMathPoint w = ToWorld(p);
+    if (!w.IsFinite()) return 0.f;
+    depth = (w - _Viewpoint->GetEyePoint().ToDouble()) * _Viewpoint->GetSightDirection().ToDouble();
+  }
   double ppm = _Viewpoint->PixelsPerModelUnit(depth, _Height);
   if (!(ppm > 0.0)) return 0.f;
   // Lengths are asked in the coordinates being drawn, which the bags' matrices may scale.
-  double scaling = _Matrices.back().GetScaling();
-  if (!(scaling > 0.0) || !std::isfinite(scaling)) scaling = 1.0;
-  double r = 1.0 / (ppm * scaling);
+  double r = 1.0 / (ppm * _MatrixScaling);
   return std::isfinite(r) ? static_cast<float>(r) : 0.f;
 }
 

@@ -10,6 +10,7 @@
 #include "math/QORMath.h"
 #include "visu/QORGraphics.h"
 #include "visu/QORViewpoint.h"
+#include <cstring>
 #include <vector>
 
 class QOR3DRep;
@@ -174,11 +175,17 @@ public:
   // From drawn coordinates to screen pixels (and depth along the sight); E_FAIL behind the eye or non-finite.
   long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const;
   QORMathPoint ToWorld(const QORMathPointf& p) const;
+  // What the current model matrix is, known since it was pushed: the projection of every point skips the
+  // identity and takes an affine matrix and the camera as one matrix.
+  enum MatrixKind { IdentityMatrix = 0, AffineMatrix = 1, ProjectiveMatrix = 2 };
+  MatrixKind GetModelMatrixKind() const { return _MatrixKind; }
 
 protected:
   // The face's triangles as vertex numbers three by three, into a buffer the render keeps from draw to draw.
   // Offsets that are not a vertex of the face are dropped with their triangle.
   const std::vector<int>& TriangulateFace(const QOR3DFaceGP& face);
+  // Back to the identity alone on the matrix stack.
+  void ResetMatrices();
 
   QOR3DViewpoint* _Viewpoint; // not owned
   int _Width, _Height;
@@ -193,6 +200,39 @@ protected:
   int _RepPriority;
   std::vector<int> _TriangleScratch;
   QORLabelLayout* _Labels = nullptr;
+
+private:
+  // The camera as last read from the viewpoint, and the current model matrix composed with it (camera frame
+  // rows: right, up, sight; the eye at the origin). Checked against the viewpoint at every projection, since a
+  // host may move the camera between two draws with the same render.
+  struct Projection
+  {
+    const QOR3DViewpoint* Viewpoint = nullptr;
+    float Camera[13] = {};          // eye, sight, up, right, stretch as the viewpoint holds them
+    int Type = -1;
+    double Eye[3] = {}, S[3] = {}, U[3] = {}, R[3] = {};
+    double Combined[3][4] = {};     // camera frame of the model matrix: right, up, sight rows
+  };
+  void UpdateMatrixKind();
+  // Whether the camera kept is the viewpoint's as it stands (compared one value at a time, so a NaN never matches)
+  // and, under an affine matrix, composed with the current one. Inline: it runs for every point projected.
+  bool ProjectionIsCurrent() const
+  {
+    const Projection& c = _Projection;
+    if (c.Viewpoint != _Viewpoint || (!_CombinedValid && _MatrixKind == AffineMatrix)) return false;
+    const QORMathPointf e = _Viewpoint->GetEyePoint();
+    const QORMathDirectionf s = _Viewpoint->GetSightDirection(), u = _Viewpoint->GetUpDirection(),
+                            r = _Viewpoint->GetRightDirection();
+    const float camera[13] = {e.x, e.y, e.z, s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, _Viewpoint->StretchRatio()};
+    // Bit for bit in one comparison of the block; a NaN, which SetCamera refuses anyway, is then read again too.
+    return std::memcmp(camera, c.Camera, sizeof camera) == 0;
+  }
+  // Reads the camera again and composes it with the current matrix.
+  void RefreshProjection() const;
+  MatrixKind _MatrixKind = IdentityMatrix;
+  double _MatrixScaling = 1.0; // of the current model matrix, 1 when unusable
+  mutable Projection _Projection;
+  mutable unsigned char _CombinedValid = 0;
 };
 
 #endif

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 QOR_DEFINE_METACLASS(QORViewer, QORCommand, "QORNull", QOR_HOST_LIBRARY)
 QOR_DEFINE_METACLASS(QORVizViewer, QORCommand, "QORNull", QOR_HOST_LIBRARY)
@@ -20,7 +21,7 @@ QORViewer* s_CurrentViewer = nullptr;
 QORViewer::QORViewer(QORCommand* father, const QORString& name, int width, int height)
   : QORCommand(father, name), _Viewpoint(new QOR3DViewpoint), _Support(width, height),
     _CallbackManager(new QORCallbackManager), _VizViewer(nullptr), _ISO(nullptr), _PartModel(nullptr),
-    _PickRender(nullptr)
+    _PickRender(nullptr), _Culling(nullptr)
 {
   _VizViewer = new QORVizViewer(this, "VizViewer");
 }
@@ -68,20 +69,61 @@ void QORViewer::PrepareRender(QORRender& render) const
   render.SetDisplayScaleFactor(_Support.GetDisplayScaleFactor());
 }
 
+namespace
+{
+// The representation's class tells bags and custom representations apart: the exact classes are told by their
+// type alone, so that a traversal of thousands of representations pays one comparison each; subclasses (if a host
+// makes any) still go through the cast.
+template <class Rep>
+Rep* RepAs(QOR3DRep* rep)
+{
+  if (typeid(*rep) == typeid(Rep)) return static_cast<Rep*>(rep);
+  return dynamic_cast<Rep*>(rep);
+}
+} // namespace
+
+unsigned char QORViewer::CanSkipChildren(QOR3DBagRep& bag) const
+{
+  QOR3DBoundingSphere all;
+  for (int i = 0; i < bag.GetChildCount(); ++i)
+  {
+    QOR3DRep* child = bag.GetChild(i);
+    if (!child || child->IsHidden() || !child->IsPickable()) continue;
+    // Only custom representations are known by their sphere; a sphere that is empty or not finite bounds nothing.
+    if (typeid(*child) != typeid(QOR3DCustomRep)) return 0;
+    const QOR3DBoundingSphere& sphere = child->GetBoundingSphere();
+    const QORMathPointf& c = sphere.GetCenter();
+    if (sphere.IsEmpty() || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) ||
+        !std::isfinite(sphere.GetModelRadius()) || !std::isfinite(sphere.GetScreenRadius()))
+      return 0;
+    all += sphere;
+  }
+  return !all.IsEmpty() && !_Culling->MayHit(all);
+}
+
 void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
 {
   if (!rep || rep->IsHidden()) return;
   if (render.IsPicking() && !rep->IsPickable()) return;
-  if (QOR3DBagRep* bag = dynamic_cast<QOR3DBagRep*>(rep))
+  QOR3DCustomRep* custom = typeid(*rep) == typeid(QOR3DCustomRep) ? static_cast<QOR3DCustomRep*>(rep) : nullptr;
+  if (!custom)
   {
-    const unsigned char hasMatrix = bag->HasMatrix();
-    if (hasMatrix) render.PushMatrix(bag->GetMatrix());
-    for (int i = 0; i < bag->GetChildCount(); ++i) DrawRep(render, bag->GetChild(i));
-    if (hasMatrix) render.PopMatrix();
-    return;
+    if (QOR3DBagRep* bag = RepAs<QOR3DBagRep>(rep))
+    {
+      const unsigned char hasMatrix = bag->HasMatrix();
+      if (hasMatrix) render.PushMatrix(bag->GetMatrix());
+      // A bag whose children all have a bounding sphere is skipped at once when the spheres together cannot reach
+      // the cursor: a manipulator far from it costs one test, not one per piece.
+      if (_Culling != &render || !CanSkipChildren(*bag))
+        for (int i = 0; i < bag->GetChildCount(); ++i) DrawRep(render, bag->GetChild(i));
+      if (hasMatrix) render.PopMatrix();
+      return;
+    }
+    custom = dynamic_cast<QOR3DCustomRep*>(rep);
   }
-  QOR3DCustomRep* custom = dynamic_cast<QOR3DCustomRep*>(rep);
   if (!custom) return;
+  // A pick skips what cannot come near the cursor, so that its cost follows what is under it, not the scene.
+  if (_Culling == &render && !_Culling->MayHit(custom->GetBoundingSphere())) return;
   render.SetCurrentRep(custom);
   // A representation whose inheritance mode carries bit 16 gives its first primitive's selection priority to all
   // of its primitives, so that every part of a handle wins the pick alike.
@@ -124,8 +166,15 @@ void QORViewer::DrawISO(QORRender& render)
   render.SetLabelLayout(labels);
   for (int i = 0; i < iso->GetElementCount(); ++i)
   {
-    QORModelForRep3D* model = dynamic_cast<QORModelForRep3D*>(iso->GetElement(i));
-    if (model) DrawRep(render, dynamic_cast<QOR3DRep*>(model->GiveRep()));
+    QORBaseUnknown* element = iso->GetElement(i);
+    QORModelForRep3D* model = !element ? nullptr
+                              : typeid(*element) == typeid(QORModelForRep3D) ? static_cast<QORModelForRep3D*>(element)
+                                                                             : dynamic_cast<QORModelForRep3D*>(element);
+    QORRep* rep = model ? model->GiveRep() : nullptr;
+    if (!rep) continue;
+    const std::type_info& type = typeid(*rep);
+    DrawRep(render, (type == typeid(QOR3DBagRep) || type == typeid(QOR3DCustomRep)) ? static_cast<QOR3DRep*>(rep)
+                                                                                    : dynamic_cast<QOR3DRep*>(rep));
   }
   render.SetLabelLayout(lent);
   labels->EndFrame();
@@ -168,7 +217,10 @@ QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
   else
     pick = new QORPickRender(_Viewpoint, _Support.GetWidth(), _Support.GetHeight(), x, y, aperture);
   PrepareRender(*pick);
+  QORPickRender* outerCulling = _Culling;
+  _Culling = pick;
   DrawISO(*pick);
+  _Culling = outerCulling;
   QOR3DRep* picked = nullptr;
   if (const QORPickRender::Hit* best = pick->GetBest())
   {

@@ -19,6 +19,7 @@ class QORVisuAnimation;
 class QORVisuAnimationWeakRef;
 class QORDrawView;
 class QOR3DRep;
+class QOR3DBagRep;
 
 // Something the host draws in the viewer besides the interactive set (a ruler editor, a part of the model).
 class QOR_PLATFORM_EXPORT QORViewerDecoration
@@ -94,10 +95,13 @@ private:
   QORViewerDecoration* _PartModel;                // not owned
   QORPickRender* _PickRender;                     // owned: kept from one pick to the next, lent out while picking
   QORLabelLayout _Labels;                         // the interactive set's texts kept apart; the last frame's moves
+  QORPickRender* _Culling;                        // the pick under way, whose cursor culls representations
 
   void PrepareRender(QORRender& render) const;
   void DrawISO(QORRender& render);
   void DrawRep(QORRender& render, QOR3DRep* rep);
+  // During a pick: whether none of the bag's children can come near the cursor.
+  unsigned char CanSkipChildren(QOR3DBagRep& bag) const;
 };
 
 // Runs animations on a clock and holds the draw views shown over the viewer.

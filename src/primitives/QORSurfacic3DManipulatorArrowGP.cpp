@@ -18,6 +18,17 @@ QORSurfacic3DManipulatorArrowGP::QORSurfacic3DManipulatorArrowGP(const QORMathPo
 
 QORSurfacic3DManipulatorArrowGP::~QORSurfacic3DManipulatorArrowGP() = default;
 
+void QORSurfacic3DManipulatorArrowGP::ResetArrow(const QORMathPoint& anchor, unsigned char showHeadBar,
+                                                 unsigned char drawnWhenPicking)
+{
+  _Anchor = anchor;
+  _ShaftStart = _Tip = _HeadBase = QORMathPoint();
+  _HeadLength = 0.0;
+  _ShowHeadBar = showHeadBar;
+  _DrawnWhenPicking = drawnWhenPicking;
+  _HeadDirection = QORMathVector();
+}
+
 void QORSurfacic3DManipulatorArrowGP::UpdateGeometry(QOR3DViewpoint*) {}
 
 void QORSurfacic3DManipulatorArrowGP::DrawShaft(QORRender*) {}
@@ -44,7 +55,9 @@ unsigned char QORSurfacic3DManipulatorArrowGP::BeginGeometry(double screenScale,
 void QORSurfacic3DManipulatorArrowGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)
 {
   if (!render || !viewpoint || !viewpoint->IsActive() || render->IsDrawingSuspended()) return;
+  _DrawnThrough = render->GetModelMatrixKind() == QORRender::IdentityMatrix ? nullptr : &render->GetModelMatrix();
   UpdateGeometry(viewpoint);
+  _DrawnThrough = nullptr;
   if (!_DrawnWhenPicking && render->IsPicking()) return;
   if (!HasDrawableGeometry()) return;
 
@@ -79,9 +92,7 @@ void QORSurfacic3DManipulatorArrowGP::DrawHeadBar(QORRender* render, QOR3DViewpo
 
 void QORSurfacic3DManipulatorArrowGP::DrawHeadCone(QORRender* render, QOR3DViewpoint* viewpoint)
 {
-  QOR3DFaceGP* cone = BuildArrowHeadCone(QORMathPointf(_HeadBase), QORMathPointf(_Tip),
-                                         static_cast<float>(0.5 * 0.5 * _HeadLength), viewpoint);
-  if (!cone) return;
-  render->DrawFace(*cone);
-  QORGraphicPrimitive::Destroy(cone);
+  QOR3DFaceGP* cone = QORSurfacicHeadCone(QORMathPointf(_HeadBase), QORMathPointf(_Tip),
+                                          static_cast<float>(0.5 * 0.5 * _HeadLength), viewpoint);
+  if (cone) render->DrawFace(*cone);
 }

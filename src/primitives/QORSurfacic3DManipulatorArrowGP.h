@@ -11,6 +11,7 @@
 
 class QORRender;
 class QOR3DViewpoint;
+class QOR4x4Matrix;
 
 class QORSurfacic3DManipulatorArrowGP : public QORDynamicGP
 {
@@ -50,6 +51,8 @@ protected:
   // The last geometry can be drawn: every value finite and a direction of travel. A degenerate arrow (a rotator
   // whose origin lies on its axis, a zero translator direction) draws nothing rather than NaN.
   unsigned char HasDrawableGeometry() const;
+  // Back to what the constructor leaves, with new arguments; the storage kept for drawing stays.
+  void ResetArrow(const QORMathPoint& anchor, unsigned char showHeadBar, unsigned char drawnWhenPicking);
   // Starts the geometry of a draw at the anchor with the head's length for the screen scale. Without a valid
   // frame (no circle or no line to draw on) everything collapses on the anchor and the zero direction stops the
   // drawing; the answer is then 0 and the subclass has nothing more to compute.
@@ -66,6 +69,9 @@ protected:
   unsigned char _ShowHeadBar;
   unsigned char _DrawnWhenPicking;
   QORMathVector _HeadDirection;
+  // The model matrix the render draws this primitive through, while a draw runs (null: the identity); screen
+  // sizes are taken at the point as drawn.
+  const QOR4x4Matrix* _DrawnThrough = nullptr;
 };
 
 #endif

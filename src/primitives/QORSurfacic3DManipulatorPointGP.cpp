@@ -2,6 +2,7 @@
 
 #include "QORSurfacicManipulatorsExport.h"
 #include "primitives/QORSurfacicPrimitiveFrames.h"
+#include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORRender.h"
 #include "visu/QORViewpoint.h"
 
@@ -26,6 +27,16 @@ QORSurfacic3DManipulatorPointGP::QORSurfacic3DManipulatorPointGP(const QORMathPo
 }
 
 QORSurfacic3DManipulatorPointGP::~QORSurfacic3DManipulatorPointGP() = default;
+
+void QORSurfacic3DManipulatorPointGP::ResetPoint(const QORMathPoint& anchor, int mode, unsigned char highlighted,
+                                                 unsigned char locked)
+{
+  _Anchor = anchor;
+  _Mode = mode;
+  _Highlighted = highlighted;
+  _Locked = locked;
+  _Position = QORMathPoint();
+}
 
 QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint*)
 {
@@ -69,7 +80,9 @@ void QORSurfacic3DManipulatorPointGP::UpdatePosition(QOR3DViewpoint* viewpoint)
 void QORSurfacic3DManipulatorPointGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)
 {
   if (!render || !viewpoint || !viewpoint->IsActive() || render->IsDrawingSuspended()) return;
+  _DrawnThrough = render->GetModelMatrixKind() == QORRender::IdentityMatrix ? nullptr : &render->GetModelMatrix();
   PlaceForMode(viewpoint);
+  _DrawnThrough = nullptr;
   if (!QORSurfacicFitsFloat(_Position)) return;
   const QORMathPointf p(_Position);
   if (render->IsPicking())
@@ -91,17 +104,13 @@ void QORSurfacic3DManipulatorPointGP::DrawPickSquare(QORRender* render, QOR3DVie
                              p.x + sx * h, p.y + sy * h, p.z + sz * h, p.x + ex * h, p.y + ey * h, p.z + ez * h};
   for (float f : corners)
     if (!std::isfinite(f)) return;
-  const float normal[3] = {1.f, 0.f, 0.f};
-  const int triangles[6] = {0, 3, 6, 0, 6, 9};
-  QOR3DPlanarFaceGP* face =
-    new QOR3DPlanarFaceGP(corners, 12, normal, triangles, 2, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 3, 21);
+  QOR3DPlanarFaceGP& face = QORSurfacicPickSquare(corners);
 
   // Picking wants the filled face, never its wire outline.
   QORGraphicAttributeSet& set = render->GetCurrentAttribute();
   set.SetFlags((set.GetFlags() & ~0x10u) | 0x20u);
   render->SetCurrentAttribute(set);
-  render->DrawPlanarFace(*face);
-  QORGraphicPrimitive::Destroy(face);
+  render->DrawPlanarFace(face);
 }
 
 void QORSurfacic3DManipulatorPointGP::DrawStateMarkers(QORRender* render, const QORMathPointf& p)

@@ -10,6 +10,7 @@
 
 class QORRender;
 class QOR3DViewpoint;
+class QOR4x4Matrix;
 
 class QORSurfacic3DManipulatorPointGP : public QORDynamicGP
 {
@@ -41,6 +42,8 @@ protected:
   // Runs the position operation of the mode into _Position; a non-finite answer keeps the anchor instead, so
   // that no NaN reaches the render or the caller's 3D manipulator.
   void PlaceForMode(QOR3DViewpoint* viewpoint);
+  // Back to what the constructor leaves, with new arguments; the storage kept for picking stays.
+  void ResetPoint(const QORMathPoint& anchor, int mode, unsigned char highlighted, unsigned char locked);
   void DrawPickSquare(QORRender* render, QOR3DViewpoint* viewpoint, const QORMathPointf& p);
   void DrawStateMarkers(QORRender* render, const QORMathPointf& p);
 
@@ -49,6 +52,8 @@ protected:
   unsigned char _Locked;
   QORMathPoint _Position;
   int _Mode;
+  // The model matrix the render draws this primitive through, while a draw runs (null: the identity).
+  const QOR4x4Matrix* _DrawnThrough = nullptr;
 };
 
 #endif

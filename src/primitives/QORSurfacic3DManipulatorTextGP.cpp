@@ -2,6 +2,7 @@
 
 #include "QORSurfacicManipulatorsExport.h"
 #include "primitives/QORSurfacicPrimitiveFrames.h"
+#include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORRender.h"
 #include "visu/QORViewpoint.h"
 
@@ -19,6 +20,19 @@ QORSurfacic3DManipulatorTextGP::QORSurfacic3DManipulatorTextGP(const QORUnicodeS
 
 QORSurfacic3DManipulatorTextGP::~QORSurfacic3DManipulatorTextGP() = default;
 
+void QORSurfacic3DManipulatorTextGP::ResetText(const QORUnicodeString& text, const QORMathPoint& anchor, int kind,
+                                               double heightFactor, int drawOption)
+{
+  // The text is assigned only when it changed: its storage is then kept as it is.
+  if (!(_Text.Std() == text.Std())) _Text = text;
+  _Anchor = anchor;
+  _Kind = kind;
+  _AnchorCode = QORAnchorPoint::Left;
+  _HeightFactor = heightFactor;
+  _DrawOption = drawOption;
+  _Position = QORMathPoint();
+}
+
 double QORSurfacic3DManipulatorTextGP::UpdateTextLayout(QOR3DViewpoint*) { return 0.0; }
 
 int QORSurfacic3DManipulatorTextGP::AnchorCodeFor(int kind, double a, double b)
@@ -33,7 +47,9 @@ int QORSurfacic3DManipulatorTextGP::AnchorCodeFor(int kind, double a, double b)
 void QORSurfacic3DManipulatorTextGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)
 {
   if (!render || !viewpoint || !viewpoint->IsActive()) return;
+  _DrawnThrough = render->GetModelMatrixKind() == QORRender::IdentityMatrix ? nullptr : &render->GetModelMatrix();
   const float h = static_cast<float>(UpdateTextLayout(viewpoint) * _HeightFactor);
+  _DrawnThrough = nullptr;
   if (!QORSurfacicFitsFloat(_Position) || !std::isfinite(h)) return;
   // Where the host's layout puts the text, clear of the texts drawn before it: drawn and picked there alike.
   const QORMathPointf p = render->PlaceText(QORMathPointf(_Position), _Text, _AnchorCode, h);
@@ -87,10 +103,5 @@ void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DV
     corners[3 * i + 2] = static_cast<float>(c[i].GetZ());
   }
   const float normal[3] = {S.x, S.y, S.z};
-  const int strip[4] = {0, 3, 6, 9};
-  const int stripSizes[1] = {4};
-  QOR3DPlanarFaceGP* face =
-    new QOR3DPlanarFaceGP(corners, 12, normal, nullptr, 0, strip, 1, stripSizes, nullptr, 0, nullptr, nullptr, 3, 21);
-  render->DrawPlanarFace(*face);
-  QORGraphicPrimitive::Destroy(face);
+  render->DrawPlanarFace(QORSurfacicPickRectangle(corners, normal));
 }

@@ -14,6 +14,7 @@
 
 class QORRender;
 class QOR3DViewpoint;
+class QOR4x4Matrix;
 
 class QORSurfacic3DManipulatorTextGP : public QORDynamicGP
 {
@@ -41,6 +42,9 @@ public:
   static int AnchorCodeFor(int kind, double a, double b);
 
 protected:
+  // Back to what the constructor leaves, with new arguments; the storage kept for picking stays.
+  void ResetText(const QORUnicodeString& text, const QORMathPoint& anchor, int kind, double heightFactor,
+                 int drawOption);
   void DrawPickRectangle(QORRender* render, QOR3DViewpoint* viewpoint, const QORMathPointf& p);
 
   QORUnicodeString _Text;
@@ -50,6 +54,8 @@ protected:
   double _HeightFactor;
   int _DrawOption;
   QORMathPoint _Position;
+  // The model matrix the render draws this primitive through, while a draw runs (null: the identity).
+  const QOR4x4Matrix* _DrawnThrough = nullptr;
 };
 
 #endif

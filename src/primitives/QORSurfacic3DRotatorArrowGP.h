@@ -16,6 +16,10 @@ public:
                               const int& mode);
   virtual ~QORSurfacic3DRotatorArrowGP();
 
+  // Takes new arguments in place of the constructor's (the mode stays), so that a rebuild allocates nothing.
+  void Set(const QORMathPoint& anchor, const QORMathLine& axis, double angle, unsigned char showHeadBar,
+           unsigned char drawnWhenPicking);
+
   void UpdateGeometry(QOR3DViewpoint* viewpoint) override;
   void DrawShaft(QORRender* render) override;
   void DrawGuides(QORRender* render) override;
@@ -26,10 +30,14 @@ public:
   double GetRadius() const { return _Radius; }
 
 protected:
+  // The arc's 101 points from the origin to the head base, the way the angle turns; 0 when there is no arc to draw.
+  unsigned char ComputeArc(float* points) const;
+
   QORMathLine _Axis;
   double _Angle;
   QORMathPoint _Center;
   double _Radius;
+  unsigned long _FrameGeneration = 0; // of the frame the last geometry came from
 };
 
 #endif

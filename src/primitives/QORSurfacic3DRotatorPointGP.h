@@ -14,6 +14,15 @@ public:
                               const int& mode, unsigned char highlighted, unsigned char locked);
   virtual ~QORSurfacic3DRotatorPointGP();
 
+  // Takes new arguments in place of the constructor's, so that a rebuild allocates nothing.
+  void Set(const QORMathPoint& anchor, const QORMathLine& axis, double angle, int mode, unsigned char highlighted,
+           unsigned char locked)
+  {
+    ResetPoint(anchor, mode, highlighted, locked);
+    _Axis = axis;
+    _Angle = angle;
+  }
+
   QORMathPoint& ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
   QORMathPoint& ComputeBeforeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
   QORMathPoint& ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;

@@ -18,7 +18,7 @@ QORSurfacic3DRotatorTextGP::~QORSurfacic3DRotatorTextGP() = default;
 double QORSurfacic3DRotatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint)
 {
   if (_Kind < 1 || _Kind > 4 || !viewpoint) return 1.0;
-  const QORSurfacicArcFrame frame(_Anchor, _Axis, _Angle, viewpoint);
+  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::Shared(_Anchor, _Axis, _Angle, viewpoint, _DrawnThrough);
   if (!frame.Valid)
   {
     _Position = _Anchor;

@@ -14,6 +14,15 @@ public:
                              const double& angle, int kind, double heightFactor, int drawOption);
   virtual ~QORSurfacic3DRotatorTextGP();
 
+  // Takes new arguments in place of the constructor's, so that a rebuild allocates nothing.
+  void Set(const QORUnicodeString& text, const QORMathPoint& anchor, const QORMathLine& axis, double angle, int kind,
+           double heightFactor, int drawOption)
+  {
+    ResetText(text, anchor, kind, heightFactor, drawOption);
+    _Axis = axis;
+    _Angle = angle;
+  }
+
   double UpdateTextLayout(QOR3DViewpoint* viewpoint) override;
 
   const QORMathLine& GetAxis() const { return _Axis; }

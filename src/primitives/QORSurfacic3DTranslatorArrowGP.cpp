@@ -18,9 +18,19 @@ QORSurfacic3DTranslatorArrowGP::QORSurfacic3DTranslatorArrowGP(const QORMathPoin
 
 QORSurfacic3DTranslatorArrowGP::~QORSurfacic3DTranslatorArrowGP() = default;
 
+void QORSurfacic3DTranslatorArrowGP::Set(const QORMathPoint& origin, const QORMathVector& direction, double length,
+                                         unsigned char lengthInModelUnits, unsigned char showHeadBar,
+                                         unsigned char drawnWhenPicking)
+{
+  ResetArrow(origin, showHeadBar, drawnWhenPicking);
+  _Direction = direction;
+  _Length = length;
+  _LengthInModelUnits = lengthInModelUnits;
+}
+
 void QORSurfacic3DTranslatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint);
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, _DrawnThrough);
   if (!BeginGeometry(frame.ScreenScale, frame.Valid)) return;
   const QORMathVector& u = frame.Direction;
   _Tip = _Anchor + u * frame.Length;

@@ -15,6 +15,10 @@ public:
                                  const unsigned char& drawnWhenPicking, const int& mode);
   virtual ~QORSurfacic3DTranslatorArrowGP();
 
+  // Takes new arguments in place of the constructor's (the mode stays), so that a rebuild allocates nothing.
+  void Set(const QORMathPoint& origin, const QORMathVector& direction, double length,
+           unsigned char lengthInModelUnits, unsigned char showHeadBar, unsigned char drawnWhenPicking);
+
   void UpdateGeometry(QOR3DViewpoint* viewpoint) override;
   void DrawShaft(QORRender* render) override;
 

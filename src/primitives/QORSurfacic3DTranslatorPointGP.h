@@ -15,6 +15,16 @@ public:
                                  unsigned char locked);
   virtual ~QORSurfacic3DTranslatorPointGP();
 
+  // Takes new arguments in place of the constructor's, so that a rebuild allocates nothing.
+  void Set(const QORMathPoint& origin, const QORMathVector& direction, double length, unsigned char lengthInModelUnits,
+           int mode, unsigned char highlighted, unsigned char locked)
+  {
+    ResetPoint(origin, mode, highlighted, locked);
+    _Direction = direction;
+    _Length = length;
+    _LengthInModelUnits = lengthInModelUnits;
+  }
+
   QORMathPoint& ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
   QORMathPoint& ComputeBeforeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
   QORMathPoint& ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;

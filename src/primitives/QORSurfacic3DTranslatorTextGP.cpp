@@ -20,7 +20,7 @@ QORSurfacic3DTranslatorTextGP::~QORSurfacic3DTranslatorTextGP() = default;
 double QORSurfacic3DTranslatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint)
 {
   if (_Kind < 1 || _Kind > 4 || !viewpoint) return 1.0;
-  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint);
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, _DrawnThrough);
   if (!frame.Valid)
   {
     _Position = _Anchor;

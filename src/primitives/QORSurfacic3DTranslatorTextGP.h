@@ -16,6 +16,16 @@ public:
                                 int drawOption);
   virtual ~QORSurfacic3DTranslatorTextGP();
 
+  // Takes new arguments in place of the constructor's, so that a rebuild allocates nothing.
+  void Set(const QORUnicodeString& text, const QORMathPoint& origin, const QORMathVector& direction, double length,
+           unsigned char lengthInModelUnits, int kind, double heightFactor, int drawOption)
+  {
+    ResetText(text, origin, kind, heightFactor, drawOption);
+    _Direction = direction;
+    _Length = length;
+    _LengthInModelUnits = lengthInModelUnits;
+  }
+
   double UpdateTextLayout(QOR3DViewpoint* viewpoint) override;
 
   const QORMathVector& GetDirection() const { return _Direction; }

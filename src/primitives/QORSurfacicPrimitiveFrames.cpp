@@ -5,11 +5,81 @@
 
 #include <cmath>
 
+namespace
+{
+// What an arc frame is computed from, besides the screen scale: compared as stored, so that a NaN never matches.
+struct ArcKey
+{
+  double Values[10];
+  const QOR3DViewpoint* Viewpoint;
+  float View[10]; // sight, up, right, stretch ratio
+
+  ArcKey(const QORMathPoint& anchor, const QORMathLine& axis, double angle, const QOR3DViewpoint* viewpoint)
+    : Values{anchor.GetX(),
+             anchor.GetY(),
+             anchor.GetZ(),
+             axis.GetOrigin().GetX(),
+             axis.GetOrigin().GetY(),
+             axis.GetOrigin().GetZ(),
+             axis.GetDirection().GetX(),
+             axis.GetDirection().GetY(),
+             axis.GetDirection().GetZ(),
+             angle},
+      Viewpoint(viewpoint), View{}
+  {
+    if (!viewpoint) return;
+    const QORMathDirectionf s = viewpoint->GetSightDirection(), u = viewpoint->GetUpDirection(),
+                            r = viewpoint->GetRightDirection();
+    const float view[10] = {s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, viewpoint->StretchRatio()};
+    for (int i = 0; i < 10; ++i) View[i] = view[i];
+  }
+  bool operator==(const ArcKey& o) const
+  {
+    for (int i = 0; i < 10; ++i)
+      if (!(Values[i] == o.Values[i])) return false;
+    for (int i = 0; i < 10; ++i)
+      if (!(View[i] == o.View[i])) return false;
+    return Viewpoint == o.Viewpoint;
+  }
+};
+
+struct SharedArc
+{
+  ArcKey Key{QORMathPoint(), QORMathLine(), 0.0, nullptr};
+  unsigned char Known = 0;
+  QORSurfacicArcFrame Frame;
+  unsigned long Generations = 0;
+};
+
+SharedArc& TheSharedArc()
+{
+  static SharedArc shared;
+  return shared;
+}
+} // namespace
+
+const QORSurfacicArcFrame& QORSurfacicArcFrame::Shared(const QORMathPoint& anchor, const QORMathLine& axis,
+                                                       double angle, QOR3DViewpoint* viewpoint,
+                                                       const QOR4x4Matrix* model)
+{
+  SharedArc& shared = TheSharedArc();
+  const ArcKey key(anchor, axis, angle, viewpoint);
+  // The screen scale follows the camera's depth, the support and the model matrix: asked every time, it is the
+  // rest of the key.
+  const double scale = GetScreenScale(viewpoint, anchor, model);
+  if (shared.Known && shared.Key == key && shared.Frame.ScreenScale == scale) return shared.Frame;
+  shared.Frame = QORSurfacicArcFrame(anchor, axis, angle, viewpoint, model);
+  shared.Frame.Generation = ++shared.Generations;
+  shared.Key = key;
+  shared.Known = 1;
+  return shared.Frame;
+}
+
 QORSurfacicArcFrame::QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMathLine& axis, double angle,
-                                         QOR3DViewpoint* viewpoint)
+                                         QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model)
   : Axis(axis), Direction(axis.GetDirection())
 {
-  ScreenScale = GetScreenScale(viewpoint, anchor);
+  ScreenScale = GetScreenScale(viewpoint, anchor, model);
   Center = Projection(anchor, axis);
   Radius = anchor.DistanceTo(Center);
   Tip = anchor;
@@ -39,10 +109,11 @@ QORMathPoint QORSurfacicArcFrame::Turn(const QORMathPoint& p, double angle) cons
 }
 
 QORSurfacicLineFrame::QORSurfacicLineFrame(const QORMathPoint& origin, const QORMathVector& direction, double length,
-                                           unsigned char lengthInModelUnits, QOR3DViewpoint* viewpoint)
+                                           unsigned char lengthInModelUnits, QOR3DViewpoint* viewpoint,
+                                           const QOR4x4Matrix* model)
   : Direction(direction)
 {
-  ScreenScale = GetScreenScale(viewpoint, origin);
+  ScreenScale = GetScreenScale(viewpoint, origin, model);
   if (!origin.IsFinite() || !std::isfinite(length) || Direction.Normalize() != S_OK) return;
   Stretch = GetStretchFactor(viewpoint, Direction);
   Length = lengthInModelUnits ? length : length * ScreenScale * Stretch;

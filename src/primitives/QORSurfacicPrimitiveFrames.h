@@ -2,9 +2,12 @@
 #define QORSurfacicPrimitiveFrames_h
 
 // The geometry the arrow, handle and label of one manipulator share at a draw: the circle of a rotator, the line of
-// a translator, with the screen scale and stretch factor of the viewpoint. Each primitive rebuilds its frame at
+// a translator, with the screen scale and stretch factor of the viewpoint. Each primitive asks for its frame at
 // every draw; when the frame is not valid (origin on the axis, zero or non-finite direction) the primitives draw
 // nothing and the handles stay on the origin, since every offset would divide by zero.
+//
+// The screen scale is taken at the anchor as the render draws it, through the model matrix the primitive is drawn
+// with (null: the identity).
 
 #include "math/QORMath.h"
 
@@ -12,6 +15,7 @@
 #include <cmath>
 
 class QOR3DViewpoint;
+class QOR4x4Matrix;
 
 // The render takes single precision: a finite double beyond the float range would still reach it as infinite.
 inline unsigned char QORSurfacicFitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
@@ -31,8 +35,19 @@ struct QORSurfacicArcFrame
   double ScreenScale = 1.0; // at the origin
   double Stretch = 1.0;     // along the tangent at the tip
   unsigned char Valid = 0;
+  // Changes whenever Shared computes a frame anew, so that what a primitive derives from the frame can be kept
+  // as long as the frame stays the same.
+  unsigned long Generation = 0;
 
-  QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMathLine& axis, double angle, QOR3DViewpoint* viewpoint);
+  QORSurfacicArcFrame() = default;
+  QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMathLine& axis, double angle, QOR3DViewpoint* viewpoint,
+                      const QOR4x4Matrix* model = nullptr);
+
+  // The frame of the last primitive asked for, computed again only when the arc, the screen scale or the view's
+  // directions changed: the six copies of an arrow, its handles and its label draw one after the other with the
+  // same arc, and share one frame. The answer holds until the next call.
+  static const QORSurfacicArcFrame& Shared(const QORMathPoint& anchor, const QORMathLine& axis, double angle,
+                                           QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model = nullptr);
 
   // The angle of an arc of n screen units at the circle.
   double ArcAngle(double screenUnits) const { return Stretch * screenUnits * ScreenScale / Radius; }
@@ -48,7 +63,8 @@ struct QORSurfacicLineFrame
   unsigned char Valid = 0;
 
   QORSurfacicLineFrame(const QORMathPoint& origin, const QORMathVector& direction, double length,
-                       unsigned char lengthInModelUnits, QOR3DViewpoint* viewpoint);
+                       unsigned char lengthInModelUnits, QOR3DViewpoint* viewpoint,
+                       const QOR4x4Matrix* model = nullptr);
 };
 
 // The unit direction of an arrow's head bar: across the arrow direction and the line of sight, or the viewpoint's

@@ -13,6 +13,7 @@
 #include "visu/QORViewer.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace
 {
@@ -28,9 +29,7 @@ QOR3DCustomRep* AsCustomRep(QOR3DRep* rep)
 // The current window's main viewpoint: where the builders learn where a handle or a label lies.
 QOR3DViewpoint* CurrentMainViewpoint()
 {
-  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
-  QORFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
-  QORViewer* viewer = window ? window->GetViewer() : nullptr;
+  QORViewer* viewer = QORFrmLayout::GetCurrentWindowViewer();
   return viewer ? viewer->GetMain3DViewpoint() : nullptr;
 }
 
@@ -82,6 +81,53 @@ QORMathPoint& PlaceSinglePrimitive(QORMathPoint& position, Primitive* primitive,
   return position;
 }
 
+// The primitive of a single-primitive representation that a rebuild can change in place: exactly of the class the
+// builder makes. Null when the holder holds anything else; the builder then makes a fresh primitive as before.
+template <class Primitive>
+Primitive* ReusableSingle(QOR3DRep* rep)
+{
+  QOR3DCustomRep* custom = AsCustomRep(rep);
+  if (!custom || custom->GetGPCount() != 1) return nullptr;
+  QORGraphicPrimitive* gp = custom->GetGP(0);
+  return (gp && typeid(*gp) == typeid(Primitive)) ? static_cast<Primitive*>(gp) : nullptr;
+}
+
+// The six arrow copies of a representation that a rebuild can change in place: each exactly of the class the builder
+// makes, with the mode of its index. False when the holder holds anything else.
+template <class Arrow>
+bool ReusableArrows(QOR3DRep* rep, Arrow* (&arrows)[6])
+{
+  QOR3DCustomRep* custom = AsCustomRep(rep);
+  if (!custom || custom->GetGPCount() != 6) return false;
+  for (int mode = 0; mode < 6; ++mode)
+  {
+    QORGraphicPrimitive* gp = custom->GetGP(mode);
+    if (!gp || typeid(*gp) != typeid(Arrow)) return false;
+    arrows[mode] = static_cast<Arrow*>(gp);
+    if (arrows[mode]->GetMode() != mode) return false;
+  }
+  return true;
+}
+
+// A single primitive changed in place: its attribute set and bounding sphere as PlaceSinglePrimitive gives them.
+template <class Primitive, class Place>
+QORMathPoint PlaceReused(Primitive* primitive, const QORGraphicAttributeSet& set, float screenRadius, QOR3DRep* rep,
+                         Place place)
+{
+  QOR3DCustomRep* custom = AsCustomRep(rep);
+  custom->SetGraphicAttributeSet(0, set);
+  place(primitive, CurrentMainViewpoint());
+  const QORMathPoint position = primitive->GetPosition();
+  const QORMathPointf centre = position.IsFinite() ? QORMathPointf(position) : QORMathPointf();
+  custom->SetBoundingSphere(QOR3DBoundingSphere(centre, 0.f, screenRadius));
+  return position;
+}
+
+void PlacePoint(QORSurfacic3DManipulatorPointGP* p, QOR3DViewpoint* v) { p->UpdatePosition(v); }
+void PlaceText(QORSurfacic3DManipulatorTextGP* t, QOR3DViewpoint* v) { t->UpdateTextLayout(v); }
+
+QORGraphicAttributeSet TextAttributes(const QORSurfacicColor& color);
+
 void SetSphere(QOR3DRep* rep, const QOR3DBoundingSphere& sphere)
 {
   if (rep) rep->SetBoundingSphere(sphere);
@@ -123,6 +169,24 @@ QORGraphicAttributeSet ArrowModeAttributes(int mode, const QORSurfacicColor& col
   }
   return set;
 }
+QORGraphicAttributeSet TextAttributes(const QORSurfacicColor& color)
+{
+  QORGraphicAttributeSet set(BaseFlags, BaseRGBA);
+  ApplyColor(color, set);
+  return set;
+}
+
+// The arrow copies changed in place: each takes its mode's attribute set again.
+template <class Arrow, class SetArrow>
+void UpdateArrows(Arrow* (&arrows)[6], const QORSurfacicColor& color, QOR3DRep* rep, SetArrow set)
+{
+  QOR3DCustomRep* custom = AsCustomRep(rep);
+  for (int mode = 0; mode < 6; ++mode)
+  {
+    set(arrows[mode]);
+    custom->SetGraphicAttributeSet(mode, ArrowModeAttributes(mode, color));
+  }
+}
 } // namespace
 
 void AddArrowModePrimitive(QORSurfacic3DManipulatorArrowGP* primitive, int mode, const QORSurfacicColor& color,
@@ -156,17 +220,13 @@ void AddArrowModePrimitive(QORSurfacic3DManipulatorArrowGP* primitive, int mode,
 QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorPointGP* primitive,
                                     QOR3DRep*& rep)
 {
-  return PlaceSinglePrimitive(position, primitive, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep,
-                              [](QORSurfacic3DManipulatorPointGP* p, QOR3DViewpoint* v) { p->UpdatePosition(v); });
+  return PlaceSinglePrimitive(position, primitive, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep, PlacePoint);
 }
 
 QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorTextGP* primitive,
                                     const QORSurfacicColor& color, QOR3DRep*& rep)
 {
-  QORGraphicAttributeSet set(BaseFlags, BaseRGBA);
-  ApplyColor(color, set);
-  return PlaceSinglePrimitive(position, primitive, set, 100.f, rep,
-                              [](QORSurfacic3DManipulatorTextGP* t, QOR3DViewpoint* v) { t->UpdateTextLayout(v); });
+  return PlaceSinglePrimitive(position, primitive, TextAttributes(color), 100.f, rep, PlaceText);
 }
 
 void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
@@ -175,18 +235,29 @@ void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, c
 {
   QORMathPoint centre;
   double radius = 0.0;
-  for (int mode = 0; mode < 6; ++mode)
+  QORSurfacic3DRotatorArrowGP* arrows[6] = {};
+  if (ReusableArrows(rep, arrows))
   {
-    QORSurfacic3DRotatorArrowGP* arrow =
-      new QORSurfacic3DRotatorArrowGP(anchor, axis, angle, showHeadBar, drawnWhenPicking, mode);
-    if (mode == 0)
-    {
-      arrow->UpdateGeometry(CurrentMainViewpoint());
-      centre = arrow->GetCenter();
-      radius = arrow->GetRadius();
-    }
-    AddArrowModePrimitive(arrow, mode, color, rep);
+    UpdateArrows(arrows, color, rep, [&](QORSurfacic3DRotatorArrowGP* a) {
+      a->Set(anchor, axis, angle, showHeadBar, drawnWhenPicking);
+    });
+    arrows[0]->UpdateGeometry(CurrentMainViewpoint());
+    centre = arrows[0]->GetCenter();
+    radius = arrows[0]->GetRadius();
   }
+  else
+    for (int mode = 0; mode < 6; ++mode)
+    {
+      QORSurfacic3DRotatorArrowGP* arrow =
+        new QORSurfacic3DRotatorArrowGP(anchor, axis, angle, showHeadBar, drawnWhenPicking, mode);
+      if (mode == 0)
+      {
+        arrow->UpdateGeometry(CurrentMainViewpoint());
+        centre = arrow->GetCenter();
+        radius = arrow->GetRadius();
+      }
+      AddArrowModePrimitive(arrow, mode, color, rep);
+    }
   if (!centre.IsFinite() || !std::isfinite(radius))
   {
     centre = QORMathPoint();
@@ -198,6 +269,11 @@ void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, c
 QORMathPoint BuildRotatorPointRep(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
                                   const int& mode, QOR3DRep*& rep, unsigned char highlighted, unsigned char locked)
 {
+  if (QORSurfacic3DRotatorPointGP* point = ReusableSingle<QORSurfacic3DRotatorPointGP>(rep))
+  {
+    point->Set(anchor, axis, angle, mode, highlighted, locked);
+    return PlaceReused(point, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep, PlacePoint);
+  }
   QORMathPoint position;
   return SetSinglePrimitiveRep(
     position, new QORSurfacic3DRotatorPointGP(anchor, axis, angle, mode, highlighted, locked), rep);
@@ -206,6 +282,11 @@ QORMathPoint BuildRotatorPointRep(const QORMathPoint& anchor, const QORMathLine&
 QORMathPoint BuildRotatorTextRep(const QORUnicodeString& text, const QORMathPoint& anchor, const QORMathLine& axis,
                                  const double& angle, int kind, const QORSurfacicColor& color, QOR3DRep*& rep)
 {
+  if (QORSurfacic3DRotatorTextGP* label = ReusableSingle<QORSurfacic3DRotatorTextGP>(rep))
+  {
+    label->Set(text, anchor, axis, angle, kind, 0.0, 0);
+    return PlaceReused(label, TextAttributes(color), 100.f, rep, PlaceText);
+  }
   QORMathPoint position;
   return SetSinglePrimitiveRep(position, new QORSurfacic3DRotatorTextGP(text, anchor, axis, angle, kind, 0.0, 0),
                                color, rep);
@@ -215,10 +296,16 @@ void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& di
                              const unsigned char& lengthInModelUnits, const unsigned char& showHeadBar,
                              const unsigned char& drawnWhenPicking, const QORSurfacicColor& color, QOR3DRep*& rep)
 {
-  for (int mode = 0; mode < 6; ++mode)
-    AddArrowModePrimitive(new QORSurfacic3DTranslatorArrowGP(origin, direction, length, lengthInModelUnits,
-                                                             showHeadBar, drawnWhenPicking, mode),
-                          mode, color, rep);
+  QORSurfacic3DTranslatorArrowGP* arrows[6] = {};
+  if (ReusableArrows(rep, arrows))
+    UpdateArrows(arrows, color, rep, [&](QORSurfacic3DTranslatorArrowGP* a) {
+      a->Set(origin, direction, length, lengthInModelUnits, showHeadBar, drawnWhenPicking);
+    });
+  else
+    for (int mode = 0; mode < 6; ++mode)
+      AddArrowModePrimitive(new QORSurfacic3DTranslatorArrowGP(origin, direction, length, lengthInModelUnits,
+                                                               showHeadBar, drawnWhenPicking, mode),
+                            mode, color, rep);
   const QORMathPointf centre = origin.IsFinite() ? QORMathPointf(origin) : QORMathPointf();
   const float L = std::isfinite(length) ? static_cast<float>(std::fabs(length)) : 0.f;
   if (lengthInModelUnits)
@@ -235,6 +322,11 @@ QORMathPoint BuildTranslatorPointRep(const QORMathPoint& origin, const QORMathVe
                                      const unsigned char& lengthInModelUnits, const int& mode, QOR3DRep*& rep,
                                      unsigned char highlighted, unsigned char locked)
 {
+  if (QORSurfacic3DTranslatorPointGP* reused = ReusableSingle<QORSurfacic3DTranslatorPointGP>(rep))
+  {
+    reused->Set(origin, direction, length, lengthInModelUnits, mode, highlighted, locked);
+    return PlaceReused(reused, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep, PlacePoint);
+  }
   QORMathPoint position;
   QORSurfacic3DTranslatorPointGP* point =
     new QORSurfacic3DTranslatorPointGP(origin, direction, length, lengthInModelUnits, mode, highlighted, locked);
@@ -246,6 +338,11 @@ QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORMathP
                                     const unsigned char& lengthInModelUnits, int kind, const QORSurfacicColor& color,
                                     QOR3DRep*& rep)
 {
+  if (QORSurfacic3DTranslatorTextGP* label = ReusableSingle<QORSurfacic3DTranslatorTextGP>(rep))
+  {
+    label->Set(text, origin, direction, length, lengthInModelUnits, kind, 0.0, 0);
+    return PlaceReused(label, TextAttributes(color), 100.f, rep, PlaceText);
+  }
   QORMathPoint position;
   return SetSinglePrimitiveRep(
     position, new QORSurfacic3DTranslatorTextGP(text, origin, direction, length, lengthInModelUnits, kind, 0.0, 0),

@@ -5,7 +5,10 @@
 #include "visu/QORViewer.h"
 #include "visu/QORViewpoint.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -13,9 +16,7 @@ namespace
 // session's current one.
 const QORViewer* ScreenRatioViewer()
 {
-  QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
-  QORFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
-  QORViewer* viewer = window ? window->GetViewer() : nullptr;
+  QORViewer* viewer = QORFrmLayout::GetCurrentWindowViewer();
   return viewer ? viewer : QORViewer::GetCurrentViewer();
 }
 
@@ -56,17 +57,33 @@ bool UnitF(float& x, float& y, float& z)
 
 double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
 {
-  // The depth the screen ratio is taken at: the distance of p along the sight in perspective (a point behind the
-  // eye counts by its distance), the view's scaling in a parallel projection, 1 for a viewpoint that is not
-  // active. A depth of exactly 0 (p in the eye's plane) leaves the scale at 1, times the display scale factor.
+  return GetScreenScale(viewpoint, p, nullptr);
+}
+
+double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, const QOR4x4Matrix* model)
+{
+  // The depth the screen ratio is taken at: the distance of p as drawn (through model) along the sight in
+  // perspective (a point behind the eye counts by its distance), the view's scaling in a parallel projection, 1 for
+  // a viewpoint that is not active. A depth of exactly 0 (p in the eye's plane) leaves the scale at 1, times the
+  // display scale factor.
   double depth = 1.0;
   double s = 1.0;
+  // A length in p's coordinates looks `scaling` times as long once drawn.
+  double scaling = 1.0;
+  if (model)
+  {
+    scaling = model->GetScaling();
+    if (!(scaling > 0.0) || !std::isfinite(scaling)) scaling = 1.0;
+  }
   if (viewpoint)
   {
     if (viewpoint->IsActive())
     {
       if (viewpoint->GetProjectionType() == QOR3DViewpoint::Perspective)
-        depth = (p - viewpoint->GetEyePoint().ToDouble()) * viewpoint->GetSightDirection().ToDouble();
+      {
+        const QORMathPoint drawn = model ? model->Apply(p) : p;
+        depth = (drawn - viewpoint->GetEyePoint().ToDouble()) * viewpoint->GetSightDirection().ToDouble();
+      }
       else
         depth = static_cast<double>(viewpoint->GetMatrix().GetScaling()) * viewpoint->GetProjectionFactor();
     }
@@ -89,7 +106,7 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
                                             static_cast<float>(25.4 / support.GetDotsPerInch()),
                                             support.GetPixelAspect());
     }
-    if (depth != 0.0) s = std::fabs(depth) * ratio;
+    if (depth != 0.0) s = std::fabs(depth) * ratio / scaling;
   }
   const QORViewer* current = QORViewer::GetCurrentViewer();
   double result = current ? current->GetSupport().GetDisplayScaleFactor() * s : s;
@@ -116,16 +133,23 @@ void UnstretchUp(const QOR3DViewpoint* viewpoint, QORMathVector& v) { Unstretch(
 
 void UnstretchRight(const QOR3DViewpoint* viewpoint, QORMathVector& v) { Unstretch(viewpoint, v, false); }
 
-QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
-                                const QOR3DViewpoint* viewpoint)
+namespace
 {
-  if (!std::isfinite(r)) return nullptr;
+const int ConeFans[36] = {0,  3,  6,  9,  12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48, 51,
+                          54, 105, 102, 99, 96, 93, 90, 87, 84, 81, 78, 75, 72, 69, 66, 63, 60, 57};
+const int ConeFanSizes[2] = {18, 18};
+
+// The cone's vertices and normals into the caller's arrays of 108 floats each; E_FAIL when it cannot be built.
+long FillArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r, const QOR3DViewpoint* viewpoint,
+                       float* vertices, float* normals)
+{
+  if (!std::isfinite(r)) return E_FAIL;
   float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  if (!UnitF(dx, dy, dz)) return nullptr;
+  if (!UnitF(dx, dy, dz)) return E_FAIL;
 
   QORMathVector axisD(dx, dy, dz);
   UnstretchRight(viewpoint, axisD);
-  if (axisD.Normalize() != S_OK) return nullptr;
+  if (axisD.Normalize() != S_OK) return E_FAIL;
   const QORMathVectorf ax(axisD);
 
   QORMathVector u(1, 0, 0), w(0, 1, 0);
@@ -146,13 +170,6 @@ QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, 
   }
   const QORMathVectorf uf(u), wf(w);
 
-  // The cone is rebuilt at every draw: its work arrays live on the stack, and the face's own copies of them are
-  // the only allocations.
-  float vertices[108];
-  float normals[108];
-  int fans[36];
-  const int fanSizes[2] = {18, 18};
-
   auto setVertex = [&](int index, float x, float y, float z, float nx, float ny, float nz) {
     vertices[3 * index] = x;
     vertices[3 * index + 1] = y;
@@ -162,23 +179,35 @@ QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, 
     normals[3 * index + 2] = nz;
   };
   setVertex(0, a.x, a.y, a.z, dx, dy, dz);
-  fans[0] = 0;
   setVertex(18, b.x, b.y, b.z, -dx, -dy, -dz);
-  fans[18] = 54;
 
-  const float pi = static_cast<float>(QORPI);
+  // The ring's angles are the same for every cone: their cosines and sines are taken once.
+  struct Ring
+  {
+    float Cos[17], Sin[17];
+    Ring()
+    {
+      const float pi = static_cast<float>(QORPI);
+      for (int i = 0; i <= 16; ++i)
+      {
+        const float x = 2.f * static_cast<float>(i) * pi * 0.0625f + pi * 0.25f;
+        Cos[i] = std::cos(x);
+        Sin[i] = std::sin(x);
+      }
+    }
+  };
+  static const Ring ring;
   for (int i = 0; i <= 16; ++i)
   {
-    const float x = 2.f * static_cast<float>(i) * pi * 0.0625f + pi * 0.25f;
-    QORMathVector c(uf.x * (r * std::cos(x)), uf.y * (r * std::cos(x)), uf.z * (r * std::cos(x)));
-    QORMathVector e(wf.x * (r * std::sin(x)), wf.y * (r * std::sin(x)), wf.z * (r * std::sin(x)));
+    const float rc = r * ring.Cos[i], rs = r * ring.Sin[i];
+    QORMathVector c(uf.x * rc, uf.y * rc, uf.z * rc);
+    QORMathVector e(wf.x * rs, wf.y * rs, wf.z * rs);
     UnstretchUp(viewpoint, c);
     UnstretchUp(viewpoint, e);
     const QORMathVectorf cf(c), ef(e);
     const float px = a.x + cf.x + ef.x, py = a.y + cf.y + ef.y, pz = a.z + cf.z + ef.z;
 
     setVertex(1 + i, px, py, pz, dx, dy, dz);
-    fans[1 + i] = 3 * (1 + i);
 
     // Side normal from the ring tangent about the model Z axis; where that tangent vanishes (an axis across Z
     // meets a ring point straight above or below the base centre) the tangent about the cone axis stands in.
@@ -203,9 +232,115 @@ QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, 
       }
     }
     setVertex(19 + i, px, py, pz, nx, ny, nz);
-    fans[19 + i] = 105 - 3 * i;
   }
+  return S_OK;
+}
+} // namespace
 
-  return new QOR3DFaceGP(vertices, 108, normals, 108, nullptr, 0, nullptr, 0, nullptr, fans, 2, fanSizes, nullptr, 3,
-                         21, nullptr, nullptr);
+QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
+                                const QOR3DViewpoint* viewpoint)
+{
+  float vertices[108];
+  float normals[108];
+  if (FillArrowHeadCone(a, b, r, viewpoint, vertices, normals) != S_OK) return nullptr;
+  return new QOR3DFaceGP(vertices, 108, normals, 108, nullptr, 0, nullptr, 0, nullptr, ConeFans, 2, ConeFanSizes,
+                         nullptr, 3, 21, nullptr, nullptr);
+}
+
+QORSurfacicArrowHeadCone::QORSurfacicArrowHeadCone()
+  : QOR3DFaceGP(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, ConeFans, 2, ConeFanSizes, nullptr, 3, 21,
+                nullptr, nullptr)
+{
+  _Vertices.assign(108, 0.f);
+  _Normals.assign(108, 0.f);
+}
+
+namespace
+{
+// The last cone built: the two head copies of an arrow draw the same cone one after the other.
+struct LastCone
+{
+  float Key[18] = {};
+  const QOR3DViewpoint* Viewpoint = nullptr;
+  unsigned char Known = 0;
+  long Result = E_FAIL;
+  float Vertices[108];
+  float Normals[108];
+};
+
+LastCone& TheLastCone()
+{
+  static LastCone cone;
+  return cone;
+}
+} // namespace
+
+long QORSurfacicArrowHeadCone::Set(const QORMathPointf& a, const QORMathPointf& b, float r,
+                                   const QOR3DViewpoint* viewpoint)
+{
+  // What the cone is built from: its ends, its radius, and the view's directions and stretch for the corrections.
+  float key[18] = {a.x, a.y, a.z, b.x, b.y, b.z, r};
+  if (viewpoint)
+  {
+    const QORMathDirectionf s = viewpoint->GetSightDirection(), u = viewpoint->GetUpDirection(),
+                            x = viewpoint->GetRightDirection();
+    const float view[11] = {s.x, s.y, s.z, u.x, u.y, u.z, x.x, x.y, x.z, viewpoint->StretchRatio(), 1.f};
+    std::copy(view, view + 11, key + 7);
+  }
+  LastCone& last = TheLastCone();
+  // Bit for bit, so that a NaN never matches and a changed sign of zero builds anew.
+  if (!last.Known || last.Viewpoint != viewpoint || std::memcmp(last.Key, key, sizeof key) != 0)
+  {
+    last.Known = 0;
+    last.Result = FillArrowHeadCone(a, b, r, viewpoint, last.Vertices, last.Normals);
+    std::copy(key, key + 18, last.Key);
+    last.Viewpoint = viewpoint;
+    last.Known = 1;
+  }
+  if (last.Result != S_OK) return E_FAIL;
+  std::copy(last.Vertices, last.Vertices + 108, _Vertices.begin());
+  std::copy(last.Normals, last.Normals + 108, _Normals.begin());
+  return S_OK;
+}
+
+namespace
+{
+const int QuadTriangles[6] = {0, 3, 6, 0, 6, 9};
+const int QuadStrip[4] = {0, 3, 6, 9};
+const int QuadStripSizes[1] = {4};
+const float NoCorners[12] = {};
+} // namespace
+
+QORSurfacicPickQuad::QORSurfacicPickQuad(const float normal[3], unsigned char asTriangles)
+  : QOR3DPlanarFaceGP(NoCorners, 12, normal, asTriangles ? QuadTriangles : nullptr, asTriangles ? 2 : 0,
+                      asTriangles ? nullptr : QuadStrip, asTriangles ? 0 : 1, asTriangles ? nullptr : QuadStripSizes,
+                      nullptr, 0, nullptr, nullptr, 3, 21)
+{
+}
+
+void QORSurfacicPickQuad::SetCorners(const float corners[12]) { std::copy(corners, corners + 12, _Vertices.begin()); }
+
+QOR3DFaceGP* QORSurfacicHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
+                                 const QOR3DViewpoint* viewpoint)
+{
+  static QORSurfacicArrowHeadCone cone;
+  return cone.Set(a, b, r, viewpoint) == S_OK ? &cone : nullptr;
+}
+
+QOR3DPlanarFaceGP& QORSurfacicPickSquare(const float corners[12])
+{
+  static const float normal[3] = {1.f, 0.f, 0.f};
+  static QORSurfacicPickQuad square(normal, 1);
+  square.SetCorners(corners);
+  return square;
+}
+
+QOR3DPlanarFaceGP& QORSurfacicPickRectangle(const float corners[12], const float normal[3])
+{
+  static std::unique_ptr<QORSurfacicPickQuad> rectangle;
+  const QORMathVectorf n = rectangle ? rectangle->GetPlaneNormal() : QORMathVectorf();
+  if (!rectangle || n.x != normal[0] || n.y != normal[1] || n.z != normal[2])
+    rectangle.reset(new QORSurfacicPickQuad(normal, 0));
+  rectangle->SetCorners(corners);
+  return *rectangle;
 }

@@ -8,12 +8,16 @@
 // The viewpoint may be null everywhere: the stretch helpers then change nothing.
 
 #include "math/QORMath.h"
+#include "visu/QORGraphics.h"
 
 class QOR3DViewpoint;
-class QOR3DFaceGP;
 
-// Model length per screen unit at p.
+// Model length per screen unit at p, p in world coordinates.
 double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p);
+// The same for a p that is drawn through the model matrix: the depth is taken at the point as drawn, and the
+// length is divided by the matrix's scaling, so that it is a length in p's own coordinates. A null matrix is the
+// identity.
+double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, const QOR4x4Matrix* model);
 
 // How much a length laid along v must be scaled so that it looks as long as along the screen's right axis:
 // 1 along the right axis, 1/k across it for a stretch ratio k; 1.0 when there is nothing to correct.
@@ -29,5 +33,36 @@ void UnstretchRight(const QOR3DViewpoint* viewpoint, QORMathVector& v);
 // cannot be built (a = b, non-finite input, no memory).
 QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
                                 const QOR3DViewpoint* viewpoint);
+
+// The same cone in a face kept from draw to draw: its arrays are written again at every draw, never allocated
+// again.
+class QORSurfacicArrowHeadCone : public QOR3DFaceGP
+{
+public:
+  QORSurfacicArrowHeadCone();
+  // E_FAIL (and the previous cone kept) when it cannot be built, as for BuildArrowHeadCone.
+  long Set(const QORMathPointf& a, const QORMathPointf& b, float r, const QOR3DViewpoint* viewpoint);
+};
+
+// A planar face of four corners, as two triangles (0, 1, 2 and 0, 2, 3) or one strip (0, 1, 3, 2 in screen order),
+// kept for picking: its corners are written again at every pick. The normal is fixed at construction.
+class QORSurfacicPickQuad : public QOR3DPlanarFaceGP
+{
+public:
+  explicit QORSurfacicPickQuad(const float normal[3], unsigned char asTriangles);
+  void SetCorners(const float corners[12]);
+  QORMathVectorf GetPlaneNormal() const { return GetNormal(); }
+};
+
+// The faces the primitives draw their heads and pick shapes with: one of each for the whole library, written again
+// for each draw and handed to the render at once (a render uses a face only while it is drawn), so that no draw
+// allocates and a scene of many arrows touches one face, not one per arrow. The cone answers null when it cannot
+// be built; the second cone of an arrow, drawn right after the first, is copied, not computed again.
+QOR3DFaceGP* QORSurfacicHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
+                                 const QOR3DViewpoint* viewpoint);
+// Two triangles with the normal (1, 0, 0) (the handles' squares), or one strip with normal (the labels' rectangles,
+// whose face is made again only when the normal changed, that is when the sight turned).
+QOR3DPlanarFaceGP& QORSurfacicPickSquare(const float corners[12]);
+QOR3DPlanarFaceGP& QORSurfacicPickRectangle(const float corners[12], const float normal[3]);
 
 #endif

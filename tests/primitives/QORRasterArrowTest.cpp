@@ -72,13 +72,16 @@ GPPtr TranslatorHead(const QORMathVector& direction)
 class RasterArrowTest : public QORPrimitivesTest
 {
 protected:
-  Blob DrawHead(QORGraphicPrimitive& head)
+  // The head drawn alone, through model when given (as a bag with a matrix draws it).
+  Blob DrawHead(QORGraphicPrimitive& head, const QOR4x4Matrix* model = nullptr)
   {
     QORRasterRender render(Viewpoint(), 800, 600);
     render.SetBackground(0xFFFFFFu, 0xFFFFFFu);
     render.BeginFrame();
     render.SetCurrentAttribute(Red);
+    if (model) render.PushMatrix(*model);
     head.Draw(render, Viewpoint());
+    if (model) render.PopMatrix();
     render.Flush();
     return Covered(render);
   }
@@ -116,6 +119,31 @@ TEST_F(RasterArrowTest, HeadKeepsItsScreenLengthAtEveryZoom)
       const double spread = std::max({lengths[0], lengths[1], lengths[2]}) - std::min({lengths[0], lengths[1], lengths[2]});
       EXPECT_LE(spread, 1.0) << (which ? "translator" : "rotator") << " projection " << projection;
     }
+  }
+}
+
+TEST_F(RasterArrowTest, HeadKeepsItsScreenLengthUnderAModelMatrix)
+{
+  // A part moved 200 units away from the eye, left where it is, and moved 150 units towards it, turned by 30 degrees
+  // about the sight, once at its own scale and once scaled by 2: the heads keep their 6 mm as the handles do.
+  const double expected = std::hypot(6.0, 1.5) * PixelsPerMM;
+  const float c = std::cos(0.5235988f), s = std::sin(0.5235988f);
+  for (int projection : {QOR3DViewpoint::Perspective, QOR3DViewpoint::Parallel})
+  {
+    LookDownZ(300.0, projection);
+    ASSERT_EQ(S_OK, Viewpoint()->SetParallelHalfHeight(100.0));
+    for (float scale : {1.f, 2.f})
+      for (float z : {-200.f, 0.f, 150.f})
+        for (int which = 0; which < 2; ++which)
+        {
+          const QOR4x4Matrix model(QORMathVectorf(scale * c, scale * s, 0), QORMathVectorf(-scale * s, scale * c, 0),
+                                   QORMathVectorf(0, 0, scale), QORMathVectorf(0, 0, z));
+          GPPtr head = which == 0 ? RotatorHead() : TranslatorHead(QORMathVector(1, 0, 0));
+          const Blob blob = DrawHead(*head, &model);
+          ASSERT_FALSE(blob.Pixels.empty());
+          EXPECT_NEAR(expected, blob.Diameter(), 2.0)
+            << (which ? "translator" : "rotator") << " projection " << projection << " scale " << scale << " z " << z;
+        }
   }
 }
 

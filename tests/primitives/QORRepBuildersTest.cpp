@@ -10,6 +10,8 @@
 #include "primitives/QORSurfacicScreenScale.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -281,6 +283,161 @@ TEST_F(RepBuildersTest, OriginOnTheAxisGivesFiniteRepsAndHandlesAtTheOrigin)
     ExpectNear(onAxis, PointOf(call.Points, 0), 0);
   }
   ExpectAllFinite(render);
+}
+
+namespace
+{
+// One manipulator's pieces as its builders make them: the arrow, a handle in each of the four places, the label.
+struct Pieces
+{
+  RepHolder Arrow, Points[4], Label;
+  std::vector<QOR3DRep*> Reps()
+  {
+    return {Arrow.Rep, Points[0].Rep, Points[1].Rep, Points[2].Rep, Points[3].Rep, Label.Rep};
+  }
+};
+
+struct RotatorArgs { QORMathPoint Anchor; QORMathLine Axis; double Angle; unsigned char Highlighted; std::string Text; };
+struct TranslatorArgs { QORMathPoint Origin; QORMathVector Direction; double Length; unsigned char ModelUnits; };
+
+void BuildRotator(Pieces& p, const RotatorArgs& a)
+{
+  BuildRotatorArrowRep(a.Anchor, a.Axis, a.Angle, Yes, Yes, QORSurfacicColor(241u), p.Arrow.Rep);
+  for (int mode = 0; mode < 4; ++mode)
+    BuildRotatorPointRep(a.Anchor, a.Axis, a.Angle, mode, p.Points[mode].Rep, a.Highlighted, 0);
+  BuildRotatorTextRep(a.Text, a.Anchor, a.Axis, a.Angle, 1, QORSurfacicColor(241u), p.Label.Rep);
+}
+
+void BuildTranslator(Pieces& p, const TranslatorArgs& a)
+{
+  BuildTranslatorArrowRep(a.Origin, a.Direction, a.Length, a.ModelUnits, Yes, Yes, QORSurfacicColor(241u),
+                          p.Arrow.Rep);
+  for (int mode = 0; mode < 4; ++mode)
+    BuildTranslatorPointRep(a.Origin, a.Direction, a.Length, a.ModelUnits, mode, p.Points[mode].Rep, 0, 0);
+  BuildTranslatorTextRep("12 mm", a.Origin, a.Direction, a.Length, a.ModelUnits, 1, QORSurfacicColor(241u),
+                         p.Label.Rep);
+}
+
+// Draws every piece; with a buster, draws the buster's arc elsewhere before each one, so that nothing computed for
+// one primitive is still at hand for the next: what each draws then owes nothing to what was drawn before it.
+void Draw(Pieces& p, QORRender& render, QOR3DViewpoint* viewpoint, Pieces* buster = nullptr)
+{
+  for (QOR3DRep* rep : p.Reps())
+    for (int i = 0; i < Custom(rep)->GetGPCount(); ++i)
+    {
+      if (buster)
+      {
+        QORRecordingRender elsewhere(viewpoint, 800, 600, render.IsPicking());
+        for (int k = 0; k < 6; ++k) Custom(buster->Arrow.Rep)->GetGP(k)->Draw(elsewhere, viewpoint);
+      }
+      QORGraphicAttributeSet set;
+      Custom(rep)->GetGraphicAttributeSet(i, set);
+      render.SetCurrentAttribute(set);
+      Custom(rep)->GetGP(i)->Draw(render, viewpoint);
+    }
+}
+
+void ExpectSameCalls(const std::vector<QORRecordedCall>& expected, const std::vector<QORRecordedCall>& actual,
+                     const std::string& what)
+{
+  ASSERT_EQ(expected.size(), actual.size()) << what;
+  for (size_t i = 0; i < expected.size(); ++i)
+  {
+    EXPECT_EQ(expected[i].CallKind, actual[i].CallKind) << what << " call " << i;
+    EXPECT_EQ(expected[i].Attributes, actual[i].Attributes) << what << " call " << i;
+    EXPECT_EQ(expected[i].Points, actual[i].Points) << what << " call " << i;
+    EXPECT_EQ(expected[i].Normals, actual[i].Normals) << what << " call " << i;
+    EXPECT_EQ(expected[i].Count, actual[i].Count) << what << " call " << i;
+    EXPECT_EQ(expected[i].Anchor, actual[i].Anchor) << what << " call " << i;
+    EXPECT_EQ(expected[i].Height, actual[i].Height) << what << " call " << i;
+    EXPECT_EQ(expected[i].Text, actual[i].Text) << what << " call " << i;
+  }
+}
+} // namespace
+
+TEST_F(RepBuildersTest, RebuiltAndInterleavedPiecesDrawWhatFreshOnesDraw)
+{
+  // The copies of an arrow, its handles and its label share one frame while they draw one after the other, and a
+  // rebuild changes the primitives in place: neither may let one manipulator's geometry leak into another's.
+  const RotatorArgs a{QORMathPoint(10, 0, 0), ZAxis, 1.0, 0, "57 deg"};
+  // At the same depth as a, so that both have the same screen scale.
+  const RotatorArgs b{QORMathPoint(0, 25, 0), QORMathLine(QORMathPoint(0, 5, 0), QORMathVector(0, 0, -1)), 4.0, 1,
+                      "229 deg"};
+  const TranslatorArgs t{QORMathPoint(-5, 5, 0), QORMathVector(0, 1, 0), 30.0, Yes};
+  for (unsigned char picking : {No, Yes})
+  {
+    Pieces buster;
+    BuildRotator(buster, RotatorArgs{QORMathPoint(37, 0, 20), ZAxis, 2.5, 0, "x"});
+    auto fresh = [&](auto build, const auto& args) {
+      Pieces p;
+      build(p, args);
+      QORRecordingRender render(Viewpoint(), 800, 600, picking);
+      Draw(p, render, Viewpoint(), &buster);
+      return render.GetCalls();
+    };
+    const std::vector<QORRecordedCall> freshA = fresh(BuildRotator, a), freshB = fresh(BuildRotator, b),
+                                       freshT = fresh(BuildTranslator, t);
+    ASSERT_FALSE(freshA.empty());
+    Pieces pa, pb, pt;
+    BuildRotator(pa, a);
+    BuildRotator(pb, b);
+    BuildTranslator(pt, t);
+    for (int round = 0; round < 2; ++round)
+    {
+      QORRecordingRender ra(Viewpoint(), 800, 600, picking), rb(Viewpoint(), 800, 600, picking),
+        rt(Viewpoint(), 800, 600, picking);
+      Draw(pa, ra, Viewpoint());
+      Draw(pb, rb, Viewpoint());
+      Draw(pt, rt, Viewpoint());
+      ExpectSameCalls(freshA, ra.GetCalls(), "a");
+      ExpectSameCalls(freshB, rb.GetCalls(), "b");
+      // And each arc starts on its own origin (the references above are drawn by the same code).
+      if (!picking)
+      {
+        ExpectNear(a.Anchor, PointOf(ra.GetCalls(QORRecordedCall::Polyline).at(1)->Points, 0), 1e-5);
+        ExpectNear(b.Anchor, PointOf(rb.GetCalls(QORRecordedCall::Polyline).at(1)->Points, 0), 1e-5);
+      }
+      ExpectSameCalls(freshT, rt.GetCalls(), "translator");
+    }
+    // Rebuilt in place with the other's values, each draws what a fresh build of those values draws.
+    QOR3DRep* const before = Custom(pa.Arrow.Rep)->GetGP(0) ? pa.Arrow.Rep : nullptr;
+    QORGraphicPrimitive* const firstCopy = Custom(pa.Arrow.Rep)->GetGP(0);
+    BuildRotator(pa, b);
+    BuildRotator(pb, a);
+    EXPECT_EQ(before, pa.Arrow.Rep);
+    EXPECT_EQ(firstCopy, Custom(pa.Arrow.Rep)->GetGP(0)) << "a rebuild changes the copies in place";
+    QORRecordingRender ra(Viewpoint(), 800, 600, picking), rb(Viewpoint(), 800, 600, picking);
+    Draw(pa, ra, Viewpoint());
+    Draw(pb, rb, Viewpoint());
+    ExpectSameCalls(freshB, ra.GetCalls(), "a rebuilt as b");
+    ExpectSameCalls(freshA, rb.GetCalls(), "b rebuilt as a");
+  }
+}
+
+TEST_F(RepBuildersTest, RotatorAtAHugeAngleDrawsAFiniteArc)
+{
+  // Many turns draw the arc of their remainder; before, the hundredth of 1e300 overflowed single precision and the
+  // arc went to the render as NaN.
+  for (double angle : {1e300, -1e300, 1e20, 7.5e9, -4.0e15})
+  {
+    Pieces p;
+    const RotatorArgs args{QORMathPoint(10, 0, 0), ZAxis, angle, 0, "1e+300 deg"};
+    BuildRotator(p, args);
+    for (unsigned char picking : {No, Yes})
+    {
+      QORRecordingRender& render = Render(picking);
+      Draw(p, render, Viewpoint());
+      ExpectAllFinite(render);
+      if (picking) continue;
+      std::vector<const QORRecordedCall*> arcs = render.GetCalls(QORRecordedCall::Polyline);
+      ASSERT_EQ(2u, arcs.size()) << angle;
+      ASSERT_EQ(303u, arcs[0]->Points.size());
+      ExpectNear(QORMathPoint(10, 0, 0), PointOf(arcs[0]->Points, 0), 1e-5);
+      for (int i = 0; i <= 100; ++i)
+        EXPECT_NEAR(10.0, PointOf(arcs[0]->Points, i).DistanceTo(QORMathPoint()), 1e-4) << angle << " point " << i;
+      EXPECT_EQ(1u, render.GetCalls(QORRecordedCall::AnnotationText).size());
+    }
+  }
 }
 
 TEST_F(RepBuildersTest, CoordinateBox)

@@ -1,7 +1,8 @@
 // What the interactive loop pays: one drag step, one frame of a rotator and a translator over the part, one pick.
-// The scene is built with the scenario engine so that it is the scene the demo shows.
+// The scene is built from the demo's steps so that it is the scene the demo shows; the loop drives the session directly.
 
-#include "QORScenarioHost.h"
+#include "QORScenarioScript.h"
+#include "QORSessionDriver.h"
 #include "interaction/QORMouseController.h"
 #include "session/QORSession.h"
 #include "visu/QORRasterRender.h"
@@ -28,12 +29,12 @@ const char* const Scene = R"({
   ]
 })";
 
-std::unique_ptr<QORScenarioHost> MakeScene(benchmark::State& state)
+std::unique_ptr<QORSessionDriver> MakeScene(benchmark::State& state)
 {
-  QORScenarioOptions options;
-  std::unique_ptr<QORScenarioHost> host(new QORScenarioHost(options, 800, 600));
+  QORSessionOptions options;
+  std::unique_ptr<QORSessionDriver> host(new QORSessionDriver(options, 800, 600));
   std::string error;
-  if (host->Run(nlohmann::json::parse(Scene), error) != S_OK)
+  if (QORScenarioScript(*host).Run(nlohmann::json::parse(Scene), error) != S_OK)
   {
     state.SkipWithError(error.c_str());
     return nullptr;
@@ -43,7 +44,7 @@ std::unique_ptr<QORScenarioHost> MakeScene(benchmark::State& state)
 
 void BM_DragStep(benchmark::State& state)
 {
-  std::unique_ptr<QORScenarioHost> host = MakeScene(state);
+  std::unique_ptr<QORSessionDriver> host = MakeScene(state);
   if (!host) return;
   float x = 0, y = 0;
   std::string error;
@@ -69,7 +70,7 @@ BENCHMARK(BM_DragStep);
 
 void BM_FrameRaster(benchmark::State& state)
 {
-  std::unique_ptr<QORScenarioHost> host = MakeScene(state);
+  std::unique_ptr<QORSessionDriver> host = MakeScene(state);
   if (!host) return;
   QORViewer* viewer = host->GetViewer();
   QORRasterRender render(viewer->GetMain3DViewpoint(), 800, 600);
@@ -85,7 +86,7 @@ BENCHMARK(BM_FrameRaster)->Unit(benchmark::kMillisecond);
 
 void BM_FrameTraversal(benchmark::State& state)
 {
-  std::unique_ptr<QORScenarioHost> host = MakeScene(state);
+  std::unique_ptr<QORSessionDriver> host = MakeScene(state);
   if (!host) return;
   QORViewer* viewer = host->GetViewer();
   QORRecordingRender render(viewer->GetMain3DViewpoint(), 800, 600);
@@ -101,7 +102,7 @@ BENCHMARK(BM_FrameTraversal);
 
 void BM_Pick(benchmark::State& state)
 {
-  std::unique_ptr<QORScenarioHost> host = MakeScene(state);
+  std::unique_ptr<QORSessionDriver> host = MakeScene(state);
   if (!host) return;
   float x = 0, y = 0;
   std::string error;

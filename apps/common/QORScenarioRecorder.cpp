@@ -5,13 +5,25 @@
 
 using nlohmann::json;
 
-QORScenarioRecorder::QORScenarioRecorder(const json& base) : _Recorded(0)
+QORScenarioRecorder::QORScenarioRecorder(json base) : _Recorded(0)
 {
   _Scenario = json::object();
-  std::string name = (base.is_object() && base.contains("name") && base["name"].is_string()) ? base["name"].get<std::string>() : "session";
+  std::string name = "session";
+  if (base.is_object())
+  {
+    auto n = base.find("name");
+    if (n != base.end() && n->is_string()) name = n->get<std::string>();
+  }
   _Scenario["name"] = name + " (recorded)";
-  if (base.is_object() && base.contains("window")) _Scenario["window"] = base["window"];
-  _Scenario["steps"] = (base.is_object() && base.contains("steps") && base["steps"].is_array()) ? base["steps"] : json::array();
+  json steps = json::array();
+  if (base.is_object())
+  {
+    auto w = base.find("window");
+    if (w != base.end()) _Scenario["window"] = std::move(*w);
+    auto s = base.find("steps");
+    if (s != base.end() && s->is_array()) steps = std::move(*s);
+  }
+  _Scenario["steps"] = std::move(steps);
 }
 
 void QORScenarioRecorder::Add(const json& step)

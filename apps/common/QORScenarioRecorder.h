@@ -2,7 +2,8 @@
 #define QORScenarioRecorder_h
 
 // Records an interactive session as a scenario the player replays exactly: the steps of the scenario the
-// session started from, then every step the session executed, in order. Consecutive clock steps are merged, since
+// session started from, then every step the session executed, in order (QORScenarioSteps writes the steps of
+// the viewer's live input). Consecutive clock steps are merged, since
 // only their sum reaches the animations.
 
 #include <nlohmann/json.hpp>
@@ -11,8 +12,9 @@
 class QORScenarioRecorder
 {
 public:
-  // base: the scenario the session started from (its name, window and steps are kept).
-  explicit QORScenarioRecorder(const nlohmann::json& base);
+  // base: the scenario the session started from (its name, window and steps are kept); taken, not copied,
+  // when the caller moves it in.
+  explicit QORScenarioRecorder(nlohmann::json base);
   void Add(const nlohmann::json& step);
   // The recorded scenario; its window is the one the session started with (resizes are recorded steps).
   const nlohmann::json& GetScenario() const { return _Scenario; }

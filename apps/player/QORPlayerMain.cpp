@@ -5,9 +5,8 @@
 //
 // Exit status: 0 when every assertion held, 1 when one failed, 2 when the scenario could not be played.
 
-#include "QORScenarioHost.h"
+#include "QORScenarioFile.h"
 #include "dialogs/QORDialogs.h"
-#include "session/QORSession.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,36 +40,19 @@ int main(int argc, char** argv)
   // Resources (catalogs, icon frames) come from the source tree unless the environment says otherwise.
   if (!std::getenv("QOR_RESOURCES")) QORResources::SetFolder(QOR_RESOURCE_DIR);
 
-  nlohmann::json scenario;
-  std::string error;
-  if (QORScenarioHost::LoadFile(scenarioPath, scenario, error) != S_OK)
-  {
-    std::cerr << "qor_player: " << error << "\n";
-    return 2;
-  }
-  int width = 800, height = 600;
-  QORScenarioHost::GetWindowSize(scenario, width, height);
-
-  QORScenarioOptions options;
+  QORPlayOptions options;
   options.OutDir = out;
   options.Echo = quiet ? nullptr : &std::cout;
-  int status = 0;
+  QORPlayResult result;
+  const int status = QORPlayScenarioFile(scenarioPath, options, result);
+  if (result.Played)
   {
-    QORScenarioHost host(options, width, height);
-    std::string title = scenario.value("name", scenarioPath);
-    if (!quiet) std::cout << "Playing " << title << " (" << width << "x" << height << ")\n";
-    long rc = host.Run(scenario, error);
-    std::cout << host.GetReceived().size() << " notifications received by the father command, "
-              << host.GetFrames().size() << " frames, " << host.GetAssertionCount() - host.GetFailureCount() << "/"
-              << host.GetAssertionCount() << " assertions held\n";
-    if (!host.GetLogPath().empty()) std::cout << "log: " << host.GetLogPath() << "\n";
-    for (const std::string& f : host.GetFailures()) std::cerr << "FAILED " << f << "\n";
-    if (rc != S_OK)
-    {
-      std::cerr << "qor_player: " << error << "\n";
-      status = 2;
-    }
-    else if (host.GetFailureCount() > 0) status = 1;
+    std::cout << result.Notifications << " notifications received by the father command, " << result.Frames
+              << " frames, " << result.Assertions - static_cast<int>(result.Failures.size()) << "/" << result.Assertions
+              << " assertions held\n";
+    if (!result.LogPath.empty()) std::cout << "log: " << result.LogPath << "\n";
+    for (const std::string& f : result.Failures) std::cerr << "FAILED " << f << "\n";
   }
+  if (status == 2) std::cerr << "qor_player: " << result.Error << "\n";
   return status;
 }

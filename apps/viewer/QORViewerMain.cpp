@@ -3,16 +3,19 @@
 //
 //   qor_viewer [scenario.json] [--record out.json] [--out DIR] [--print-handles] [--timeout SECONDS]
 //
-// Every input becomes a scenario step that is executed through the same engine the player uses and recorded
-// as it was executed, so a replay goes down exactly the same road.
+// Every input is handed to the session driver the player's steps also end in, and recorded as the scenario step
+// that makes the same calls, so a replay goes down exactly the same road.
 //
 // Mouse: left drags a handle, double-click edits a value, right-click opens the context menu (a click chooses an
 // item, a click elsewhere closes it), middle drags pan, the wheel zooms. Keys: arrows orbit, + and - zoom,
 // p switches perspective and parallel, s writes a snapshot (with --out), h prints where the handles are,
 // Escape closes a menu or ends a drag, q quits.
 
-#include "QORScenarioHost.h"
+#include "QORScenarioFile.h"
+#include "QORScenarioFormat.h"
 #include "QORScenarioRecorder.h"
+#include "QORScenarioScript.h"
+#include "QORSessionDriver.h"
 #include "dialogs/QORDialogs.h"
 #include "interaction/QORContextMenuPresenter.h"
 #include "interaction/QORMouseController.h"
@@ -32,6 +35,7 @@
 #include <vector>
 
 using nlohmann::json;
+namespace Steps = QORScenarioSteps;
 
 namespace
 {
@@ -58,56 +62,52 @@ int Modifiers()
   return mask;
 }
 
-json MouseStep(const char* action, int x, int y, int mods)
-{
-  json s = {{"do", "mouse"}, {"action", action}, {"x", x}, {"y", y}};
-  if (mods) s["modifiers"] = mods;
-  return s;
-}
-
 // The window, the picture it shows and the session behind it.
 class QORViewerApp
 {
 public:
-  QORViewerApp(const ViewerOptions& options, const json& scenario)
-    : _Options(options), _Scenario(scenario), _Recorder(scenario), _Window(nullptr), _Picture(nullptr),
-      _Quit(false), _Dirty(true), _Panning(false), _LastPanX(0), _LastPanY(0)
+  // The scenario is taken by the recorder, which keeps its steps as the start of the recording.
+  QORViewerApp(const ViewerOptions& options, json scenario, const std::string& name, int width, int height)
+    : _Options(options), _Recorder(std::move(scenario)), _Name(name), _Width(width), _Height(height),
+      _Window(nullptr), _Picture(nullptr), _Quit(false), _Dirty(true), _Panning(false), _LastPanX(0), _LastPanY(0)
   {
   }
 
   ~QORViewerApp()
   {
     _Render.reset();
-    _Host.reset();
+    _Driver.reset();
     if (_Picture) SDL_FreeSurface(_Picture);
     if (_Window) SDL_DestroyWindow(_Window);
   }
 
   int Run()
   {
-    int width = 800, height = 600;
-    QORScenarioHost::GetWindowSize(_Scenario, width, height);
-    QORScenarioOptions hostOptions;
-    hostOptions.OutDir = _Options.Out;
-    hostOptions.Echo = &std::cout;
-    hostOptions.WriteFrames = _Options.Out.empty() ? 0 : 1;
-    _Host.reset(new QORScenarioHost(hostOptions, width, height));
-    _Host->SetReceivedListener([this](const QORScenarioReceived& r) {
+    const int width = _Width, height = _Height;
+    QORSessionOptions sessionOptions;
+    sessionOptions.OutDir = _Options.Out;
+    sessionOptions.Echo = &std::cout;
+    sessionOptions.WriteFrames = _Options.Out.empty() ? 0 : 1;
+    _Driver.reset(new QORSessionDriver(sessionOptions, width, height));
+    _Driver->SetReceivedListener([this](const QORScenarioReceived& r) {
       _Status = r.Manipulator + ": " + r.Kind.substr(r.Kind.rfind('_') + 1) + " " + std::to_string(r.Mode);
       for (auto it = r.Values.begin(); it != r.Values.end(); ++it)
         if (it.value().is_number()) _Status += "  " + it.key() + " " + std::to_string(it.value().get<double>());
     });
 
     std::string error;
-    if (_Host->Run(_Scenario, error) != S_OK)
     {
-      std::cerr << "qor_viewer: " << error << "\n";
-      return 2;
+      QORScenarioScript script(*_Driver);
+      if (script.Run(_Recorder.GetScenario(), error) != S_OK)
+      {
+        std::cerr << "qor_viewer: " << error << "\n";
+        return 2;
+      }
     }
     // The person types the values now; what they type is recorded as the scripted entry a replay needs.
-    _Host->SetEntryProvider([this](QORKnowledgeParm& parm, double& value) { return AskValue(parm, value); });
+    _Driver->SetEntryProvider([this](QORKnowledgeParm& parm, double& value) { return AskValue(parm, value); });
 
-    std::string title = "QOR Surfacic Manipulators viewer - " + _Scenario.value("name", std::string("session"));
+    std::string title = "QOR Surfacic Manipulators viewer - " + _Name;
     _Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!_Window)
@@ -133,11 +133,12 @@ public:
       }
       Uint32 now = SDL_GetTicks();
       if (_Options.Timeout > 0 && now - start > static_cast<Uint32>(_Options.Timeout * 1000)) _Quit = true;
-      QORViewer* viewer = _Host->GetViewer();
+      QORViewer* viewer = _Driver->GetViewer();
       QORVizViewer* viz = viewer ? viewer->GetVizViewer() : nullptr;
       if (viz && viz->GetAnimationCount() > 0 && now > last)
       {
-        Execute({{"do", "clock"}, {"advance", (now - last) / 1000.0}});
+        const double seconds = (now - last) / 1000.0;
+        Input([&](std::string&) { _Driver->AdvanceClock(seconds); return S_OK; }, Steps::Clock(seconds));
         _Dirty = true;
       }
       last = now;
@@ -158,62 +159,110 @@ public:
   }
 
 private:
-  // Runs a step through the engine and records it once it has run, so that a value typed during the step is
-  // recorded before it.
-  void Execute(const json& step)
+  // One live input: a step of the session (numbered, followed by the host's idle point), recorded once it has
+  // run, so that a value typed during it is recorded before it.
+  template <class Action> void Input(Action action, const json& recorded)
   {
     std::string error;
-    if (_Host->Execute(step, error) != S_OK) std::cerr << "qor_viewer: " << step.dump() << ": " << error << "\n";
-    _Recorder.Add(step);
+    _Driver->BeginStep();
+    if (action(error) != S_OK) std::cerr << "qor_viewer: " << recorded.dump() << ": " << error << "\n";
+    _Driver->EndStep();
+    _Recorder.Add(recorded);
     _Dirty = true;
+  }
+
+  void MouseInput(QORMouseAction action, int x, int y)
+  {
+    const int mods = Modifiers();
+    Input([&](std::string&) { _Driver->Mouse(action, static_cast<float>(x), static_cast<float>(y), mods); return S_OK; },
+          Steps::Mouse(action, x, y, mods));
+  }
+
+  void CameraInput(const QORCameraChange& change, const json& recorded)
+  {
+    Input([&](std::string& error) { return _Driver->ChangeCamera(change, error); }, recorded);
+  }
+
+  void Zoom(double factor)
+  {
+    QORCameraChange c;
+    c.Zoom = factor;
+    CameraInput(c, Steps::Zoom(factor));
+  }
+
+  void Orbit(int yaw, int pitch)
+  {
+    QORCameraChange c;
+    c.Orbit = std::make_pair(static_cast<double>(yaw), static_cast<double>(pitch));
+    CameraInput(c, Steps::Orbit(yaw, pitch));
+  }
+
+  void CloseMenu()
+  {
+    Input([&](std::string&) { _Driver->CloseMenu(); return S_OK; }, Steps::MenuClose());
+  }
+
+  void CancelDrag()
+  {
+    Input([&](std::string&) { _Driver->Mouse(QORMouseAction::Cancel, 0, 0); return S_OK; },
+          Steps::Mouse(QORMouseAction::Cancel, 0, 0, 0));
   }
 
   void HandleEvent(const SDL_Event& e)
   {
-    QORMouseController& mouse = _Host->GetMouse();
     switch (e.type)
     {
     case SDL_QUIT: _Quit = true; break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        Execute({{"do", "camera"}, {"width", e.window.data1}, {"height", e.window.data2}});
-      else if (e.window.event == SDL_WINDOWEVENT_LEAVE && mouse.GetDragged())
-        Execute({{"do", "mouse"}, {"action", "cancel"}});
+      {
+        QORCameraChange c;
+        c.Width = e.window.data1;
+        c.Height = e.window.data2;
+        CameraInput(c, Steps::WindowSize(e.window.data1, e.window.data2));
+      }
+      else if (e.window.event == SDL_WINDOWEVENT_LEAVE && _Driver->IsDragging()) CancelDrag();
       _Dirty = true;
       break;
     case SDL_MOUSEMOTION:
       if (_Panning)
       {
-        Execute({{"do", "camera"}, {"pan", {e.motion.x - _LastPanX, e.motion.y - _LastPanY}}});
+        const int dx = e.motion.x - _LastPanX, dy = e.motion.y - _LastPanY;
+        QORCameraChange c;
+        c.Pan = std::make_pair(static_cast<double>(dx), static_cast<double>(dy));
+        CameraInput(c, Steps::Pan(dx, dy));
         _LastPanX = e.motion.x;
         _LastPanY = e.motion.y;
       }
-      else Execute(MouseStep("move", e.motion.x, e.motion.y, Modifiers()));
+      else MouseInput(QORMouseAction::Move, e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT)
       {
-        if (mouse.GetOpenMenu())
+        if (_Driver->GetOpenMenu())
         {
           // Recorded by the item's name, which is what a scenario writer reads and what survives a change of
           // the menu's layout; a click beside the items closes the menu.
-          QORDialog* item = mouse.GetMenuPresenter().ItemAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          QORDialog* item = _Driver->GetMouse().GetMenuPresenter().ItemAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           if (item && item->IsAKindOf("QORDlgPushItem") && item->GetSensitivity() != QORDialog::Inactive)
-            Execute({{"do", "menu"}, {"choose", item->GetName().Std()}});
-          else Execute({{"do", "menu"}, {"close", true}});
+          {
+            const std::string name = item->GetName().Std();
+            Input([&](std::string&) { _Driver->ChooseMenuItem(name); return S_OK; }, Steps::MenuChoose(name));
+          }
+          else CloseMenu();
           _SwallowRelease = true;
         }
         else if (e.button.clicks >= 2)
         {
-          Execute(MouseStep("double-click", e.button.x, e.button.y, Modifiers()));
+          MouseInput(QORMouseAction::DoubleClick, e.button.x, e.button.y);
           _SwallowRelease = true;
         }
-        else Execute(MouseStep("press", e.button.x, e.button.y, Modifiers()));
+        else MouseInput(QORMouseAction::Press, e.button.x, e.button.y);
       }
       else if (e.button.button == SDL_BUTTON_RIGHT)
       {
-        if (mouse.GetOpenMenu()) Execute({{"do", "menu"}, {"close", true}});
-        Execute(MouseStep("right-click", e.button.x, e.button.y, Modifiers()));
+        if (_Driver->GetOpenMenu()) CloseMenu();
+        MouseInput(QORMouseAction::RightClick, e.button.x, e.button.y);
       }
       else if (e.button.button == SDL_BUTTON_MIDDLE)
       {
@@ -226,12 +275,12 @@ private:
       if (e.button.button == SDL_BUTTON_LEFT)
       {
         if (_SwallowRelease) _SwallowRelease = false;
-        else Execute(MouseStep("release", e.button.x, e.button.y, Modifiers()));
+        else MouseInput(QORMouseAction::Release, e.button.x, e.button.y);
       }
       else if (e.button.button == SDL_BUTTON_MIDDLE) _Panning = false;
       break;
     case SDL_MOUSEWHEEL:
-      if (e.wheel.y != 0) Execute({{"do", "camera"}, {"zoom", e.wheel.y > 0 ? 1.1 : 1.0 / 1.1}});
+      if (e.wheel.y != 0) Zoom(e.wheel.y > 0 ? 1.1 : 1.0 / 1.1);
       break;
     case SDL_KEYDOWN: HandleKey(e.key.keysym.sym); break;
     default: break;
@@ -240,31 +289,35 @@ private:
 
   void HandleKey(SDL_Keycode key)
   {
-    QORMouseController& mouse = _Host->GetMouse();
     switch (key)
     {
     case SDLK_q: _Quit = true; break;
     case SDLK_ESCAPE:
-      if (mouse.GetOpenMenu()) Execute({{"do", "menu"}, {"close", true}});
-      else if (mouse.GetDragged()) Execute({{"do", "mouse"}, {"action", "cancel"}});
+      if (_Driver->GetOpenMenu()) CloseMenu();
+      else if (_Driver->IsDragging()) CancelDrag();
       break;
-    case SDLK_LEFT: Execute({{"do", "camera"}, {"orbit", {-5, 0}}}); break;
-    case SDLK_RIGHT: Execute({{"do", "camera"}, {"orbit", {5, 0}}}); break;
-    case SDLK_UP: Execute({{"do", "camera"}, {"orbit", {0, 5}}}); break;
-    case SDLK_DOWN: Execute({{"do", "camera"}, {"orbit", {0, -5}}}); break;
+    case SDLK_LEFT: Orbit(-5, 0); break;
+    case SDLK_RIGHT: Orbit(5, 0); break;
+    case SDLK_UP: Orbit(0, 5); break;
+    case SDLK_DOWN: Orbit(0, -5); break;
     case SDLK_PLUS:
     case SDLK_EQUALS:
-    case SDLK_KP_PLUS: Execute({{"do", "camera"}, {"zoom", 1.1}}); break;
+    case SDLK_KP_PLUS: Zoom(1.1); break;
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: Execute({{"do", "camera"}, {"zoom", 1.0 / 1.1}}); break;
+    case SDLK_KP_MINUS: Zoom(1.0 / 1.1); break;
     case SDLK_p:
     {
-      QORViewer* viewer = _Host->GetViewer();
-      bool persp = viewer && viewer->GetMain3DViewpoint()->GetProjectionType() == QOR3DViewpoint::Perspective;
-      Execute({{"do", "camera"}, {"projection", persp ? "parallel" : "perspective"}});
+      QORViewer* viewer = _Driver->GetViewer();
+      const unsigned char perspective =
+        viewer && viewer->GetMain3DViewpoint()->GetProjectionType() == QOR3DViewpoint::Perspective ? 0 : 1;
+      QORCameraChange c;
+      c.Perspective = perspective;
+      CameraInput(c, Steps::Projection(perspective));
       break;
     }
-    case SDLK_s: Execute({{"do", "snapshot"}}); break;
+    case SDLK_s:
+      Input([&](std::string& error) { return _Driver->Snapshot("", error); }, Steps::Snapshot());
+      break;
     case SDLK_h: PrintHandles(); break;
     default: break;
     }
@@ -306,14 +359,13 @@ private:
     SDL_StopTextInput();
     _Prompt.clear();
     // Recorded ahead of the step that opened the entry (that step is recorded when it has run).
-    if (ok) _Recorder.Add({{"do", "entry"}, {"value", value}});
-    else _Recorder.Add({{"do", "entry"}, {"cancel", true}});
+    _Recorder.Add(ok ? Steps::Entry(value) : Steps::EntryCancel());
     return ok;
   }
 
   void Paint()
   {
-    QORViewer* viewer = _Host->GetViewer();
+    QORViewer* viewer = _Driver->GetViewer();
     if (!viewer || !viewer->GetMain3DViewpoint()) return;
     const int w = viewer->GetSupport().GetWidth(), h = viewer->GetSupport().GetHeight();
     if (!_Render || _Render->GetWidth() != w || _Render->GetHeight() != h)
@@ -359,21 +411,21 @@ private:
   void PrintHandles()
   {
     std::cout << "handles\n";
-    for (const std::string& m : _Host->GetManipulatorNames())
+    for (const std::string& m : _Driver->GetManipulatorNames())
     {
-      for (const std::string& h : _Host->GetHandleNames(m))
+      for (const std::string& h : _Driver->GetHandleNames(m))
       {
         float x = 0, y = 0;
         std::string error;
-        if (_Host->GetHandlePosition(m, h, x, y, error) == S_OK)
+        if (_Driver->GetHandlePosition(m, h, x, y, error) == S_OK)
           std::cout << "handle " << m << "." << h << " " << static_cast<int>(std::lround(x)) << " "
                     << static_cast<int>(std::lround(y)) << "\n";
       }
     }
     // The rows of an open context menu, at their centres.
-    if (_Host->GetMouse().GetOpenMenu())
+    if (_Driver->GetOpenMenu())
     {
-      for (const QORContextMenuPresenter::Row& row : _Host->GetMouse().GetMenuPresenter().GetRows())
+      for (const QORContextMenuPresenter::Row& row : _Driver->GetMouse().GetMenuPresenter().GetRows())
       {
         if (!row.Item || row.Separator) continue;
         std::cout << "menuitem " << row.Item->GetName().Std() << " " << static_cast<int>(std::lround(row.X + row.Width / 2))
@@ -384,9 +436,10 @@ private:
   }
 
   ViewerOptions _Options;
-  json _Scenario;
   QORScenarioRecorder _Recorder;
-  std::unique_ptr<QORScenarioHost> _Host;
+  std::string _Name;
+  int _Width, _Height;
+  std::unique_ptr<QORSessionDriver> _Driver;
   std::unique_ptr<QORRasterRender> _Render; // kept from frame to frame
   SDL_Window* _Window;
   SDL_Surface* _Picture;
@@ -416,7 +469,7 @@ int main(int argc, char** argv)
   if (!options.Scenario.empty())
   {
     std::string error;
-    if (QORScenarioHost::LoadFile(options.Scenario, scenario, error) != S_OK)
+    if (QORScenarioFile::Load(options.Scenario, scenario, error) != S_OK)
     {
       std::cerr << "qor_viewer: " << error << "\n";
       return 2;
@@ -429,7 +482,11 @@ int main(int argc, char** argv)
   }
   int status;
   {
-    QORViewerApp app(options, scenario);
+    int width = 800, height = 600;
+    QORScenarioFile::GetWindowSize(scenario, width, height);
+    auto name = scenario.find("name");
+    const std::string title = name != scenario.end() && name->is_string() ? name->get<std::string>() : "session";
+    QORViewerApp app(options, std::move(scenario), title, width, height);
     status = app.Run();
   }
   SDL_Quit();

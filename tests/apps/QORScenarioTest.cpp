@@ -1,5 +1,7 @@
-#include "QORScenarioHost.h"
+#include "QORScenarioFile.h"
 #include "QORScenarioRecorder.h"
+#include "QORScenarioScript.h"
+#include "QORSessionDriver.h"
 #include "knowledge/QORKnowledge.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +39,7 @@ std::string TempDir(const char* name)
   return dir;
 }
 
-std::vector<std::string> Summary(const QORScenarioHost& host)
+std::vector<std::string> Summary(const QORSessionDriver& host)
 {
   std::vector<std::string> out;
   for (const QORScenarioReceived& r : host.GetReceived())
@@ -47,7 +49,7 @@ std::vector<std::string> Summary(const QORScenarioHost& host)
 } // namespace
 
 // A scenario with a mistake stops with a message naming the step, never a crash or a silent default.
-TEST(QORScenarioHost, MalformedStepsAreRefusedWithAMessage)
+TEST(QORScenario, MalformedStepsAreRefusedWithAMessage)
 {
   struct Case
   {
@@ -76,18 +78,19 @@ TEST(QORScenarioHost, MalformedStepsAreRefusedWithAMessage)
   };
   for (const Case& c : cases)
   {
-    QORScenarioOptions options;
-    QORScenarioHost host(options);
+    QORSessionOptions options;
+    QORSessionDriver host(options);
+    QORScenarioScript hostScript(host);
     json steps = TranslatorScene();
     steps.push_back(json::parse(c.Step));
     std::string error;
-    EXPECT_EQ(E_FAIL, host.Run(Scenario(steps), error)) << c.Step;
+    EXPECT_EQ(E_FAIL, hostScript.Run(Scenario(steps), error)) << c.Step;
     EXPECT_NE(std::string::npos, error.find(c.Message)) << c.Step << " gave: " << error;
     EXPECT_NE(std::string::npos, error.find("step 4")) << error;
   }
 }
 
-TEST(QORScenarioHost, LoadFileRefusesWhatIsNotAScenario)
+TEST(QORScenario, LoadFileRefusesWhatIsNotAScenario)
 {
   const std::string dir = TempDir("load");
   std::filesystem::create_directories(dir);
@@ -101,29 +104,30 @@ TEST(QORScenarioHost, LoadFileRefusesWhatIsNotAScenario)
     std::ofstream(dir + "/s.json") << c.Text;
     json scenario;
     std::string error;
-    EXPECT_EQ(E_FAIL, QORScenarioHost::LoadFile(dir + "/s.json", scenario, error)) << c.Text;
+    EXPECT_EQ(E_FAIL, QORScenarioFile::Load(dir + "/s.json", scenario, error)) << c.Text;
     EXPECT_NE(std::string::npos, error.find(c.Message)) << error;
   }
   json scenario;
   std::string error;
-  EXPECT_EQ(E_FAIL, QORScenarioHost::LoadFile(dir + "/none.json", scenario, error));
+  EXPECT_EQ(E_FAIL, QORScenarioFile::Load(dir + "/none.json", scenario, error));
   EXPECT_NE(std::string::npos, error.find("cannot open"));
-  EXPECT_EQ(E_FAIL, QORScenarioHost::LoadFile(dir, scenario, error)); // a folder, not a file
+  EXPECT_EQ(E_FAIL, QORScenarioFile::Load(dir, scenario, error)); // a folder, not a file
   EXPECT_NE(std::string::npos, error.find("not a file"));
 }
 
 // A drag "at" a handle reaches that handle without pixels in the scenario, and the log holds, line by line,
 // what the father received, with the value it could read at that moment.
-TEST(QORScenarioHost, DragAtAHandleReachesTheFatherAndTheLog)
+TEST(QORScenario, DragAtAHandleReachesTheFatherAndTheLog)
 {
   const std::string dir = TempDir("drag");
-  QORScenarioOptions options;
+  QORSessionOptions options;
   options.OutDir = dir;
   std::vector<QORScenarioReceived> received;
   {
-    QORScenarioHost host(options);
+    QORSessionDriver host(options);
+    QORScenarioScript hostScript(host);
     std::string error;
-    ASSERT_EQ(S_OK, host.Run(WithSteps(json::parse(R"([
+    ASSERT_EQ(S_OK, hostScript.Run(WithSteps(json::parse(R"([
       { "do": "drag", "from": { "at": "Push.length" }, "by": [0, -60], "steps": 5, "modifiers": ["control"] },
       { "do": "assert", "last": { "manipulator": "Push", "kind": "Translator_LengthManipID", "mode": "EndManipulate", "ctrl": true } },
       { "do": "snapshot", "file": "after.png" }
@@ -154,12 +158,13 @@ TEST(QORScenarioHost, DragAtAHandleReachesTheFatherAndTheLog)
 
 // The scripted value entry: a queued value is typed into the edited parameter; with nothing queued the entry is
 // cancelled and the parameter keeps its value.
-TEST(QORScenarioHost, ScriptedValueEntry)
+TEST(QORScenario, ScriptedValueEntry)
 {
-  QORScenarioOptions options;
-  QORScenarioHost host(options);
+  QORSessionOptions options;
+  QORSessionDriver host(options);
+    QORScenarioScript hostScript(host);
   std::string error;
-  ASSERT_EQ(S_OK, host.Run(WithSteps(json::parse(R"([
+  ASSERT_EQ(S_OK, hostScript.Run(WithSteps(json::parse(R"([
     { "do": "entry", "value": 25 },
     { "do": "mouse", "action": "double-click", "at": "Push.label" },
     { "do": "assert", "parameter": "Offset", "value": 25 },
@@ -177,12 +182,13 @@ TEST(QORScenarioHost, ScriptedValueEntry)
 }
 
 // A failed assertion is reported and counted, and the run goes on to the end.
-TEST(QORScenarioHost, FailedAssertionsAreCountedNotFatal)
+TEST(QORScenario, FailedAssertionsAreCountedNotFatal)
 {
-  QORScenarioOptions options;
-  QORScenarioHost host(options);
+  QORSessionOptions options;
+  QORSessionDriver host(options);
+    QORScenarioScript hostScript(host);
   std::string error;
-  ASSERT_EQ(S_OK, host.Run(WithSteps(json::parse(R"([
+  ASSERT_EQ(S_OK, hostScript.Run(WithSteps(json::parse(R"([
     { "do": "assert", "parameter": "Offset", "value": 41 },
     { "do": "assert", "received": 1 },
     { "do": "call", "manipulator": "Push", "method": "SetLength", "args": [12, true, true], "expect": 0 },
@@ -202,10 +208,11 @@ TEST(QORScenarioRecorder, RecordedSessionReplaysToTheSameNotifications)
   QORScenarioRecorder recorder(base);
   std::vector<std::string> live;
   {
-    QORScenarioOptions options;
-    QORScenarioHost host(options);
+    QORSessionOptions options;
+    QORSessionDriver host(options);
+    QORScenarioScript hostScript(host);
     std::string error;
-    ASSERT_EQ(S_OK, host.Run(base, error)) << error;
+    ASSERT_EQ(S_OK, hostScript.Run(base, error)) << error;
     float x = 0, y = 0;
     ASSERT_EQ(S_OK, host.GetHandlePosition("Push", "length", x, y, error)) << error;
     // What a person does: hover, drag up, double-click the label and type a value.
@@ -225,13 +232,13 @@ TEST(QORScenarioRecorder, RecordedSessionReplaysToTheSameNotifications)
     };
     for (const json& step : input)
     {
-      ASSERT_EQ(S_OK, host.Execute(step, error)) << error;
+      ASSERT_EQ(S_OK, hostScript.Execute(step, error)) << error;
       recorder.Add(step);
     }
     float lx = 0, ly = 0;
     ASSERT_EQ(S_OK, host.GetHandlePosition("Push", "label", lx, ly, error)) << error;
     json edit = {{"do", "mouse"}, {"action", "double-click"}, {"x", lx}, {"y", ly}};
-    ASSERT_EQ(S_OK, host.Execute(edit, error)) << error;
+    ASSERT_EQ(S_OK, hostScript.Execute(edit, error)) << error;
     recorder.Add(edit);
     live = Summary(host);
     EXPECT_DOUBLE_EQ(33.0, host.FindParameter("Offset")->ValueAsDouble());
@@ -240,10 +247,11 @@ TEST(QORScenarioRecorder, RecordedSessionReplaysToTheSameNotifications)
   ASSERT_EQ(TranslatorScene().size() + 8, recorded["steps"].size()); // the two clock steps merged into one
   EXPECT_EQ("entry", recorded["steps"][recorded["steps"].size() - 2]["do"]);
 
-  QORScenarioOptions options;
-  QORScenarioHost replay(options);
+  QORSessionOptions options;
+  QORSessionDriver replay(options);
+    QORScenarioScript replayScript(replay);
   std::string error;
-  ASSERT_EQ(S_OK, replay.Run(recorded, error)) << error;
+  ASSERT_EQ(S_OK, replayScript.Run(recorded, error)) << error;
   EXPECT_FALSE(live.empty());
   EXPECT_EQ(live, Summary(replay));
   EXPECT_DOUBLE_EQ(33.0, replay.FindParameter("Offset")->ValueAsDouble());
@@ -251,7 +259,7 @@ TEST(QORScenarioRecorder, RecordedSessionReplaysToTheSameNotifications)
 
 // "at" names a handle; it must reach that handle and no other in any view, and refuse one that cannot be
 // reached rather than press somewhere else.
-TEST(QORScenarioHost, EveryHandleIsReachedInEveryView)
+TEST(QORScenario, EveryHandleIsReachedInEveryView)
 {
   const char* views[] = {
     R"({ "do": "camera", "orbit": [0, 0] })",
@@ -262,15 +270,16 @@ TEST(QORScenarioHost, EveryHandleIsReachedInEveryView)
   };
   for (const char* view : views)
   {
-    QORScenarioOptions options;
-    QORScenarioHost host(options);
+    QORSessionOptions options;
+    QORSessionDriver host(options);
+    QORScenarioScript hostScript(host);
     json steps = TranslatorScene();
     // The angle parameter defined in place, as a create step may.
     steps.push_back(json::parse(R"({ "do": "rotator", "name": "Turn", "angle": { "name": "Angle", "value": 40, "step": 5 },
                                      "origin": [30, -20, 0], "axisOrigin": [0, -20, 0], "axis": [0, 0, 1] })"));
     steps.push_back(json::parse(view));
     std::string error;
-    ASSERT_EQ(S_OK, host.Run(Scenario(steps), error)) << view << ": " << error;
+    ASSERT_EQ(S_OK, hostScript.Run(Scenario(steps), error)) << view << ": " << error;
     for (const std::string m : {"Push", "Turn"})
     {
       ASSERT_NE(nullptr, host.FindParameter("Angle"));
@@ -285,10 +294,11 @@ TEST(QORScenarioHost, EveryHandleIsReachedInEveryView)
     }
   }
 
-  QORScenarioOptions options;
-  QORScenarioHost host(options);
+  QORSessionOptions options;
+  QORSessionDriver host(options);
+    QORScenarioScript hostScript(host);
   std::string error;
-  ASSERT_EQ(S_OK, host.Run(WithSteps(json::parse(R"([
+  ASSERT_EQ(S_OK, hostScript.Run(WithSteps(json::parse(R"([
     { "do": "call", "manipulator": "Push", "method": "SetShowMode", "args": [0] }
   ])")), error)) << error;
   float x = 0, y = 0;

@@ -1,0 +1,140 @@
+#include "QORManipulatorAdapter.h"
+#include "QORRotatorAdapter.h"
+#include "QORTranslatorAdapter.h"
+#include "QORScenarioReading.h"
+
+#include "QORSurfacicManipulator.h"
+#include "interaction/QOR3DManipulator.h"
+
+#include <cmath>
+
+using nlohmann::json;
+
+long QORCallArguments::Number(size_t i, double def, double& value, std::string& error) const
+{
+  (void)error;
+  value = (i < _Args.size() && _Args[i].is_number() && std::isfinite(_Args[i].get<double>())) ? _Args[i].get<double>() : def;
+  return S_OK;
+}
+
+long QORCallArguments::RequiredNumber(size_t i, double& value, std::string& error) const
+{
+  if (i >= _Args.size() || !_Args[i].is_number() || !std::isfinite(_Args[i].get<double>()))
+  {
+    error = _Method + (i == 0 ? " needs a finite number first" : " needs a finite number");
+    return E_FAIL;
+  }
+  value = _Args[i].get<double>();
+  return S_OK;
+}
+
+long QORCallArguments::Flag(size_t i, unsigned char def, unsigned char& value, std::string& error) const
+{
+  (void)error;
+  value = def;
+  if (i >= _Args.size()) return S_OK;
+  if (_Args[i].is_boolean()) value = _Args[i].get<bool>() ? 1 : 0;
+  else if (_Args[i].is_number()) value = _Args[i].get<double>() != 0.0 ? 1 : 0;
+  return S_OK;
+}
+
+long QORCallArguments::Text(size_t i, std::string& value, std::string& error) const
+{
+  (void)error;
+  value = (i < _Args.size() && _Args[i].is_string()) ? _Args[i].get<std::string>() : std::string();
+  return S_OK;
+}
+
+long QORCallArguments::Triple(size_t i, double c[3], std::string& error) const
+{
+  if (i >= _Args.size())
+  {
+    error = _Method + " needs three coordinates";
+    return E_FAIL;
+  }
+  return QORScenarioReading::ReadTriple(_Args[i], _Method.c_str(), c, error);
+}
+
+QORManipulatorAdapter::QORManipulatorAdapter(const std::string& name, QORSurfacicManipulator* manipulator,
+                                             std::vector<std::string> handles)
+  : _Name(name), _Manipulator(manipulator), _Handles(std::move(handles))
+{
+}
+
+QORManipulatorAdapter::~QORManipulatorAdapter()
+{
+  _Manipulator->RequestDelayedDestruction();
+  _Manipulator->Release();
+}
+
+QOR3DManipulator* QORManipulatorAdapter::FindHandle(const std::string& handle) const
+{
+  // The 3D manipulators are the manipulator's command children, created in slot order for the slots that have
+  // a representation; the handle names list those slots in the same order.
+  std::vector<QOR3DManipulator*> manips;
+  // The host's collections count from 1; reading 0 and past the end answers null, so both ends are covered.
+  for (int i = 0; i <= _Manipulator->GetChildrenCount(); ++i)
+  {
+    QORCommand* c = _Manipulator->GetChild(i);
+    if (c && c->IsAKindOf("QOR3DManipulator") && !c->IsDestructionRequested()) manips.push_back(static_cast<QOR3DManipulator*>(c));
+  }
+  for (size_t i = 0; i < _Handles.size() && i < manips.size(); ++i)
+    if (_Handles[i] == handle) return manips[i];
+  return nullptr;
+}
+
+long QORManipulatorAdapter::Call(const std::string& method, const json& args, long& result, std::string& error)
+{
+  const QORCallArguments a(method, args);
+  result = S_OK;
+  if (method == "SetColor")
+  {
+    // [index] for a palette colour, [red, green, blue, alpha] for an explicit one.
+    double index = 0;
+    if (a.RequiredNumber(0, index, error) != S_OK) return E_FAIL;
+    if (a.Size() >= 4)
+    {
+      unsigned char c[4];
+      for (size_t i = 0; i < 4; ++i)
+      {
+        double v = 0;
+        if (a.Number(i, 0, v, error) != S_OK) return E_FAIL;
+        c[i] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+      }
+      result = _Manipulator->SetColor(QORSurfacicColor(c[0], c[1], c[2], c[3]));
+    }
+    else result = _Manipulator->SetColor(QORSurfacicColor(static_cast<unsigned int>(index < 0 ? 0 : (index > 255 ? 255 : index))));
+    return S_OK;
+  }
+  if (method == "SetShowMode" || method == "SetPickMode")
+  {
+    unsigned char mode = 1;
+    if (a.Flag(0, 1, mode, error) != S_OK) return E_FAIL;
+    result = method == "SetShowMode" ? _Manipulator->SetShowMode(mode) : _Manipulator->SetPickMode(mode);
+    return S_OK;
+  }
+  if (method == "SetScaleValue")
+  {
+    double v = 1.0;
+    if (a.RequiredNumber(0, v, error) != S_OK) return E_FAIL;
+    result = _Manipulator->SetScaleValue(v);
+    return S_OK;
+  }
+  unsigned char known = 1;
+  if (CallOwn(method, a, result, known, error) != S_OK) return E_FAIL;
+  if (!known)
+  {
+    error = "unknown method " + method + " of a " + GetKindName();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+const std::vector<QORManipulatorKind>& QORManipulatorKinds()
+{
+  static const std::vector<QORManipulatorKind> kinds = {
+    {"rotator", &QORRotatorAdapter::CreateFromStep},
+    {"translator", &QORTranslatorAdapter::CreateFromStep},
+  };
+  return kinds;
+}

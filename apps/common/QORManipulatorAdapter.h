@@ -1,0 +1,92 @@
+#ifndef QORManipulatorAdapter_h
+#define QORManipulatorAdapter_h
+
+// What the apps know of one kind of manipulator: how a scenario step creates it, the API calls a scenario makes
+// by name, the values the father's log shows when it is notified, the names of its handles and what an assertion
+// checks on it. Each kind has one adapter class (QORRotatorAdapter, QORTranslatorAdapter) and one row in
+// QORManipulatorKinds(); the session driver and the JSON front end know a manipulator only through this
+// interface.
+//
+// Ownership: an adapter holds one reference on its manipulator. Destroying the adapter ends the manipulator
+// (RequestDelayedDestruction, then Release); it is deleted at the host's next idle point.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+class QORSessionDriver;
+class QORSurfacicManipulator;
+class QOR3DManipulator;
+
+// The arguments of a call step, read by position. Trailing arguments left out take the method's default.
+class QORCallArguments
+{
+public:
+  QORCallArguments(const std::string& method, const nlohmann::json& args) : _Method(method), _Args(args) {}
+  size_t Size() const { return _Args.size(); }
+  // A finite number at i, def when absent.
+  long Number(size_t i, double def, double& value, std::string& error) const;
+  // The same, but required: the method needs it.
+  long RequiredNumber(size_t i, double& value, std::string& error) const;
+  // A flag at i (true, false, 0 or 1), def when absent.
+  long Flag(size_t i, unsigned char def, unsigned char& value, std::string& error) const;
+  // A text at i, empty when absent.
+  long Text(size_t i, std::string& value, std::string& error) const;
+  // Three finite numbers at i, required.
+  long Triple(size_t i, double c[3], std::string& error) const;
+
+private:
+  const std::string& _Method;
+  const nlohmann::json& _Args;
+};
+
+class QORManipulatorAdapter
+{
+public:
+  virtual ~QORManipulatorAdapter();
+  QORManipulatorAdapter(const QORManipulatorAdapter&) = delete;
+  QORManipulatorAdapter& operator=(const QORManipulatorAdapter&) = delete;
+
+  const std::string& GetName() const { return _Name; }
+  QORSurfacicManipulator* GetManipulator() const { return _Manipulator; }
+  // The handles in slot order; only those the manipulator was created with.
+  const std::vector<std::string>& GetHandleNames() const { return _Handles; }
+  // The 3D manipulator of a handle, or null (unknown name, or not shown).
+  QOR3DManipulator* FindHandle(const std::string& handle) const;
+  // "rotator", "translator": for messages.
+  virtual const char* GetKindName() const = 0;
+
+  // An API call by name (the methods both kinds have, then the kind's own); result is the method's answer.
+  // E_FAIL with error for an unknown method or arguments it cannot take.
+  long Call(const std::string& method, const nlohmann::json& args, long& result, std::string& error);
+  // The values the father reads now, for the log (values) and the trace (text, with a leading space). kind is
+  // the class name of the notification being logged.
+  virtual void ReadValues(const std::string& kind, nlohmann::json& values, std::string& text) const = 0;
+  // The checks of an assert step that names this manipulator (its value, its direction), each counted
+  // through driver.Check. E_FAIL with error for a malformed field.
+  virtual long Assert(const nlohmann::json& step, double tolerance, QORSessionDriver& driver,
+                      std::string& error) const = 0;
+
+protected:
+  // Takes the reference the caller holds on manipulator.
+  QORManipulatorAdapter(const std::string& name, QORSurfacicManipulator* manipulator, std::vector<std::string> handles);
+  // The kind's own calls; known = 0 for a method it does not have.
+  virtual long CallOwn(const std::string& method, const QORCallArguments& args, long& result, unsigned char& known,
+                       std::string& error) = 0;
+
+private:
+  std::string _Name;
+  QORSurfacicManipulator* _Manipulator; // one reference held
+  std::vector<std::string> _Handles;
+};
+
+// One row per manipulator kind: the scenario step that creates one and how.
+struct QORManipulatorKind
+{
+  const char* Step;
+  // Reads the step, creates the manipulator and hands its adapter to the driver.
+  long (*Create)(const nlohmann::json& step, QORSessionDriver& driver, std::string& error);
+};
+const std::vector<QORManipulatorKind>& QORManipulatorKinds();
+
+#endif

@@ -1,0 +1,164 @@
+#include "QORRotatorAdapter.h"
+#include "QORScenarioFather.h"
+#include "QORScenarioReading.h"
+#include "QORSessionDriver.h"
+
+#include "QORSurfacicRotator.h"
+#include "knowledge/QORKnowledge.h"
+
+#include <cmath>
+
+using nlohmann::json;
+using namespace QORScenarioReading;
+
+namespace
+{
+QORIUbrParm_var ParmHandle(QORKnowledgeParm* p)
+{
+  return p ? QORIUbrParm_var(static_cast<QORIUbrParm*>(p)) : QORIUbrParm_var();
+}
+} // namespace
+
+QORRotatorAdapter::QORRotatorAdapter(const std::string& name, QORSurfacicRotator* rotator, std::vector<std::string> handles)
+  : QORManipulatorAdapter(name, rotator, std::move(handles))
+{
+}
+
+QORSurfacicRotator* QORRotatorAdapter::GetRotator() const { return static_cast<QORSurfacicRotator*>(GetManipulator()); }
+
+QORRotatorAdapter* QORRotatorAdapter::Create(QORSessionDriver& driver, const QORRotatorSetup& setup, std::string& error)
+{
+  if (driver.FindManipulator(setup.Name))
+  {
+    error = "a manipulator named " + setup.Name + " exists already";
+    return nullptr;
+  }
+  QORSurfacicRotator* r = new QORSurfacicRotator(setup.Name.c_str(), driver.GetFather(), setup.UseAngle,
+                                                 setup.UseInvert, ParmHandle(setup.Angle));
+  std::vector<std::string> handles;
+  if (setup.UseAngle) handles.push_back("angle");
+  if (setup.UseInvert) handles.push_back("invert");
+  if (setup.UseAngle) handles.push_back("label");
+  // Known to the driver before it is placed, so that what placing it tells the father is logged under its name.
+  QORRotatorAdapter* adapter = static_cast<QORRotatorAdapter*>(
+    driver.AddManipulator(std::unique_ptr<QORManipulatorAdapter>(new QORRotatorAdapter(setup.Name, r, handles))));
+  // Each setter refreshes the display only when it changed something, so each is asked to.
+  r->SetInvertAxisMode(setup.InvertAxisMode);
+  r->SetReferenceAxis(QORMathLine(setup.AxisOrigin, setup.Axis), 1);
+  r->SetOriginPosition(setup.Origin, 1);
+  r->SetLabel(setup.Label.c_str(), setup.ShowValue, 1);
+  return adapter;
+}
+
+long QORRotatorAdapter::CreateFromStep(const json& s, QORSessionDriver& driver, std::string& error)
+{
+  QORRotatorSetup setup;
+  std::string angle;
+  if (ReadText(s, "name", setup.Name, error, 1) != S_OK ||
+      ReadParameterRef(s, "angle", "angle", driver, angle, error) != S_OK ||
+      ReadText(s, "label", setup.Label, error) != S_OK || ReadBool(s, "useAngle", setup.UseAngle, error) != S_OK ||
+      ReadBool(s, "useInvert", setup.UseInvert, error) != S_OK ||
+      ReadBool(s, "showValue", setup.ShowValue, error) != S_OK ||
+      ReadBool(s, "invertAxisMode", setup.InvertAxisMode, error) != S_OK ||
+      ReadPoint(s, "origin", setup.Origin, error) != S_OK || ReadVector(s, "axis", setup.Axis, error) != S_OK ||
+      // The axis runs through the world origin unless told otherwise: defaulting it to the arc's start would put
+      // that start on its own axis, where a rotator has no radius to draw.
+      ReadPoint(s, "axisOrigin", setup.AxisOrigin, error) != S_OK)
+    return E_FAIL;
+  if (driver.FindManipulator(setup.Name))
+  {
+    error = "a manipulator named " + setup.Name + " exists already";
+    return E_FAIL;
+  }
+  if (!angle.empty() && !(setup.Angle = driver.FindParameter(angle)))
+  {
+    error = "no parameter named " + angle;
+    return E_FAIL;
+  }
+  return Create(driver, setup, error) ? S_OK : E_FAIL;
+}
+
+void QORRotatorAdapter::ReadValues(const std::string& kind, json& values, std::string& text) const
+{
+  (void)kind;
+  double a = 0.0;
+  if (GetRotator()->GetAngle(a) == S_OK)
+  {
+    values["angle"] = a;
+    text = " angle=" + FormatNumber(a);
+  }
+}
+
+long QORRotatorAdapter::Assert(const json& s, double tolerance, QORSessionDriver& driver, std::string& error) const
+{
+  auto near = [tolerance](double a, double b) { return std::fabs(a - b) <= tolerance; };
+  if (s.contains("angle") || s.contains("length"))
+  {
+    double expected = 0, got = 0.0;
+    if (ReadNumber(s, "angle", expected, error, 1) != S_OK) return E_FAIL;
+    long rc = GetRotator()->GetAngle(got);
+    driver.Check(rc == S_OK && near(got, expected), GetName() + (rc == S_OK ? " reads " + FormatNumber(got) : std::string(" has no value")) +
+                                                      ", expected " + FormatNumber(expected));
+  }
+  if (s.contains("direction"))
+  {
+    QORMathVector expected;
+    if (ReadVector(s, "direction", expected, error) != S_OK) return E_FAIL;
+    QORMathLine axis;
+    GetRotator()->GetReferenceAxis(axis);
+    QORMathVector got = axis.GetDirection();
+    driver.Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) && near(got.GetZ(), expected.GetZ()),
+                 GetName() + " direction is (" + FormatNumber(got.GetX()) + ", " + FormatNumber(got.GetY()) + ", " +
+                   FormatNumber(got.GetZ()) + ")");
+  }
+  return S_OK;
+}
+
+long QORRotatorAdapter::CallOwn(const std::string& method, const QORCallArguments& a, long& result, unsigned char& known,
+                                std::string& error)
+{
+  QORSurfacicRotator* rot = GetRotator();
+  unsigned char f1 = 1, f2 = 1;
+  double c[3], o[3], v = 0;
+  std::string text;
+  if (method == "SetLockMode")
+  {
+    if (a.Text(0, text, error) != S_OK) return E_FAIL;
+    int t = text == "angle" ? QORSurfacicRotator::AngleManip : (text == "invert" ? QORSurfacicRotator::InvertManip : 0);
+    if (t == 0)
+    {
+      error = "SetLockMode target is \"angle\" or \"invert\"";
+      return E_FAIL;
+    }
+    if (a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
+    result = rot->SetLockMode(static_cast<QORSurfacicRotator::QORSurfacicManipType>(t), f1);
+  }
+  else if (method == "SetLabel")
+  {
+    if (a.Text(0, text, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    result = rot->SetLabel(text.c_str(), f1, f2);
+  }
+  else if (method == "SetOriginPosition")
+  {
+    if (a.Triple(0, c, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
+    result = rot->SetOriginPosition(QORMathPoint(c[0], c[1], c[2]), f1);
+  }
+  else if (method == "SetAngle")
+  {
+    if (a.RequiredNumber(0, v, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    result = rot->SetAngle(v, f1, f2);
+  }
+  else if (method == "SetReferenceAxis")
+  {
+    // args: [origin], [direction], update
+    if (a.Triple(0, o, error) != S_OK || a.Triple(1, c, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    result = rot->SetReferenceAxis(QORMathLine(QORMathPoint(o[0], o[1], o[2]), QORMathVector(c[0], c[1], c[2])), f2);
+  }
+  else if (method == "SetInvertAxisMode")
+  {
+    if (a.Flag(0, 1, f1, error) != S_OK) return E_FAIL;
+    result = rot->SetInvertAxisMode(f1);
+  }
+  else known = 0;
+  return S_OK;
+}

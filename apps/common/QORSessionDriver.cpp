@@ -1,0 +1,570 @@
+#include "QORSessionDriver.h"
+#include "QORScenarioFather.h"
+#include "QORScenarioReading.h"
+
+#include "QORSurfacicManipulator.h"
+#include "QORSurfacicManipulatorNotification.h"
+#include "dialogs/QORDialogs.h"
+#include "interaction/QOR3DManipulator.h"
+#include "interaction/QORMouseController.h"
+#include "interaction/QORRulerEditors.h"
+#include "session/QORSession.h"
+#include "visu/QORPartModel.h"
+#include "visu/QORRasterRender.h"
+#include "visu/QORRecordingRender.h"
+#include "visu/QORViewer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+using nlohmann::json;
+using QORScenarioReading::FormatNumber;
+
+namespace
+{
+const char* const ModeNames[] = {"BeginManipulate", "Manipulate", "EndManipulate", "Edit",
+                                 "Reserved4",       "Reserved5",  "ValueChange",   "UnknownMode"};
+
+std::string ModeName(int mode) { return (mode >= 0 && mode <= 7) ? ModeNames[mode] : std::to_string(mode); }
+
+// The class names are long and all share a prefix; the trace reads better without it.
+std::string ShortKind(const std::string& kind)
+{
+  static const std::string prefix = "QORSurfacicManipulatorNotification_";
+  return kind.compare(0, prefix.size(), prefix) == 0 ? kind.substr(prefix.size()) : kind;
+}
+} // namespace
+
+QORSessionDriver::QORSessionDriver(const QORSessionOptions& options, int width, int height)
+  : _Options(options), _Father(nullptr), _Clock(0.0), _Step(0), _Assertions(0), _Failures(0)
+{
+  _Session.reset(new QORHostSession(width > 0 ? width : 800, height > 0 ? height : 600));
+  _Mouse.reset(new QORMouseController(_Session->GetViewer()));
+  _Father = new QORScenarioFather();
+  _Father->SetListener([this](QORCommand* sender, QORSurfacicManipulatorNotification* n) { OnNotification(sender, n); });
+  QORValueEntry::SetProvider([this](QORKnowledgeParm& parm, double& value) { return AnswerEntry(parm, value); });
+  if (!_Options.OutDir.empty())
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(_Options.OutDir, ec);
+    _Log.open((_Options.OutDir + "/log.jsonl").c_str(), std::ios::out | std::ios::trunc);
+    if (!_Log.is_open() && _Options.Echo) *_Options.Echo << "  cannot write the log into " << _Options.OutDir << "\n";
+  }
+}
+
+QORSessionDriver::~QORSessionDriver()
+{
+  // The mouse lets go first (a drag under way ends while its manipulator still lives), then the manipulators
+  // leave the scene, and only then go the parameters they are subscribed to and the session they draw in.
+  _Mouse.reset();
+  // One at a time and out of the list first, so that the session never looks up an adapter being destroyed.
+  while (!_Manips.empty())
+  {
+    std::unique_ptr<QORManipulatorAdapter> gone = std::move(_Manips.front());
+    _Manips.erase(_Manips.begin());
+  }
+  QORHostIdle::ProcessDelayedDestructions();
+  QORValueEntry::ClearProvider();
+  _Father->SetListener(QORScenarioFather::Listener());
+  _Father->Release();
+  for (auto& p : _Parameters) p.second->Release();
+  _Parameters.clear();
+  QORHostIdle::ProcessDelayedDestructions();
+  if (_Part && GetViewer() && GetViewer()->GetPartModel() == _Part.get()) GetViewer()->SetPartModel(nullptr);
+  _Part.reset();
+  _Session.reset();
+}
+
+// The host's idle point: what a callback asked to destroy goes now, after the event was handled.
+void QORSessionDriver::EndStep() { QORHostIdle::ProcessDelayedDestructions(); }
+
+std::string QORSessionDriver::GetLogPath() const
+{
+  return _Log.is_open() ? _Options.OutDir + "/log.jsonl" : std::string();
+}
+
+QORViewer* QORSessionDriver::GetViewer() const { return _Session->GetViewer(); }
+
+void QORSessionDriver::Log(const json& line)
+{
+  if (_Log.is_open()) _Log << line.dump() << "\n" << std::flush;
+}
+
+void QORSessionDriver::Check(unsigned char ok, const std::string& what)
+{
+  ++_Assertions;
+  Log({{"type", "assert"}, {"step", _Step}, {"ok", ok != 0}, {"what", what}});
+  if (ok) return;
+  ++_Failures;
+  _FailureTexts.push_back("step " + std::to_string(_Step) + ": " + what);
+  if (_Options.Echo) *_Options.Echo << "  ASSERTION FAILED at step " << _Step << ": " << what << "\n";
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Parameters and manipulators
+
+QORKnowledgeParm* QORSessionDriver::FindParameter(const std::string& name) const
+{
+  auto it = _Parameters.find(name);
+  return it == _Parameters.end() ? nullptr : it->second;
+}
+
+QORKnowledgeParm* QORSessionDriver::AddParameter(const std::string& name, QORKnowledgeParm::Kind kind, double value)
+{
+  QORKnowledgeParm*& p = _Parameters[name];
+  if (p) p->Release();
+  p = new QORKnowledgeParm(name.c_str(), kind, value);
+  return p;
+}
+
+QORManipulatorAdapter* QORSessionDriver::AddManipulator(std::unique_ptr<QORManipulatorAdapter> adapter)
+{
+  _Manips.push_back(std::move(adapter));
+  return _Manips.back().get();
+}
+
+QORManipulatorAdapter* QORSessionDriver::FindManipulator(const std::string& name) const
+{
+  for (const auto& m : _Manips)
+    if (m->GetName() == name) return m.get();
+  return nullptr;
+}
+
+long QORSessionDriver::DestroyManipulator(const std::string& name, std::string& error)
+{
+  for (size_t i = 0; i < _Manips.size(); ++i)
+  {
+    if (_Manips[i]->GetName() != name) continue;
+    // Out of the list first: what ending it tells the father comes from a manipulator the session has let go.
+    std::unique_ptr<QORManipulatorAdapter> gone = std::move(_Manips[i]);
+    _Manips.erase(_Manips.begin() + static_cast<long>(i));
+    gone.reset();
+    Log({{"type", "destroy"}, {"step", _Step}, {"manipulator", name}});
+    return S_OK;
+  }
+  error = "no manipulator named " + name;
+  return E_FAIL;
+}
+
+std::vector<std::string> QORSessionDriver::GetManipulatorNames() const
+{
+  std::vector<std::string> names;
+  for (const auto& m : _Manips) names.push_back(m->GetName());
+  return names;
+}
+
+std::vector<std::string> QORSessionDriver::GetHandleNames(const std::string& manipulator) const
+{
+  const QORManipulatorAdapter* m = FindManipulator(manipulator);
+  return m ? m->GetHandleNames() : std::vector<std::string>();
+}
+
+long QORSessionDriver::GetHandlePosition(const std::string& manipulator, const std::string& handle, float& x, float& y,
+                                         std::string& error)
+{
+  const QORManipulatorAdapter* m = FindManipulator(manipulator);
+  if (!m)
+  {
+    error = "no manipulator named " + manipulator;
+    return E_FAIL;
+  }
+  QOR3DManipulator* target = m->FindHandle(handle);
+  if (!target)
+  {
+    std::string known;
+    for (const std::string& h : m->GetHandleNames()) known += (known.empty() ? "" : ", ") + h;
+    error = manipulator + " has no handle " + handle + " (it has: " + (known.empty() ? "none" : known) + ")";
+    return E_FAIL;
+  }
+  QORViewer* viewer = GetViewer();
+  QOR3DViewpoint* vp = viewer ? viewer->GetMain3DViewpoint() : nullptr;
+  if (!vp)
+  {
+    error = "the session has no viewer";
+    return E_FAIL;
+  }
+  const int w = viewer->GetSupport().GetWidth(), h = viewer->GetSupport().GetHeight();
+  std::vector<std::pair<double, double>> candidates;
+  auto project = [&](const QORMathPoint& p) {
+    double px, py, depth;
+    if (vp->Project(p, w, h, px, py, depth) == S_OK && std::isfinite(px) && std::isfinite(py))
+      candidates.emplace_back(px, py);
+  };
+  // Where the manipulator was placed (the invert handle never is).
+  if (handle != "invert") project(target->GetPosition().GetOrigin());
+
+  // Else where its representation draws when picked: the centre of what it draws first, then its faces and
+  // points, so that a ring or a text is reached as well as a dot.
+  QORRecordingRender record(vp, w, h, 1);
+  record.SetMillimetresPerPixel(viewer->GetMMInSupportUnit());
+  viewer->Draw(record);
+  std::vector<std::pair<double, double>> drawn;
+  for (const QORRecordedCall& call : record.GetCalls())
+  {
+    if (call.Rep != target->GetRep()) continue;
+    std::vector<std::pair<double, double>> pts;
+    for (size_t i = 0; i + 2 < call.Points.size(); i += 3)
+    {
+      QORMathPoint world = call.Matrix.Apply(QORMathPoint(call.Points[i], call.Points[i + 1], call.Points[i + 2]));
+      double px, py, depth;
+      if (vp->Project(world, w, h, px, py, depth) == S_OK && std::isfinite(px) && std::isfinite(py)) pts.emplace_back(px, py);
+      else pts.emplace_back(NAN, NAN);
+    }
+    for (size_t t = 0; t + 2 < call.Triangles.size(); t += 3)
+    {
+      size_t a = static_cast<size_t>(call.Triangles[t]), b = static_cast<size_t>(call.Triangles[t + 1]),
+             c = static_cast<size_t>(call.Triangles[t + 2]);
+      if (a < pts.size() && b < pts.size() && c < pts.size())
+        drawn.emplace_back((pts[a].first + pts[b].first + pts[c].first) / 3, (pts[a].second + pts[b].second + pts[c].second) / 3);
+    }
+    for (const auto& p : pts) drawn.push_back(p);
+  }
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (const auto& p : drawn)
+    if (std::isfinite(p.first) && std::isfinite(p.second)) { sx += p.first; sy += p.second; ++n; }
+  if (n > 0) candidates.emplace_back(sx / n, sy / n);
+  for (const auto& p : drawn) candidates.push_back(p);
+
+  for (const auto& c : candidates)
+  {
+    if (!(c.first >= 0 && c.second >= 0 && c.first < w && c.second < h)) continue;
+    float cx = static_cast<float>(c.first), cy = static_cast<float>(c.second);
+    if (_Mouse->PickManipulator(cx, cy) == target)
+    {
+      x = cx;
+      y = cy;
+      return S_OK;
+    }
+  }
+  error = manipulator + "." + handle + " cannot be reached with the mouse in this view";
+  return E_FAIL;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Mouse and context menu
+
+void QORSessionDriver::SetMousePosition(float x, float y)
+{
+  if (QORVizViewer* viz = GetViewer() ? GetViewer()->GetVizViewer() : nullptr) viz->SetMousePosition(x, y);
+}
+
+void QORSessionDriver::Mouse(QORMouseAction action, float x, float y, int mods)
+{
+  if (action == QORMouseAction::Cancel)
+  {
+    _Mouse->Cancel();
+    return;
+  }
+  SetMousePosition(x, y);
+  QORDlgContextualMenu* before = _Mouse->GetOpenMenu();
+  switch (action)
+  {
+  case QORMouseAction::Move: _Mouse->MoveTo(x, y, mods); break;
+  case QORMouseAction::Press: _Mouse->Press(x, y, mods); break;
+  case QORMouseAction::Release: _Mouse->Release(x, y, mods); break;
+  case QORMouseAction::DoubleClick: _Mouse->DoubleClick(x, y, mods); break;
+  case QORMouseAction::RightClick: _Mouse->RightClick(x, y, mods); break;
+  case QORMouseAction::Cancel: break;
+  }
+  QORDlgContextualMenu* menu = _Mouse->GetOpenMenu();
+  if (!menu || menu == before) return;
+  json items = json::array();
+  std::string text;
+  for (int i = 0; i < menu->GetChildCount(); ++i)
+  {
+    QORDialog* item = menu->GetChildFromChildNumber(i);
+    if (!item || !item->IsAKindOf("QORDlgPushItem")) continue;
+    items.push_back({{"name", item->GetName().Std()}, {"title", item->GetTitle().Std()},
+                     {"active", item->GetSensitivity() != QORDialog::Inactive}});
+    text += std::string(text.empty() ? "" : ", ") + item->GetName().Std() +
+            (item->GetSensitivity() == QORDialog::Inactive ? " (inactive)" : "");
+  }
+  Log({{"type", "menu"}, {"step", _Step}, {"items", items}});
+  if (_Options.Echo) *_Options.Echo << "  menu opened: " << text << "\n";
+}
+
+void QORSessionDriver::Drag(float x0, float y0, float x1, float y1, int steps, int mods)
+{
+  SetMousePosition(x0, y0);
+  _Mouse->MoveTo(x0, y0, mods);
+  _Mouse->Press(x0, y0, mods);
+  const int n = steps < 1 ? 1 : steps;
+  for (int i = 1; i <= n; ++i)
+  {
+    float t = static_cast<float>(i) / static_cast<float>(n);
+    float x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t;
+    SetMousePosition(x, y);
+    _Mouse->MoveTo(x, y, mods);
+  }
+  _Mouse->Release(x1, y1, mods);
+}
+
+QORDlgContextualMenu* QORSessionDriver::GetOpenMenu() const { return _Mouse->GetOpenMenu(); }
+
+unsigned char QORSessionDriver::IsDragging() const { return _Mouse->GetDragged() != nullptr; }
+
+long QORSessionDriver::ChooseMenuItem(const std::string& item)
+{
+  long rc = _Mouse->GetOpenMenu() ? _Mouse->ChooseMenuItem(item.c_str()) : E_FAIL;
+  Log({{"type", "menu-choose"}, {"step", _Step}, {"item", item}, {"ok", rc == S_OK}});
+  if (_Options.Echo) *_Options.Echo << "  menu choose " << item << (rc == S_OK ? "" : " (not available)") << "\n";
+  return rc;
+}
+
+long QORSessionDriver::ChooseMenuItemAt(double x, double y)
+{
+  long rc = _Mouse->ChooseMenuItemAt(static_cast<float>(x), static_cast<float>(y));
+  // A click beside the items closes the menu, as it does in a window.
+  if (rc != S_OK && _Mouse->GetOpenMenu()) _Mouse->CloseMenu();
+  Log({{"type", "menu-choose"}, {"step", _Step}, {"at", {x, y}}, {"ok", rc == S_OK}});
+  return rc;
+}
+
+void QORSessionDriver::CloseMenu() { _Mouse->CloseMenu(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// View
+
+long QORSessionDriver::ChangeCamera(const QORCameraChange& c, std::string& error)
+{
+  QORViewer* viewer = GetViewer();
+  QOR3DViewpoint* vp = viewer ? viewer->GetMain3DViewpoint() : nullptr;
+  if (!vp)
+  {
+    error = "the session has no viewer";
+    return E_FAIL;
+  }
+  unsigned char changed = 0;
+  if (c.Width || c.Height)
+  {
+    double w = c.Width ? *c.Width : viewer->GetSupport().GetWidth(), h = c.Height ? *c.Height : viewer->GetSupport().GetHeight();
+    if (!(w >= 1 && h >= 1 && w <= 8192 && h <= 8192))
+    {
+      error = "window size must be 1 to 8192 pixels";
+      return E_FAIL;
+    }
+    viewer->GetSupport().SetSize(static_cast<int>(w), static_cast<int>(h));
+    changed = 1;
+  }
+  if (c.DotsPerInch)
+  {
+    viewer->GetSupport().SetDotsPerInch(static_cast<float>(*c.DotsPerInch));
+    changed = 1;
+  }
+  if (c.DisplayScale)
+  {
+    viewer->GetSupport().SetDisplayScaleFactor(static_cast<float>(*c.DisplayScale));
+    changed = 1;
+  }
+  if (c.Eye || c.Target || c.Up)
+  {
+    QORMathPoint eye = c.Eye ? *c.Eye : vp->GetEyePoint().ToDouble();
+    QORMathPoint target = c.Target ? *c.Target : vp->GetTarget();
+    QORMathVector up = c.Up ? *c.Up : vp->GetUpDirection().ToDouble();
+    if (vp->SetCamera(eye, target - eye, up) != S_OK)
+    {
+      error = "camera refused: the eye is on the target or the up direction is along the sight";
+      return E_FAIL;
+    }
+    vp->SetTarget(target);
+    changed = 1;
+  }
+  if (c.Perspective)
+  {
+    vp->SetProjectionType(*c.Perspective ? QOR3DViewpoint::Perspective : QOR3DViewpoint::Parallel);
+    changed = 1;
+  }
+  if (c.FieldOfView)
+  {
+    if (vp->SetFieldOfView(*c.FieldOfView * QORDegreeToRadian) != S_OK)
+    {
+      error = "field of view refused";
+      return E_FAIL;
+    }
+    changed = 1;
+  }
+  if (c.HalfHeight)
+  {
+    if (vp->SetParallelHalfHeight(*c.HalfHeight) != S_OK)
+    {
+      error = "parallel half height refused";
+      return E_FAIL;
+    }
+    changed = 1;
+  }
+  // The viewer's own operations publish the end of the viewpoint change themselves.
+  if (c.Zoom && viewer->Zoom(*c.Zoom) != S_OK)
+  {
+    error = "zoom refused";
+    return E_FAIL;
+  }
+  if (c.Orbit && viewer->Orbit(c.Orbit->first * QORDegreeToRadian, c.Orbit->second * QORDegreeToRadian) != S_OK)
+  {
+    error = "orbit refused";
+    return E_FAIL;
+  }
+  if (c.Pan && viewer->Pan(c.Pan->first, c.Pan->second) != S_OK)
+  {
+    error = "pan refused";
+    return E_FAIL;
+  }
+  if (changed) viewer->EndViewpointManipulation();
+  return S_OK;
+}
+
+long QORSessionDriver::WriteFrame(const std::string& path, std::string& error)
+{
+  QORViewer* viewer = GetViewer();
+  if (!viewer || !viewer->GetMain3DViewpoint())
+  {
+    error = "the session has no viewer";
+    return E_FAIL;
+  }
+  QORRasterRender render(viewer->GetMain3DViewpoint(), viewer->GetSupport().GetWidth(), viewer->GetSupport().GetHeight());
+  render.SetMillimetresPerPixel(viewer->GetMMInSupportUnit());
+  render.BeginFrame();
+  viewer->Draw(render);
+  if (render.WritePNG(path.c_str()) != S_OK)
+  {
+    error = "cannot write " + path;
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+long QORSessionDriver::Snapshot(const std::string& name, std::string& error)
+{
+  std::string file = name;
+  if (file.find('/') != std::string::npos || file.find("..") != std::string::npos)
+  {
+    error = "a snapshot file is a plain name inside the output folder";
+    return E_FAIL;
+  }
+  if (file.empty())
+  {
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "frame_%03d.png", static_cast<int>(_Frames.size()) + 1);
+    file = buf;
+  }
+  if (!_Options.WriteFrames || _Options.OutDir.empty()) return S_OK;
+  const std::string path = _Options.OutDir + "/" + file;
+  if (WriteFrame(path, error) != S_OK) return E_FAIL;
+  _Frames.push_back(path);
+  Log({{"type", "snapshot"}, {"step", _Step}, {"file", file}});
+  if (_Options.Echo) *_Options.Echo << "  frame " << path << "\n";
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Clock, value entry, part, ruler settings
+
+void QORSessionDriver::AdvanceClock(double seconds, int ticks)
+{
+  if (!(seconds >= 0) || !std::isfinite(seconds) || ticks < 1) return;
+  const double start = _Clock;
+  for (int i = 1; i <= ticks; ++i)
+  {
+    _Clock = start + seconds * i / ticks;
+    QORViewer* viewer = GetViewer();
+    if (QORVizViewer* viz = viewer ? viewer->GetVizViewer() : nullptr) viz->WakeAnimations(_Clock);
+    QORHostIdle::ProcessDelayedDestructions();
+  }
+}
+
+bool QORSessionDriver::AnswerEntry(QORKnowledgeParm& parm, double& value)
+{
+  bool ok;
+  if (_Provider) ok = _Provider(parm, value);
+  else if (_Entries.empty() || _Entries.front().Cancel)
+  {
+    if (!_Entries.empty()) _Entries.pop_front();
+    ok = false;
+  }
+  else
+  {
+    value = _Entries.front().Value;
+    _Entries.pop_front();
+    ok = true;
+  }
+  json line = {{"type", "entry"}, {"step", _Step}, {"parameter", parm.GetParmName().Std()}, {"entered", ok}};
+  if (ok) line["value"] = value;
+  Log(line);
+  if (_Options.Echo)
+    *_Options.Echo << "  value entry on " << parm.GetParmName().Std() << ": "
+                   << (ok ? FormatNumber(value) : std::string("cancelled")) << "\n";
+  return ok;
+}
+
+QORPartModel* QORSessionDriver::EnsurePart(std::string& error)
+{
+  QORViewer* viewer = GetViewer();
+  if (!viewer)
+  {
+    error = "the session has no viewer";
+    return nullptr;
+  }
+  if (!_Part)
+  {
+    _Part.reset(new QORPartModel());
+    viewer->SetPartModel(_Part.get());
+  }
+  return _Part.get();
+}
+
+long QORSessionDriver::AddPartBox(const QORMathPoint& a, const QORMathPoint& b, unsigned int rgba, std::string& error)
+{
+  QORPartModel* part = EnsurePart(error);
+  if (!part) return E_FAIL;
+  if (part->AddBox(a, b, rgba) != S_OK)
+  {
+    error = "the box is refused: it must span at least two directions, with finite corners";
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+long QORSessionDriver::ClearPart(std::string& error)
+{
+  QORPartModel* part = EnsurePart(error);
+  if (!part) return E_FAIL;
+  part->Clear();
+  return S_OK;
+}
+
+void QORSessionDriver::SetRulerSettings(unsigned char snapToTicks, double angleTick, double lengthTick)
+{
+  QORRulerSettings::SetSnapToTicks(snapToTicks);
+  QORRulerSettings::SetAngleTick(angleTick);
+  QORRulerSettings::SetLengthTick(lengthTick);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// What the father receives
+
+void QORSessionDriver::OnNotification(QORCommand* sender, QORSurfacicManipulatorNotification* n)
+{
+  const QORManipulatorAdapter* from = nullptr;
+  for (QORCommand* c = sender; c && !from; c = c->GetFather())
+    for (const auto& m : _Manips)
+      if (m->GetManipulator() == c) { from = m.get(); break; }
+
+  QORScenarioReceived r;
+  r.Step = _Step;
+  r.Manipulator = from ? from->GetName() : "?";
+  r.Kind = n->IsA();
+  r.Mode = static_cast<int>(n->GetMode());
+  r.Ctrl = n->GetCtrlIsPressed();
+  r.Values = json::object();
+  std::string values;
+  if (from) from->ReadValues(r.Kind, r.Values, values);
+  _Received.push_back(r);
+  Log({{"type", "notification"}, {"seq", static_cast<int>(_Received.size())}, {"step", r.Step},
+       {"manipulator", r.Manipulator}, {"kind", r.Kind}, {"mode", ModeName(r.Mode)}, {"ctrl", r.Ctrl != 0},
+       {"values", r.Values}});
+  if (_Options.Echo)
+    *_Options.Echo << "  father received from " << r.Manipulator << ": " << ShortKind(r.Kind) << " " << ModeName(r.Mode)
+                   << (r.Ctrl ? " +Control" : "") << values << "\n";
+  if (_OnReceived) _OnReceived(r);
+}

@@ -1,0 +1,191 @@
+#include "QORTranslatorAdapter.h"
+#include "QORScenarioFather.h"
+#include "QORScenarioReading.h"
+#include "QORSessionDriver.h"
+
+#include "QORSurfacicTranslator.h"
+#include "knowledge/QORKnowledge.h"
+
+#include <cmath>
+#include <cstdio>
+
+using nlohmann::json;
+using namespace QORScenarioReading;
+
+namespace
+{
+QORIUbrParm_var ParmHandle(QORKnowledgeParm* p)
+{
+  return p ? QORIUbrParm_var(static_cast<QORIUbrParm*>(p)) : QORIUbrParm_var();
+}
+} // namespace
+
+QORTranslatorAdapter::QORTranslatorAdapter(const std::string& name, QORSurfacicTranslator* translator,
+                                           std::vector<std::string> handles)
+  : QORManipulatorAdapter(name, translator, std::move(handles))
+{
+}
+
+QORSurfacicTranslator* QORTranslatorAdapter::GetTranslator() const
+{
+  return static_cast<QORSurfacicTranslator*>(GetManipulator());
+}
+
+QORTranslatorAdapter* QORTranslatorAdapter::Create(QORSessionDriver& driver, const QORTranslatorSetup& setup,
+                                                   std::string& error)
+{
+  if (driver.FindManipulator(setup.Name))
+  {
+    error = "a manipulator named " + setup.Name + " exists already";
+    return nullptr;
+  }
+  QORSurfacicTranslator* t = new QORSurfacicTranslator(setup.Name.c_str(), driver.GetFather(), setup.UseLength,
+                                                       setup.UseInvert, setup.UseDirection, ParmHandle(setup.Length),
+                                                       ParmHandle(setup.X), ParmHandle(setup.Y), ParmHandle(setup.Z));
+  std::vector<std::string> handles;
+  if (setup.UseLength) handles.push_back("length");
+  if (setup.UseInvert) handles.push_back("invert");
+  if (setup.UseLength) handles.push_back("label");
+  if (setup.UseDirection) handles.push_back("direction");
+  // Known to the driver before it is placed, so that what placing it tells the father is logged under its name.
+  QORTranslatorAdapter* adapter = static_cast<QORTranslatorAdapter*>(
+    driver.AddManipulator(std::unique_ptr<QORManipulatorAdapter>(new QORTranslatorAdapter(setup.Name, t, handles))));
+  t->SetInvertDirectionMode(setup.InvertDirectionMode);
+  if (setup.Direction) t->SetReferenceDirection(*setup.Direction, 1, 1);
+  t->SetOriginPosition(setup.Origin, 1);
+  t->SetLabel(setup.Label.c_str(), setup.ShowValue, 1);
+  return adapter;
+}
+
+long QORTranslatorAdapter::CreateFromStep(const json& s, QORSessionDriver& driver, std::string& error)
+{
+  QORTranslatorSetup setup;
+  std::string names[4];
+  if (ReadText(s, "name", setup.Name, error, 1) != S_OK ||
+      ReadParameterRef(s, "length", "length", driver, names[0], error) != S_OK ||
+      ReadParameterRef(s, "x", "real", driver, names[1], error) != S_OK ||
+      ReadParameterRef(s, "y", "real", driver, names[2], error) != S_OK ||
+      ReadParameterRef(s, "z", "real", driver, names[3], error) != S_OK ||
+      ReadText(s, "label", setup.Label, error) != S_OK || ReadBool(s, "useLength", setup.UseLength, error) != S_OK ||
+      ReadBool(s, "useInvert", setup.UseInvert, error) != S_OK ||
+      ReadBool(s, "useDirection", setup.UseDirection, error) != S_OK ||
+      ReadBool(s, "showValue", setup.ShowValue, error) != S_OK ||
+      ReadBool(s, "invertDirectionMode", setup.InvertDirectionMode, error) != S_OK ||
+      ReadPoint(s, "origin", setup.Origin, error) != S_OK)
+    return E_FAIL;
+  if (driver.FindManipulator(setup.Name))
+  {
+    error = "a manipulator named " + setup.Name + " exists already";
+    return E_FAIL;
+  }
+  QORKnowledgeParm** parms[4] = {&setup.Length, &setup.X, &setup.Y, &setup.Z};
+  for (int i = 0; i < 4; ++i)
+  {
+    if (!names[i].empty() && !(*parms[i] = driver.FindParameter(names[i])))
+    {
+      error = "no parameter named " + names[i];
+      return E_FAIL;
+    }
+  }
+  if (s.contains("direction"))
+  {
+    QORMathVector d(1, 0, 0);
+    if (ReadVector(s, "direction", d, error) != S_OK) return E_FAIL;
+    setup.Direction = d;
+  }
+  return Create(driver, setup, error) ? S_OK : E_FAIL;
+}
+
+void QORTranslatorAdapter::ReadValues(const std::string& kind, json& values, std::string& text) const
+{
+  QORSurfacicTranslator* t = GetTranslator();
+  double l = 0.0;
+  if (t->GetLength(l) == S_OK)
+  {
+    values["length"] = l;
+    text = " length=" + FormatNumber(l);
+  }
+  QORMathVector d;
+  t->GetReferenceDirection(d);
+  values["direction"] = {d.GetX(), d.GetY(), d.GetZ()};
+  if (kind.find("Angle3D") != std::string::npos)
+  {
+    char buf[96];
+    std::snprintf(buf, sizeof(buf), " direction=(%.4g, %.4g, %.4g)", d.GetX(), d.GetY(), d.GetZ());
+    text += buf;
+  }
+}
+
+long QORTranslatorAdapter::Assert(const json& s, double tolerance, QORSessionDriver& driver, std::string& error) const
+{
+  auto near = [tolerance](double a, double b) { return std::fabs(a - b) <= tolerance; };
+  if (s.contains("angle") || s.contains("length"))
+  {
+    double expected = 0, got = 0.0;
+    if (ReadNumber(s, "length", expected, error, 1) != S_OK) return E_FAIL;
+    long rc = GetTranslator()->GetLength(got);
+    driver.Check(rc == S_OK && near(got, expected), GetName() + (rc == S_OK ? " reads " + FormatNumber(got) : std::string(" has no value")) +
+                                                      ", expected " + FormatNumber(expected));
+  }
+  if (s.contains("direction"))
+  {
+    QORMathVector expected;
+    if (ReadVector(s, "direction", expected, error) != S_OK) return E_FAIL;
+    QORMathVector got;
+    GetTranslator()->GetReferenceDirection(got);
+    driver.Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) && near(got.GetZ(), expected.GetZ()),
+                 GetName() + " direction is (" + FormatNumber(got.GetX()) + ", " + FormatNumber(got.GetY()) + ", " +
+                   FormatNumber(got.GetZ()) + ")");
+  }
+  return S_OK;
+}
+
+long QORTranslatorAdapter::CallOwn(const std::string& method, const QORCallArguments& a, long& result,
+                                   unsigned char& known, std::string& error)
+{
+  QORSurfacicTranslator* tra = GetTranslator();
+  unsigned char f1 = 1, f2 = 1;
+  double c[3], v = 0;
+  std::string text;
+  if (method == "SetLockMode")
+  {
+    if (a.Text(0, text, error) != S_OK) return E_FAIL;
+    int t = text == "length" ? QORSurfacicTranslator::LengthManip
+                             : (text == "invert" ? QORSurfacicTranslator::InvertManip
+                                                 : (text == "direction" ? QORSurfacicTranslator::Angle3DManip : 0));
+    if (t == 0)
+    {
+      error = "SetLockMode target is \"length\", \"invert\" or \"direction\"";
+      return E_FAIL;
+    }
+    if (a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
+    result = tra->SetLockMode(static_cast<QORSurfacicTranslator::QORSurfacicManipType>(t), f1);
+  }
+  else if (method == "SetLabel")
+  {
+    if (a.Text(0, text, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    result = tra->SetLabel(text.c_str(), f1, f2);
+  }
+  else if (method == "SetOriginPosition")
+  {
+    if (a.Triple(0, c, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
+    result = tra->SetOriginPosition(QORMathPoint(c[0], c[1], c[2]), f1);
+  }
+  else if (method == "SetLength")
+  {
+    if (a.RequiredNumber(0, v, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    result = tra->SetLength(v, f1, f2);
+  }
+  else if (method == "SetReferenceDirection")
+  {
+    if (a.Triple(0, c, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    result = tra->SetReferenceDirection(QORMathVector(c[0], c[1], c[2]), f1, f2);
+  }
+  else if (method == "SetInvertDirectionMode")
+  {
+    if (a.Flag(0, 1, f1, error) != S_OK) return E_FAIL;
+    result = tra->SetInvertDirectionMode(f1);
+  }
+  else known = 0;
+  return S_OK;
+}

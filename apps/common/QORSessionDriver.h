@@ -20,6 +20,7 @@
 
 #include "QORManipulatorAdapter.h"
 #include "knowledge/QORKnowledge.h"
+#include "knowledge/QORParmHistory.h"
 #include "math/QORMath.h"
 
 #include <nlohmann/json.hpp>
@@ -87,6 +88,18 @@ struct QORCameraChange
   std::optional<double> Zoom;               // factor, above 1 brings the scene closer
   std::optional<std::pair<double, double>> Orbit; // yaw, pitch in degrees about the target
   std::optional<std::pair<double, double>> Pan;   // dx, dy in pixels
+  // The interactive camera: zoom about a support pixel (factor, x, y), turntable orbit (yaw, pitch in degrees),
+  // the projection switched keeping the size at the target, a standard view (QOR3DViewpoint::StandardView),
+  // and fit-all (the whole scene in view).
+  struct ZoomAbout
+  {
+    double Factor, X, Y;
+  };
+  std::optional<ZoomAbout> ZoomAt;
+  std::optional<std::pair<double, double>> Turntable;
+  std::optional<unsigned char> ProjectionKeepingSize; // 1 perspective, 0 parallel
+  std::optional<int> StandardView;
+  unsigned char FitAll = 0;
 };
 
 class QORSessionDriver
@@ -146,6 +159,11 @@ public:
   // A hover, a press, steps moves along the straight line and a release.
   void Drag(float x0, float y0, float x1, float y1, int steps, int modifiers = 0);
   QORDlgContextualMenu* GetOpenMenu() const;
+  // The manipulator and handle a 3D manipulator stands for; false for one the session did not create.
+  bool FindHandleOf(const QOR3DManipulator* handle, std::string& manipulator, std::string& name) const;
+  // Whether a person's drag of that handle is refused: its value's parameter is locked, or the person locked it
+  // from its context menu in this session (as the menu's Lock and Unlock items said when chosen).
+  unsigned char IsHandleLocked(const QOR3DManipulator* handle) const;
   unsigned char IsDragging() const;
   // Chooses the open menu's visible, active item of that name; E_FAIL when there is none (or no menu). Logged.
   long ChooseMenuItem(const std::string& item);
@@ -153,8 +171,31 @@ public:
   long ChooseMenuItemAt(double x, double y);
   void CloseMenu();
 
+  // ---- the undo history of the host
+  // Each interaction of a person (a drag or click of a handle, a double-click that types a value, a menu choice)
+  // is one step: the driver brackets it itself in Mouse and ChooseMenuItem. Undo and Redo put the parameters
+  // back and tell the father (see QORManipulatorAdapter::TellFatherValuesChanged); description says what was
+  // undone or redone. E_FAIL with nothing to do, or while a drag is under way.
+  long Undo(std::string& description);
+  long Redo(std::string& description);
+  // Escape during a drag: the parameters go back to their values at the press, the drag ends (the father hears
+  // its EndManipulate, with the old value) and the father is told the value change. E_FAIL when no drag is under
+  // way.
+  long CancelDrag(std::string& description);
+  const QORParmHistory& GetHistory() const { return _History; }
+  // A value typed for a parameter at the host rather than at a manipulator's label (the viewer's Tab to the next
+  // value): the host's value entry opens on it, the change is one step of the history and the father is told.
+  long EditParameter(const std::string& name, std::string& error);
+  // The description of the last step the history took, for the status line ("" when the last interaction
+  // changed nothing).
+  const std::string& GetLastStepDescription() const { return _LastStep; }
+
   // ---- view
-  long ChangeCamera(const QORCameraChange& change, std::string& error);
+  // clamped, when given, tells whether a zoom or a pitch stopped at its limit (the change is still S_OK: a zoom
+  // to the limit is no error, and a recording of it replays the same).
+  long ChangeCamera(const QORCameraChange& change, std::string& error, unsigned char* clamped = nullptr);
+  // Centre and radius of a sphere holding everything the viewer draws; E_FAIL when it draws nothing.
+  long GetSceneSphere(QORMathPoint& center, double& radius) const;
   // Draws the current view into a PNG file; E_FAIL when it cannot be written.
   long WriteFrame(const std::string& path, std::string& error);
   // A snapshot into the output folder: file is a plain name, empty for frame_NNN.png (NNN the number of the
@@ -191,6 +232,18 @@ private:
   void OnNotification(QORCommand* sender, QORSurfacicManipulatorNotification* notification);
   bool AnswerEntry(QORKnowledgeParm& parm, double& value);
   void SetMousePosition(float x, float y);
+  // The brackets of one interaction in the history.
+  void BeginInteraction(const std::string& what);
+  void FinishInteraction();
+  // What the interaction of a press is: the dragged handle's name, or "invert".
+  std::string DescribePress() const;
+  std::vector<const QORKnowledgeParm*> ChangedSince(const std::map<QORKnowledgeParm*, double>& before) const;
+  std::string DescribeChanges(const std::map<QORKnowledgeParm*, double>& before) const;
+  std::map<QORKnowledgeParm*, double> ReadValues() const;
+  void TellFather(const std::vector<const QORKnowledgeParm*>& changed);
+  // Follows a Lock or Unlock item chosen in the menu of the handle it was opened on.
+  void FollowLockItem(const std::string& title);
+  long Replay(bool undo, std::string& description);
 
   QORSessionOptions _Options;
   std::unique_ptr<QORHostSession> _Session;
@@ -206,6 +259,11 @@ private:
   std::vector<std::string> _Frames;
   std::vector<std::string> _FailureTexts;
   std::ofstream _Log;
+  QORParmHistory _History;
+  std::string _Doing, _LastStep;                 // the open interaction, the last step taken
+  std::map<QORKnowledgeParm*, double> _AtBegin; // the values when the open interaction began
+  std::pair<std::string, std::string> _MenuHandle; // manipulator and handle the open menu belongs to
+  std::vector<std::pair<std::string, std::string>> _UserLocks; // handles locked from their menu
   double _Clock;
   int _Step;
   int _Assertions;

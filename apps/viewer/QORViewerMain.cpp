@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -119,7 +120,7 @@ public:
     sessionOptions.Echo = &std::cout;
     sessionOptions.WriteFrames = _Options.Out.empty() ? 0 : 1;
     _Driver.reset(new QORSessionDriver(sessionOptions, width, height));
-    _Driver->SetReceivedListener([this](const QORScenarioReceived& r) { _Status = DescribeNotification(r); });
+    _Driver->SetReceivedListener([this](const QORScenarioReceived& r) { SetStatus(DescribeNotification(r)); });
 
     std::string error;
     {
@@ -193,6 +194,15 @@ public:
 private:
   enum Cursor { Arrow, Hand, Move, NotAllowed, CursorCount };
 
+  // The status line, also printed, so that a program driving the window reads what a person reads.
+  void SetStatus(const std::string& text)
+  {
+    if (text == _Status) return;
+    _Status = text;
+    _Dirty = true;
+    std::cout << "status " << text << std::endl;
+  }
+
   // One live input: a step of the session (numbered, followed by the host's idle point), recorded once it has
   // run, so that a value typed during it is recorded before it. Only what was done is recorded: a refused step
   // would stop the replay.
@@ -204,7 +214,7 @@ private:
     if (rc != S_OK)
     {
       std::cerr << "qor_viewer: " << recorded.dump() << ": " << error << "\n";
-      _Status = error;
+      SetStatus(error);
     }
     _Driver->EndStep();
     if (rc == S_OK) _Recorder.Add(recorded);
@@ -224,7 +234,7 @@ private:
   {
     unsigned char clamped = 0;
     if (Input([&](std::string& error) { return _Driver->ChangeCamera(change, error, &clamped); }, recorded) == S_OK && clamped)
-      _Status = change.Turntable ? "View: the orbit stops short of looking straight down or up" : "View: zoom limit reached";
+      SetStatus(change.Turntable ? "View: the orbit stops short of looking straight down or up" : "View: zoom limit reached");
   }
 
   void ZoomAt(double factor, int x, int y)
@@ -254,7 +264,7 @@ private:
     QORCameraChange c;
     c.StandardView = view;
     CameraInput(c, Steps::StandardView(names[view]));
-    _Status = std::string("View: ") + names[view];
+    SetStatus(std::string("View: ") + names[view]);
   }
 
   void CloseMenu()
@@ -267,7 +277,7 @@ private:
     std::string what;
     long done = E_FAIL;
     Input([&](std::string&) { done = _Driver->CancelDrag(what); return S_OK; }, Steps::CancelDrag());
-    if (done == S_OK) _Status = "Cancelled: " + what;
+    if (done == S_OK) SetStatus("Cancelled: " + what);
   }
 
   void UndoRedo(bool undo)
@@ -276,7 +286,7 @@ private:
     long done = E_FAIL;
     Input([&](std::string&) { done = undo ? _Driver->Undo(what) : _Driver->Redo(what); return S_OK; },
           undo ? Steps::Undo() : Steps::Redo());
-    _Status = done == S_OK ? std::string(undo ? "Undone: " : "Redone: ") + what : what;
+    SetStatus(done == S_OK ? std::string(undo ? "Undone: " : "Redone: ") + what : what);
   }
 
   // The pointer over the window after its size changed: what is under it is picked again (a shrunken window
@@ -437,7 +447,7 @@ private:
       QORCameraChange c;
       c.ProjectionKeepingSize = perspective;
       CameraInput(c, Steps::ProjectionKeepingSize(perspective));
-      _Status = perspective ? "View: perspective" : "View: parallel";
+      SetStatus(perspective ? "View: perspective" : "View: parallel");
       break;
     }
     case SDLK_HOME:
@@ -455,8 +465,26 @@ private:
       Input([&](std::string& error) { return _Driver->Snapshot("", error); }, Steps::Snapshot());
       break;
     case SDLK_h: PrintHandles(); break;
+    case SDLK_F12: WindowPicture(); break;
     default: break;
     }
+  }
+
+  // F12: the window as it shows now, overlays (status line, value entry) included, into the output folder. Not a
+  // step of the session: a replay draws its own frames.
+  void WindowPicture()
+  {
+    if (_Options.Out.empty() || !_Render)
+    {
+      SetStatus("window pictures go into the --out folder");
+      return;
+    }
+    Paint();
+    char name[32];
+    std::snprintf(name, sizeof(name), "window_%03d.png", ++_WindowPictures);
+    const std::string path = _Options.Out + "/" + name;
+    if (_Render->WritePNG(path.c_str()) == S_OK) std::cout << "window picture " << path << std::endl;
+    else std::cerr << "qor_viewer: cannot write " << path << "\n";
   }
 
   // The shape of the pointer tells what a press would do: a hand over a handle, the move cross while dragging,
@@ -555,6 +583,7 @@ private:
       {
         const SDL_Keycode k = e.key.keysym.sym;
         if (k == SDLK_ESCAPE) done = true;
+        else if (k == SDLK_F12) WindowPicture();
         else if (k == SDLK_BACKSPACE)
         {
           if (_Entry.Selected) _Entry.Text.clear();
@@ -571,6 +600,7 @@ private:
           if (QORTypedValue::Parse(_Entry.Text, kind, typed, error) != S_OK)
           {
             _Entry.Message = error;
+            std::cout << "entry says " << error << std::endl;
             continue;
           }
           unsigned char clamped = 0;
@@ -580,6 +610,7 @@ private:
             _Entry.Text = held = QORScenarioReading::FormatNumber(within);
             _Entry.Selected = false;
             _Entry.Message = "held at " + held + (unit.empty() ? "" : " " + unit) + ", the range's end: Enter applies";
+            std::cout << "entry says " << _Entry.Message << std::endl;
             continue;
           }
           value = within;
@@ -689,6 +720,18 @@ private:
                     << static_cast<int>(std::lround(y)) << "\n";
       }
     }
+    // Where the world's origin is on screen, to the hundredth of a pixel: a fixed point of the model for the tests
+    // that check how the view moves.
+    QORViewer* viewer = _Driver->GetViewer();
+    double px = 0, py = 0, depth = 0;
+    if (viewer && viewer->GetMain3DViewpoint() &&
+        viewer->GetMain3DViewpoint()->Project(QORMathPoint(0, 0, 0), viewer->GetSupport().GetWidth(),
+                                              viewer->GetSupport().GetHeight(), px, py, depth) == S_OK)
+    {
+      char buf[64];
+      std::snprintf(buf, sizeof(buf), "origin %.2f %.2f\n", px, py);
+      std::cout << buf;
+    }
     // The rows of an open context menu, at their centres.
     if (_Driver->GetOpenMenu())
     {
@@ -724,6 +767,7 @@ private:
   bool _Quit = false, _Dirty = true, _Panning = false, _Orbiting = false;
   bool _PressDelivered = false; // the left button's press went to the session, so its release goes too
   int _LastX = 0, _LastY = 0;
+  int _WindowPictures = 0;
 };
 } // namespace
 

@@ -290,7 +290,7 @@ void QORSessionDriver::Mouse(QORMouseAction action, float x, float y, int mods)
     const QORDialog* item = before ? _Mouse->GetMenuPresenter().ItemAt(x, y) : nullptr;
     const std::string title = item ? item->GetTitle().Std() : std::string();
     _Mouse->Press(x, y, mods);
-    if (item && !_Mouse->GetOpenMenu()) FollowLockItem(title);
+    if (item && !_Mouse->GetOpenMenu()) FollowLockItem(title, item->GetName().Std());
     break;
   }
   case QORMouseAction::Cancel: break;
@@ -353,9 +353,13 @@ bool SameLock(const std::string& a, const std::string& b)
 }
 } // namespace
 
-void QORSessionDriver::FollowLockItem(const std::string& title)
+void QORSessionDriver::FollowLockItem(const std::string& title, const std::string& item)
 {
   if (_MenuHandle.first.empty() || (title != "Lock" && title != "Unlock")) return;
+  _LockChosen.Manipulator = _MenuHandle.first;
+  _LockChosen.Handle = _MenuHandle.second;
+  _LockChosen.Item = item;
+  _LockChosen.Description = title == "Lock" ? "lock" : "unlock";
   auto& locks = _UserLocks;
   for (size_t i = 0; i < locks.size();)
   {
@@ -386,7 +390,7 @@ long QORSessionDriver::ChooseMenuItem(const std::string& item)
   QORDialog* chosen = menu ? menu->FindItem(item.c_str()) : nullptr;
   const std::string title = chosen ? chosen->GetTitle().Std() : std::string();
   long rc = menu ? _Mouse->ChooseMenuItem(item.c_str()) : E_FAIL;
-  if (rc == S_OK) FollowLockItem(title);
+  if (rc == S_OK) FollowLockItem(title, item);
   FinishInteraction();
   Log({{"type", "menu-choose"}, {"step", _Step}, {"item", item}, {"ok", rc == S_OK}});
   if (_Options.Echo) *_Options.Echo << "  menu choose " << item << (rc == S_OK ? "" : " (not available)") << "\n";
@@ -399,8 +403,9 @@ long QORSessionDriver::ChooseMenuItemAt(double x, double y)
   BeginInteraction("menu");
   const QORDialog* chosen = _Mouse->GetOpenMenu() ? _Mouse->GetMenuPresenter().ItemAt(static_cast<float>(x), static_cast<float>(y)) : nullptr;
   const std::string title = chosen ? chosen->GetTitle().Std() : std::string();
+  const std::string name = chosen ? chosen->GetName().Std() : std::string();
   long rc = _Mouse->ChooseMenuItemAt(static_cast<float>(x), static_cast<float>(y));
-  if (rc == S_OK) FollowLockItem(title);
+  if (rc == S_OK) FollowLockItem(title, name);
   FinishInteraction();
   // A click beside the items closes the menu, as it does in a window.
   if (rc != S_OK && _Mouse->GetOpenMenu()) _Mouse->CloseMenu();
@@ -464,14 +469,49 @@ void QORSessionDriver::FinishInteraction()
   if (!_History.IsOpen()) return;
   std::string changes = DescribeChanges(_AtBegin);
   std::string description = _Doing + (changes.empty() ? "" : ": " + changes);
-  // A lock changes no value: its step still has a name.
-  if (_History.End(description))
+  Interaction step;
+  unsigned char pushed = _History.End(description);
+  // A lock lives in the manipulator, not in a parameter: the driver keeps that step itself.
+  if (!pushed && !_LockChosen.Item.empty())
   {
+    step = _LockChosen;
+    description = step.Description + " of " + step.Manipulator + "." + step.Handle;
+    pushed = 1;
+  }
+  if (pushed)
+  {
+    step.Description = description;
+    _Done.push_back(step);
+    _Undone.clear();
     _LastStep = description;
     Log({{"type", "history"}, {"step", _Step}, {"pushed", description}});
   }
+  _LockChosen = Interaction();
   _AtBegin.clear();
   _Doing.clear();
+}
+
+long QORSessionDriver::ToggleLock(const Interaction& lock, std::string& error)
+{
+  float x = 0, y = 0;
+  if (GetHandlePosition(lock.Manipulator, lock.Handle, x, y, error) != S_OK) return E_FAIL;
+  // The same item of the same handle's menu, chosen again: the lock items toggle.
+  const float wasX = _Mouse->GetMouseX(), wasY = _Mouse->GetMouseY();
+  if (_Mouse->GetOpenMenu()) _Mouse->CloseMenu();
+  _MenuHandle = std::make_pair(lock.Manipulator, lock.Handle);
+  _Mouse->RightClick(x, y, 0);
+  QORDlgContextualMenu* menu = _Mouse->GetOpenMenu();
+  QORDialog* item = menu ? menu->FindItem(lock.Item.c_str()) : nullptr;
+  const std::string title = item ? item->GetTitle().Std() : std::string();
+  const long rc = item ? _Mouse->ChooseMenuItem(lock.Item.c_str()) : E_FAIL;
+  if (rc == S_OK) FollowLockItem(title, lock.Item);
+  // Not a new step: the history is walking its own.
+  _LockChosen = Interaction();
+  if (_Mouse->GetOpenMenu()) _Mouse->CloseMenu();
+  // The pointer is where it was: what is under it is picked again.
+  _Mouse->MoveTo(wasX, wasY, 0);
+  if (rc != S_OK) error = lock.Manipulator + "." + lock.Handle + " offers no " + lock.Item + " now";
+  return rc;
 }
 
 void QORSessionDriver::TellFather(const std::vector<const QORKnowledgeParm*>& changed)
@@ -489,7 +529,21 @@ long QORSessionDriver::Replay(bool undo, std::string& description)
     return E_FAIL;
   }
   const std::map<QORKnowledgeParm*, double> before = ReadValues();
-  long rc = undo ? _History.Undo(description) : _History.Redo(description);
+  std::vector<Interaction>& from = undo ? _Done : _Undone;
+  std::vector<Interaction>& to = undo ? _Undone : _Done;
+  long rc = E_FAIL;
+  if (!from.empty())
+  {
+    const Interaction step = from.back();
+    std::string error;
+    rc = step.Item.empty() ? (undo ? _History.Undo(description) : _History.Redo(description)) : ToggleLock(step, error);
+    if (rc == S_OK)
+    {
+      description = step.Description;
+      from.pop_back();
+      to.push_back(step);
+    }
+  }
   if (rc != S_OK)
   {
     description = std::string("nothing to ") + what;

@@ -183,6 +183,8 @@ public:
   // way.
   long CancelDrag(std::string& description);
   const QORParmHistory& GetHistory() const { return _History; }
+  int GetUndoCount() const { return static_cast<int>(_Done.size()); }
+  int GetRedoCount() const { return static_cast<int>(_Undone.size()); }
   // A value typed for a parameter at the host rather than at a manipulator's label (the viewer's Tab to the next
   // value): the host's value entry opens on it, the change is one step of the history and the father is told.
   long EditParameter(const std::string& name, std::string& error);
@@ -222,6 +224,12 @@ public:
   void SetRulerSettings(unsigned char snapToTicks, double angleTick, double lengthTick);
 
 private:
+  // One step of the driver's history: a parameter step of _History (Item empty), or a lock chosen from the menu
+  // of a handle (undone and redone by choosing the same item again).
+  struct Interaction
+  {
+    std::string Manipulator, Handle, Item, Description;
+  };
   struct Entry
   {
     double Value;
@@ -242,7 +250,8 @@ private:
   std::map<QORKnowledgeParm*, double> ReadValues() const;
   void TellFather(const std::vector<const QORKnowledgeParm*>& changed);
   // Follows a Lock or Unlock item chosen in the menu of the handle it was opened on.
-  void FollowLockItem(const std::string& title);
+  void FollowLockItem(const std::string& title, const std::string& item);
+  long ToggleLock(const Interaction& lock, std::string& error);
   long Replay(bool undo, std::string& description);
 
   QORSessionOptions _Options;
@@ -263,6 +272,8 @@ private:
   std::string _Doing, _LastStep;                 // the open interaction, the last step taken
   std::map<QORKnowledgeParm*, double> _AtBegin; // the values when the open interaction began
   std::pair<std::string, std::string> _MenuHandle; // manipulator and handle the open menu belongs to
+  std::vector<Interaction> _Done, _Undone; // the steps in order, alongside _History's own
+  Interaction _LockChosen;                 // a lock item chosen during the open interaction
   std::vector<std::pair<std::string, std::string>> _UserLocks; // handles locked from their menu
   double _Clock;
   int _Step;

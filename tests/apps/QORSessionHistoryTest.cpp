@@ -2,6 +2,7 @@
 // session driver plays them from scenario steps (the viewer records the same steps).
 #include "QORScenarioScript.h"
 #include "QORSessionDriver.h"
+#include "interaction/QORMouseController.h"
 #include "knowledge/QORKnowledge.h"
 #include "visu/QORViewer.h"
 
@@ -70,7 +71,7 @@ TEST(QORSessionHistory, CancelledDragRestoresTheValueAndTellsTheFather)
   EXPECT_EQ(got[before].Mode, 2); // EndManipulate
   EXPECT_EQ(got[before].Values["angle"].get<double>(), 30.0);
   EXPECT_EQ(s.Last(), "Turn AngleManipID 6 30.0");
-  EXPECT_EQ(s.Driver.GetHistory().GetUndoCount(), 0);
+  EXPECT_EQ(s.Driver.GetUndoCount(), 0);
   // A cancel with no drag under way does nothing.
   s.Play(R"([{ "do": "cancel" }])");
   EXPECT_EQ(s.Driver.GetReceived().size(), before + 2);
@@ -90,7 +91,7 @@ TEST(QORSessionHistory, UndoAndRedoOfDragTypedValueAndInvert)
   ])");
   const double dragged = 90;
   ASSERT_EQ(s.Value("Angle"), -45.0);
-  EXPECT_EQ(s.Driver.GetHistory().GetUndoCount(), 3);
+  EXPECT_EQ(s.Driver.GetUndoCount(), 3);
   EXPECT_EQ(s.Driver.GetLastStepDescription(), "invert of Turn: Angle 45 -> -45 deg");
 
   struct Case
@@ -114,9 +115,29 @@ TEST(QORSessionHistory, UndoAndRedoOfDragTypedValueAndInvert)
       EXPECT_EQ(shown, c.Angle);
     }
   }
+  // A lock from the handle's menu is a step of its own, undone and redone by the same item.
+  s.Play(R"([{ "do": "mouse", "action": "right-click", "at": "Turn.angle" }, { "do": "menu", "choose": "LockAngle" }])");
+  EXPECT_EQ(s.Driver.GetLastStepDescription(), "lock of Turn.angle");
+  auto locked = [&s]() {
+    float x = 0, y = 0;
+    std::string error;
+    EXPECT_EQ(s.Driver.GetHandlePosition("Turn", "angle", x, y, error), S_OK) << error;
+    return s.Driver.IsHandleLocked(s.Driver.GetMouse().PickManipulator(x, y));
+  };
+  EXPECT_TRUE(locked());
+  const double held = s.Value("Angle");
+  s.Play(R"([{ "do": "drag", "from": { "at": "Turn.angle" }, "by": [60, 60], "steps": 4 }])");
+  EXPECT_EQ(s.Value("Angle"), held);
+  s.Play(R"([{ "do": "undo" }])");
+  EXPECT_FALSE(locked());
+  s.Play(R"([{ "do": "redo" }])");
+  EXPECT_TRUE(locked());
+  s.Play(R"([{ "do": "undo" }, { "do": "drag", "from": { "at": "Turn.angle" }, "by": [60, 60], "steps": 4 }])");
+  EXPECT_NE(s.Value("Angle"), held);
+
   // A new step drops what could have been redone.
   s.Play(R"([{ "do": "undo" }, { "do": "entry", "value": 10 }, { "do": "mouse", "action": "double-click", "at": "Turn.label" }])");
-  EXPECT_EQ(s.Driver.GetHistory().GetRedoCount(), 0);
+  EXPECT_EQ(s.Driver.GetRedoCount(), 0);
 }
 
 // A value typed at the host for a parameter (the viewer's Tab to the next value) lands, is one step, and the

@@ -2,7 +2,8 @@
 # Editing in a real (virtual) X display as a person does it, then the recording replayed by the player:
 #  - the pointer's shape over a handle, while dragging and over a locked handle;
 #  - Escape during a drag puts the value of the press back, and the father hears the end and the value change;
-#  - Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo and redo a drag, a typed value and an invert, and the father is told;
+#  - Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo and redo a drag, a typed value, an invert and a lock, and the father
+#    is told of the values;
 #  - a value typed with its unit lands, one out of range is held at the range's end and the entry says so, Tab
 #    moves to the next value of the same manipulator;
 #  - a wheel zoom to the limit is no error; the whole session replays to the same notifications.
@@ -101,6 +102,12 @@ read -r mx my <<<"$(menuitem LockAngle)"
 at "$mx" "$my"; xdotool click 1
 at 5 5; at "$ax" "$ay"
 wait_for '^cursor not-allowed' || fail "no not-allowed cursor over the locked handle"
+# The lock is a step of the history too.
+hands=$(count '^cursor hand')
+key ctrl+z
+wait_for '^status Undone: lock of Turn.angle' || fail "the lock was not undone"
+at 5 5; at "$ax" "$ay"
+wait_for '^cursor hand' $((hands + 1)) || fail "the handle still looks locked after the undo"
 
 # The wheel past the zoom limit: it stops there and says so.
 at 400 300

@@ -247,6 +247,56 @@ long QORSessionDriver::GetHandlePosition(const std::string& manipulator, const s
   return E_FAIL;
 }
 
+long QORSessionDriver::GetHandleBox(const std::string& manipulator, const std::string& handle, double& left, double& top,
+                                    double& right, double& bottom, std::string& error)
+{
+  const QORManipulatorAdapter* m = FindManipulator(manipulator);
+  QOR3DManipulator* target = m ? m->FindHandle(handle) : nullptr;
+  QORViewer* viewer = GetViewer();
+  QOR3DViewpoint* vp = viewer ? viewer->GetMain3DViewpoint() : nullptr;
+  if (!target || !vp)
+  {
+    error = manipulator + "." + handle + " is not shown";
+    return E_FAIL;
+  }
+  const int w = viewer->GetSupport().GetWidth(), h = viewer->GetSupport().GetHeight();
+  QORRecordingRender record(vp, w, h, 1);
+  record.SetMillimetresPerPixel(viewer->GetMMInSupportUnit());
+  viewer->Draw(record);
+  left = top = HUGE_VAL;
+  right = bottom = -HUGE_VAL;
+  auto grow = [&](double l, double t, double r, double b) {
+    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b)) return;
+    left = std::min(left, l);
+    top = std::min(top, t);
+    right = std::max(right, r);
+    bottom = std::max(bottom, b);
+  };
+  for (const QORRecordedCall& call : record.GetCalls())
+  {
+    if (call.Rep != target->GetRep()) continue;
+    for (size_t i = 0; i + 2 < call.Points.size(); i += 3)
+    {
+      const QORMathPoint p = call.Matrix.Apply(QORMathPoint(call.Points[i], call.Points[i + 1], call.Points[i + 2]));
+      if (call.CallKind == QORRecordedCall::AnnotationText)
+      {
+        double l, t, r, b, px;
+        const QORMathPointf at(static_cast<float>(p.GetX()), static_cast<float>(p.GetY()), static_cast<float>(p.GetZ()));
+        if (record.GetTextBox(at, call.Text.c_str(), call.Anchor, call.Height, l, t, r, b, px) == S_OK) grow(l, t, r, b);
+        continue;
+      }
+      double px, py, depth;
+      if (vp->Project(p, w, h, px, py, depth) == S_OK) grow(px, py, px, py);
+    }
+  }
+  if (!(left <= right && top <= bottom))
+  {
+    error = manipulator + "." + handle + " draws nothing on screen";
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Mouse and context menu
 

@@ -152,6 +152,10 @@ public:
   // placed position, else from what its representation draws. E_FAIL when the handle is not on screen.
   long GetHandlePosition(const std::string& manipulator, const std::string& handle, float& x, float& y,
                          std::string& error);
+  // The screen box (pixels, y downwards) of what a handle draws now, its texts laid out as the raster render
+  // lays them out: where to open something beside it. E_FAIL when it draws nothing on screen.
+  long GetHandleBox(const std::string& manipulator, const std::string& handle, double& left, double& top,
+                    double& right, double& bottom, std::string& error);
 
   // ---- mouse and context menu
   // One input at a support pixel (ignored for Cancel); a context menu that opens is logged with its items.

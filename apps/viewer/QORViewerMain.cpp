@@ -505,11 +505,14 @@ private:
     std::cout << "cursor " << names[shape] << std::endl;
   }
 
-  // Where the entry of a parameter opens: beside the label of the manipulator that edits it, else at the cursor.
-  void EntryPlace(const QORKnowledgeParm& parm, float& x, float& y, std::string& manipulator)
+  // Where the entry of a parameter opens: just under the label of the manipulator that edits it (over it when
+  // there is no room below), else under the cursor. Left and Top are the box of what it sits beside.
+  void EntryPlace(const QORKnowledgeParm& parm, std::string& manipulator)
   {
-    x = _Driver->GetMouse().GetMouseX();
-    y = _Driver->GetMouse().GetMouseY();
+    _Entry.X = _Driver->GetMouse().GetMouseX();
+    _Entry.Y = _Driver->GetMouse().GetMouseY();
+    _Entry.Below = _Entry.Y + 10.f;
+    _Entry.Above = _Entry.Y - 10.f;
     for (const std::string& m : _Driver->GetManipulatorNames())
     {
       const QORManipulatorAdapter* a = _Driver->FindManipulator(m);
@@ -517,11 +520,13 @@ private:
       if (std::find(parms.begin(), parms.end(), &parm) == parms.end()) continue;
       manipulator = m;
       std::string error;
-      float lx = 0, ly = 0;
-      if (_Driver->GetHandlePosition(m, "label", lx, ly, error) == S_OK)
+      double l = 0, t = 0, r = 0, b = 0;
+      if (_Driver->GetHandleBox(m, "label", l, t, r, b, error) == S_OK)
       {
-        x = lx;
-        y = ly;
+        _Entry.X = static_cast<float>(l);
+        _Entry.Y = static_cast<float>((t + b) / 2);
+        _Entry.Below = static_cast<float>(b) + 3.f;
+        _Entry.Above = static_cast<float>(t) - 3.f;
       }
       return;
     }
@@ -550,7 +555,7 @@ private:
     const QORKnowledgeParm::Kind kind = parm.GetKind();
     const std::string unit = QORTypedValue::UnitOf(kind);
     std::string manipulator;
-    EntryPlace(parm, _Entry.X, _Entry.Y, manipulator);
+    EntryPlace(parm, manipulator);
     _Entry.Name = parm.GetParmName().Std();
     _Entry.Text = QORScenarioReading::FormatNumber(parm.ValueAsDouble());
     _Entry.Selected = true;
@@ -643,9 +648,9 @@ private:
     float boxW = pad + width(label) + 6.f + fieldW + width(hint) + pad;
     if (!_Entry.Message.empty()) boxW = std::max(boxW, width(_Entry.Message) + 2 * pad);
     const float boxH = line + 2 * pad + (_Entry.Message.empty() ? 0.f : line);
-    // To the right of the label, clear of it, and inside the window.
-    float x = _Entry.X + 18.f, y = _Entry.Y - line / 2 - pad;
-    if (x + boxW > w - 2) x = _Entry.X - 18.f - boxW;
+    // Under the label, starting where it starts, clear of it; over it when the window has no room below.
+    float x = _Entry.X, y = _Entry.Below;
+    if (y + boxH > h - 2) y = _Entry.Above - boxH;
     x = std::max(2.f, std::min(x, static_cast<float>(w) - boxW - 2.f));
     y = std::max(2.f, std::min(y, static_cast<float>(h) - boxH - 2.f));
     _Render->DrawScreenRectangle(x, y, boxW, boxH, 0xfffff8f0, 1);
@@ -760,7 +765,8 @@ private:
   struct EntryBox
   {
     bool Open = false, Selected = false;
-    float X = 0, Y = 0; // the label it edits, in pixels
+    float X = 0, Y = 0;         // the left and middle of the label it edits, in pixels
+    float Below = 0, Above = 0; // the label's bottom and top
     std::string Name, Text, Hint, Message;
   } _Entry;
   std::string _TabTo; // the parameter a Tab in the entry moves to, opened after the step

@@ -20,7 +20,7 @@ json Scene()
     { "do": "parameter", "name": "Angle", "kind": "angle", "value": 30, "step": 5, "range": [-180, 180] },
     { "do": "parameter", "name": "Offset", "kind": "length", "value": 40, "step": 1, "range": [-100, 100] },
     { "do": "rotator", "name": "Turn", "angle": "Angle", "origin": [40, 0, 0], "axis": [0, 0, 1], "color": "#2060C0" },
-    { "do": "translator", "name": "Push", "length": "Offset", "origin": [-30, 20, 0], "direction": [0, 0, 1], "color": "#C06020" }
+    { "do": "translator", "name": "Push", "length": "Offset", "origin": [-30, 20, 0], "direction": [0, 0, 1], "color": "#2E8B3E" }
   ])");
 }
 

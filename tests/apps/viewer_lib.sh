@@ -46,7 +46,16 @@ start_viewer() {
   wait_for '^ready' || fail "the viewer did not come up"
   read -r wx wy <<<"$(grep '^window ' "$log" | head -1 | cut -d' ' -f2-)"
   [ -n "${wx:-}" ] || fail "the viewer did not report its window"
-  xdotool search --sync --onlyvisible --name "QOR Surfacic" >/dev/null 2>&1 || fail "no viewer window"
+  # The window must be mapped before the pointer moves, or its first moves reach nobody. (A search may also fail
+  # on a window still being set up: it is asked again.)
+  local found=""
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "QOR Surfacic" >/dev/null 2>&1 && { found=1; break; }
+    sleep 0.1
+  done
+  [ -n "$found" ] || fail "no viewer window"
+  xdotool mousemove --sync $((wx + 3)) $((wy + 3)); sleep 0.2
+  at_x=3 at_y=3
 }
 
 # quit_viewer: q, then the viewer's exit status must be 0.

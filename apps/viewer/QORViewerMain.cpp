@@ -824,7 +824,11 @@ int main(int argc, char** argv)
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool chosen = asked && *asked;
   const char* noDisplay = "qor_viewer: no display to open a window on (set DISPLAY, or play the scenario with qor_player)\n";
-  if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+  auto named = [](const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+  };
+  if (!chosen && !named("DISPLAY") && !named("WAYLAND_DISPLAY"))
   {
     std::cerr << noDisplay;
     return 2;

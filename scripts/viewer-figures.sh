@@ -10,7 +10,10 @@ viewer="$QOR_ROOT/build/default/apps/qor_viewer" out="$QOR_ROOT/out/viewer-figur
 set +e
 source "$QOR_ROOT/tests/apps/viewer_lib.sh"
 start_display
-start_viewer examples/demo-setup.json --out "$out/live"
+# The demo's set-up with the ruler snapping to its ticks, so that the drag's picture shows the tick it holds.
+mkdir -p "$out"
+sed -e 's|"steps": \[|"steps": [\n    {"do": "host", "snapToTicks": true, "angleTick": 15},|' examples/demo-setup.json >"$out/setup.json"
+start_viewer "$out/setup.json" --out "$out/live"
 picture() { # picture NAME: the window as it shows now, into docs/figures/NAME
   local n
   n=$(count '^window picture')

@@ -26,14 +26,7 @@ timeout 10 "$viewer" "$scenario" --record "$out/missing/folder/rec.json" >"$out/
 grep -q 'cannot write the recording' "$out/norecord.txt" || fail "unwritable --record: $(cat "$out/norecord.txt")"
 
 # A recording cut in the middle of a drag: the viewer ends it before the first move.
-python3 - "$scenario" "$out/middrag.json" <<'PY'
-import json, sys
-s = json.load(open(sys.argv[1]))
-s["steps"] += [{"do": "mouse", "action": "press", "at": "Turn.angle"},
-               {"do": "mouse", "action": "move", "at": "Turn.angle", "offset": [-30, -30]}]
-json.dump(s, open(sys.argv[2], "w"))
-PY
-start_viewer "$out/middrag.json" --out "$out/live"
+start_viewer "$(dirname "$0")/viewer_middrag.json" --out "$out/live"
 [ "$(grep -c '"mode":"EndManipulate"' "$out/live/log.jsonl")" -eq 1 ] || fail "the open drag was not ended at start"
 before=$(notifications)
 at 5 5; at 300 300; at 320 280; settle

@@ -16,7 +16,8 @@
 // Ownership: the driver owns the session, the mouse controller, the father command, the parameters (one
 // reference each), the part model and the manipulator adapters (each holds one reference on its manipulator).
 // It ends them in this order: the mouse (a drag under way ends while its manipulator lives), the manipulators,
-// the father, the parameters, the part model, the session.
+// the undo history (which holds its own reference on the parameters of its steps), the father, the parameters,
+// the part model, the session.
 
 #include "QORManipulatorAdapter.h"
 #include "knowledge/QORKnowledge.h"

@@ -7,6 +7,7 @@
 #include "QORSurfacicManipulatorNotification.h"
 #include "interaction/QOR3DManipulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -148,6 +149,20 @@ void QORManipulatorAdapter::SendValueChange(QORNotification* notification) const
     static_cast<QORSurfacicManipulatorNotification*>(notification)->SetMode(QORSurfacicManipulatorNotification::ValueChange);
   // The dispatch releases a handed-out notification once it is delivered.
   _Manipulator->SendNotification(_Manipulator->GetFather(), notification);
+}
+
+void QORManipulatorAdapter::SetProgramLock(const std::string& target, unsigned char locked)
+{
+  auto it = std::find(_ProgramLocks.begin(), _ProgramLocks.end(), target);
+  if (locked && it == _ProgramLocks.end()) _ProgramLocks.push_back(target);
+  if (!locked && it != _ProgramLocks.end()) _ProgramLocks.erase(it);
+}
+
+unsigned char QORManipulatorAdapter::IsProgramLocked(const std::string& handle) const
+{
+  // The label edits the value of the first handle (the angle or the length).
+  const std::string target = handle == "label" && !_Handles.empty() ? _Handles.front() : handle;
+  return std::find(_ProgramLocks.begin(), _ProgramLocks.end(), target) != _ProgramLocks.end();
 }
 
 unsigned char QORManipulatorAdapter::Holds(const std::vector<const QORKnowledgeParm*>& changed, const QORKnowledgeParm* parm)

@@ -59,6 +59,8 @@ public:
   virtual const char* GetKindName() const = 0;
   // The parameters the manipulator is bound to, in the order a person tabs through them (held by the driver).
   const std::vector<QORKnowledgeParm*>& GetParameters() const { return _Parameters; }
+  // Whether the program (a SetLockMode call) holds a handle's lock; the label shares its value handle's.
+  unsigned char IsProgramLocked(const std::string& handle) const;
   // The host changed parameters behind the manipulator's back (undo, redo, a cancelled drag): the manipulator
   // has followed them already, and this tells the father, as the manipulator's own value change of each value's
   // kind (mode ValueChange, once per kind), sent by the manipulator. Nothing when it is bound to none of them.
@@ -81,6 +83,8 @@ protected:
   void SetParameters(std::vector<QORKnowledgeParm*> parameters) { _Parameters = std::move(parameters); }
   // Sends the father a notification the manipulator handed out (of one of its kinds), with mode ValueChange.
   void SendValueChange(QORNotification* notification) const;
+  // A SetLockMode call that succeeded, by its target's name ("angle", "length", "invert", "direction").
+  void SetProgramLock(const std::string& target, unsigned char locked);
   static unsigned char Holds(const std::vector<const QORKnowledgeParm*>& changed, const QORKnowledgeParm* parm);
   // The kind's own calls; known = 0 for a method it does not have.
   virtual long CallOwn(const std::string& method, const QORCallArguments& args, long& result, unsigned char& known,
@@ -91,6 +95,7 @@ private:
   QORSurfacicManipulator* _Manipulator; // one reference held
   std::vector<std::string> _Handles;
   std::vector<QORKnowledgeParm*> _Parameters; // not owned
+  std::vector<std::string> _ProgramLocks;      // the targets the program holds locked
 };
 
 // One row per manipulator kind: the scenario step that creates one and how.

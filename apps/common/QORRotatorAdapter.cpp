@@ -143,6 +143,7 @@ long QORRotatorAdapter::CallOwn(const std::string& method, const QORCallArgument
     }
     if (a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
     result = rot->SetLockMode(static_cast<QORSurfacicRotator::QORSurfacicManipType>(t), f1);
+    if (result == S_OK) SetProgramLock(text, f1);
   }
   else if (method == "SetLabel")
   {

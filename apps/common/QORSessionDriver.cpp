@@ -426,6 +426,7 @@ unsigned char QORSessionDriver::IsHandleLocked(const QOR3DManipulator* handle) c
   for (const auto& l : _UserLocks)
     if (l.first == m && SameLock(l.second, h)) return 1;
   const QORManipulatorAdapter* adapter = FindManipulator(m);
+  if (adapter->IsProgramLocked(h)) return 1;
   const std::vector<QORKnowledgeParm*>& parms = adapter->GetParameters();
   return h != "direction" && h != "invert" && !parms.empty() && parms[0] && parms[0]->IsLocked();
 }

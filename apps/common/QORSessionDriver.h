@@ -166,8 +166,9 @@ public:
   QORDlgContextualMenu* GetOpenMenu() const;
   // The manipulator and handle a 3D manipulator stands for; false for one the session did not create.
   bool FindHandleOf(const QOR3DManipulator* handle, std::string& manipulator, std::string& name) const;
-  // Whether a person's drag of that handle is refused: its value's parameter is locked, or the person locked it
-  // from its context menu in this session (as the menu's Lock and Unlock items said when chosen).
+  // Whether a person's drag of that handle is refused: its value's parameter is locked, the program locked it
+  // (SetLockMode), or the person locked it from its context menu (as the menu's Lock and Unlock items said when
+  // chosen).
   unsigned char IsHandleLocked(const QOR3DManipulator* handle) const;
   unsigned char IsDragging() const;
   // Chooses the open menu's visible, active item of that name; E_FAIL when there is none (or no menu). Logged.

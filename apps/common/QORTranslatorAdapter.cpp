@@ -174,6 +174,7 @@ long QORTranslatorAdapter::CallOwn(const std::string& method, const QORCallArgum
     }
     if (a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
     result = tra->SetLockMode(static_cast<QORSurfacicTranslator::QORSurfacicManipType>(t), f1);
+    if (result == S_OK) SetProgramLock(text, f1);
   }
   else if (method == "SetLabel")
   {

@@ -134,6 +134,14 @@ TEST(QORSessionHistory, UndoAndRedoOfDragTypedValueAndInvert)
   EXPECT_TRUE(locked());
   s.Play(R"([{ "do": "undo" }, { "do": "drag", "from": { "at": "Turn.angle" }, "by": [60, 60], "steps": 4 }])");
   EXPECT_NE(s.Value("Angle"), held);
+  // The program's lock and the parameter's own show too.
+  s.Play(R"([{ "do": "call", "manipulator": "Turn", "method": "SetLockMode", "args": ["angle", true] }])");
+  EXPECT_TRUE(locked());
+  s.Play(R"([{ "do": "call", "manipulator": "Turn", "method": "SetLockMode", "args": ["angle", false] },
+             { "do": "parameter", "name": "Angle", "locked": true }])");
+  EXPECT_TRUE(locked());
+  s.Play(R"([{ "do": "parameter", "name": "Angle", "locked": false }])");
+  EXPECT_FALSE(locked());
 
   // A new step drops what could have been redone.
   s.Play(R"([{ "do": "undo" }, { "do": "entry", "value": 10 }, { "do": "mouse", "action": "double-click", "at": "Turn.label" }])");

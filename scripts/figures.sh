@@ -30,4 +30,6 @@ fi
 "$QOR_ROOT/build/default/apps/qor_player" examples/demo.json --out out/figures --quiet >/dev/null
 cp out/figures/04_menu.png docs/figures/demo-menu.png
 cp out/figures/05_inverted.png docs/figures/demo-inverted.png
+# The viewer's own pictures need a (virtual) display.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then "$QOR_ROOT/scripts/viewer-figures.sh"; fi
 echo "docs/figures redrawn"

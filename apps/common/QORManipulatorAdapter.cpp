@@ -4,9 +4,12 @@
 #include "QORScenarioReading.h"
 
 #include "QORSurfacicManipulator.h"
+#include "QORSurfacicManipulatorNotification.h"
 #include "interaction/QOR3DManipulator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using nlohmann::json;
 
@@ -156,4 +159,53 @@ const std::vector<QORManipulatorKind>& QORManipulatorKinds()
     {"translator", &QORTranslatorAdapter::CreateFromStep},
   };
   return kinds;
+}
+
+void QORManipulatorAdapter::SendValueChange(QORNotification* notification) const
+{
+  if (!notification) return;
+  if (notification->IsAKindOf("QORSurfacicManipulatorNotification"))
+    static_cast<QORSurfacicManipulatorNotification*>(notification)->SetMode(QORSurfacicManipulatorNotification::ValueChange);
+  // The dispatch releases a handed-out notification once it is delivered.
+  _Manipulator->SendNotification(_Manipulator->GetFather(), notification);
+}
+
+void QORManipulatorAdapter::SetProgramLock(const std::string& target, unsigned char locked)
+{
+  auto it = std::find(_ProgramLocks.begin(), _ProgramLocks.end(), target);
+  if (locked && it == _ProgramLocks.end()) _ProgramLocks.push_back(target);
+  if (!locked && it != _ProgramLocks.end()) _ProgramLocks.erase(it);
+}
+
+unsigned char QORManipulatorAdapter::IsProgramLocked(const std::string& handle) const
+{
+  // The label edits the value of the first handle (the angle or the length).
+  const std::string target = handle == "label" && !_Handles.empty() ? _Handles.front() : handle;
+  return std::find(_ProgramLocks.begin(), _ProgramLocks.end(), target) != _ProgramLocks.end();
+}
+
+unsigned char QORManipulatorAdapter::Holds(const std::vector<const QORKnowledgeParm*>& changed, const QORKnowledgeParm* parm)
+{
+  if (!parm) return 0;
+  for (const QORKnowledgeParm* c : changed)
+    if (c == parm) return 1;
+  return 0;
+}
+
+long QORReadManipulatorColor(const json& s, unsigned char& has, unsigned int& rgba, std::string& error)
+{
+  has = 0;
+  auto c = s.find("color");
+  if (c == s.end()) return S_OK;
+  const std::string text = c->is_string() ? c->get<std::string>() : std::string();
+  char* end = nullptr;
+  unsigned long v = (text.size() == 7 || text.size() == 9) && text[0] == '#' ? std::strtoul(text.c_str() + 1, &end, 16) : 0;
+  if (!end || *end != '\0' || text.find_first_of("+- ", 1) != std::string::npos)
+  {
+    error = "\"color\" is written #RRGGBB or #RRGGBBAA";
+    return E_FAIL;
+  }
+  rgba = text.size() == 7 ? static_cast<unsigned int>((v << 8) | 0xFFu) : static_cast<unsigned int>(v);
+  has = 1;
+  return S_OK;
 }

@@ -11,12 +11,14 @@
 // (RequestDelayedDestruction, then Release); it is deleted at the host's next idle point.
 
 #include <nlohmann/json.hpp>
+#include "commands/QORCommand.h"
 #include <string>
 #include <vector>
 
 class QORSessionDriver;
 class QORSurfacicManipulator;
 class QOR3DManipulator;
+class QORKnowledgeParm;
 
 // The arguments of a call step, read by position. Trailing arguments left out take the method's default; one
 // given with the wrong type is an error, never a silent default.
@@ -56,6 +58,14 @@ public:
   QOR3DManipulator* FindHandle(const std::string& handle) const;
   // "rotator", "translator": for messages.
   virtual const char* GetKindName() const = 0;
+  // The parameters the manipulator is bound to, in the order a person tabs through them (held by the driver).
+  const std::vector<QORKnowledgeParm*>& GetParameters() const { return _Parameters; }
+  // Whether the program (a SetLockMode call) holds a handle's lock; the label shares its value handle's.
+  unsigned char IsProgramLocked(const std::string& handle) const;
+  // The host changed parameters behind the manipulator's back (undo, redo, a cancelled drag): the manipulator
+  // has followed them already, and this tells the father, as the manipulator's own value change of each value's
+  // kind (mode ValueChange, once per kind), sent by the manipulator. Nothing when it is bound to none of them.
+  virtual void TellFatherValuesChanged(const std::vector<const QORKnowledgeParm*>& changed) const = 0;
 
   // An API call by name (the methods both kinds have, then the kind's own); result is the method's answer.
   // E_FAIL with error for an unknown method or arguments it cannot take.
@@ -71,6 +81,12 @@ public:
 protected:
   // Takes the reference the caller holds on manipulator.
   QORManipulatorAdapter(const std::string& name, QORSurfacicManipulator* manipulator, std::vector<std::string> handles);
+  void SetParameters(std::vector<QORKnowledgeParm*> parameters) { _Parameters = std::move(parameters); }
+  // Sends the father a notification the manipulator handed out (of one of its kinds), with mode ValueChange.
+  void SendValueChange(QORNotification* notification) const;
+  // A SetLockMode call that succeeded, by its target's name ("angle", "length", "invert", "direction").
+  void SetProgramLock(const std::string& target, unsigned char locked);
+  static unsigned char Holds(const std::vector<const QORKnowledgeParm*>& changed, const QORKnowledgeParm* parm);
   // The kind's own calls; known = 0 for a method it does not have.
   virtual long CallOwn(const std::string& method, const QORCallArguments& args, long& result, unsigned char& known,
                        std::string& error) = 0;
@@ -79,6 +95,8 @@ private:
   std::string _Name;
   QORSurfacicManipulator* _Manipulator; // one reference held
   std::vector<std::string> _Handles;
+  std::vector<QORKnowledgeParm*> _Parameters; // not owned
+  std::vector<std::string> _ProgramLocks;      // the targets the program holds locked
 };
 
 // One row per manipulator kind: the scenario step that creates one and how.
@@ -89,5 +107,8 @@ struct QORManipulatorKind
   long (*Create)(const nlohmann::json& step, QORSessionDriver& driver, std::string& error);
 };
 const std::vector<QORManipulatorKind>& QORManipulatorKinds();
+
+// The "color" field of a manipulator's step, "#RRGGBB" or "#RRGGBBAA", as 0xRRGGBBAA; has = 0 when absent.
+long QORReadManipulatorColor(const nlohmann::json& step, unsigned char& has, unsigned int& rgba, std::string& error);
 
 #endif

@@ -42,6 +42,10 @@ QORRotatorAdapter* QORRotatorAdapter::Create(QORSessionDriver& driver, const QOR
   // Known to the driver before it is placed, so that what placing it tells the father is logged under its name.
   QORRotatorAdapter* adapter = static_cast<QORRotatorAdapter*>(
     driver.AddManipulator(std::unique_ptr<QORManipulatorAdapter>(new QORRotatorAdapter(setup.Name, r, handles))));
+  if (setup.Angle) adapter->SetParameters({setup.Angle});
+  if (setup.HasColor)
+    r->SetColor(QORSurfacicColor(static_cast<unsigned char>(setup.Color >> 24), static_cast<unsigned char>(setup.Color >> 16),
+                                 static_cast<unsigned char>(setup.Color >> 8), static_cast<unsigned char>(setup.Color)));
   // Each setter refreshes the display only when it changed something, so each is asked to.
   r->SetInvertAxisMode(setup.InvertAxisMode);
   r->SetReferenceAxis(QORMathLine(setup.AxisOrigin, setup.Axis), 1);
@@ -63,7 +67,8 @@ long QORRotatorAdapter::CreateFromStep(const json& s, QORSessionDriver& driver, 
       ReadPoint(s, "origin", setup.Origin, error) != S_OK || ReadVector(s, "axis", setup.Axis, error) != S_OK ||
       // The axis runs through the world origin unless told otherwise: defaulting it to the arc's start would put
       // that start on its own axis, where a rotator has no radius to draw.
-      ReadPoint(s, "axisOrigin", setup.AxisOrigin, error) != S_OK)
+      ReadPoint(s, "axisOrigin", setup.AxisOrigin, error) != S_OK ||
+      QORReadManipulatorColor(s, setup.HasColor, setup.Color, error) != S_OK)
     return E_FAIL;
   if (driver.FindManipulator(setup.Name))
   {
@@ -87,6 +92,12 @@ void QORRotatorAdapter::ReadValues(const std::string& kind, json& values, std::s
     values["angle"] = a;
     text = " angle=" + FormatNumber(a);
   }
+}
+
+void QORRotatorAdapter::TellFatherValuesChanged(const std::vector<const QORKnowledgeParm*>& changed) const
+{
+  const std::vector<QORKnowledgeParm*>& bound = GetParameters();
+  if (!bound.empty() && Holds(changed, bound[0])) SendValueChange(GetRotator()->GetAngleModifyNotification());
 }
 
 long QORRotatorAdapter::Assert(const json& s, double tolerance, QORSessionDriver& driver, std::string& error) const
@@ -133,6 +144,7 @@ long QORRotatorAdapter::CallOwn(const std::string& method, const QORCallArgument
     }
     if (a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
     result = rot->SetLockMode(static_cast<QORSurfacicRotator::QORSurfacicManipType>(t), f1);
+    if (result == S_OK) SetProgramLock(text, f1);
   }
   else if (method == "SetLabel")
   {

@@ -21,6 +21,8 @@ struct QORRotatorSetup
   QORMathPoint AxisOrigin = QORMathPoint(0, 0, 0); // a point on the reference axis
   QORMathVector Axis = QORMathVector(0, 0, 1);     // its direction
   std::string Label;
+  unsigned char HasColor = 0; // else the library's own colour
+  unsigned int Color = 0;     // 0xRRGGBBAA
   unsigned char ShowValue = 1, InvertAxisMode = 0;
 };
 
@@ -35,6 +37,7 @@ public:
   const char* GetKindName() const override { return "rotator"; }
   void ReadValues(const std::string& kind, nlohmann::json& values, std::string& text) const override;
   long Assert(const nlohmann::json& step, double tolerance, QORSessionDriver& driver, std::string& error) const override;
+  void TellFatherValuesChanged(const std::vector<const QORKnowledgeParm*>& changed) const override;
 
 protected:
   long CallOwn(const std::string& method, const QORCallArguments& args, long& result, unsigned char& known,

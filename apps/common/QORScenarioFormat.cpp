@@ -58,6 +58,18 @@ json Projection(unsigned char perspective) { return {{"do", "camera"}, {"project
 json WindowSize(int width, int height) { return {{"do", "camera"}, {"width", width}, {"height", height}}; }
 json Clock(double seconds) { return {{"do", "clock"}, {"advance", seconds}}; }
 json Snapshot() { return {{"do", "snapshot"}}; }
+json ZoomAt(double factor, int x, int y) { return {{"do", "camera"}, {"zoomAt", {factor, x, y}}}; }
+json EditParameter(const std::string& name) { return {{"do", "edit"}, {"parameter", name}}; }
+json Turntable(double yaw, double pitch) { return {{"do", "camera"}, {"turntable", {yaw, pitch}}}; }
+json ProjectionKeepingSize(unsigned char perspective)
+{
+  return {{"do", "camera"}, {"projection", perspective ? "perspective" : "parallel"}, {"keepSize", true}};
+}
+json StandardView(const char* view) { return {{"do", "camera"}, {"view", view}}; }
+json FitAll() { return {{"do", "camera"}, {"fit", true}}; }
+json Undo() { return {{"do", "undo"}}; }
+json Redo() { return {{"do", "redo"}}; }
+json CancelDrag() { return {{"do", "cancel"}}; }
 json Entry(double value) { return {{"do", "entry"}, {"value", value}}; }
 json EntryCancel() { return {{"do", "entry"}, {"cancel", true}}; }
 } // namespace QORScenarioSteps

@@ -35,6 +35,15 @@ nlohmann::json Projection(unsigned char perspective);
 nlohmann::json WindowSize(int width, int height);
 nlohmann::json Clock(double seconds);
 nlohmann::json Snapshot();
+nlohmann::json ZoomAt(double factor, int x, int y);
+nlohmann::json Turntable(double yaw, double pitch);
+nlohmann::json EditParameter(const std::string& name);
+nlohmann::json ProjectionKeepingSize(unsigned char perspective);
+nlohmann::json StandardView(const char* view);
+nlohmann::json FitAll();
+nlohmann::json Undo();
+nlohmann::json Redo();
+nlohmann::json CancelDrag();
 nlohmann::json Entry(double value);
 nlohmann::json EntryCancel();
 } // namespace QORScenarioSteps

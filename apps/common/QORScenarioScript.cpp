@@ -46,6 +46,16 @@ QORScenarioScript::QORScenarioScript(QORSessionDriver& driver) : _Driver(driver)
     {"clock", bind(&QORScenarioScript::DoClock)},         {"snapshot", bind(&QORScenarioScript::DoSnapshot)},
     {"assert", bind(&QORScenarioScript::DoAssert)},       {"host", bind(&QORScenarioScript::DoHost)},
     {"part", bind(&QORScenarioScript::DoPart)},
+    // The host's undo history and Escape during a drag; a step with nothing to do is no error (a person may
+    // press Ctrl+Z once too often), the log says so.
+    {"undo", [this](const json&, std::string&) { std::string d; _Driver.Undo(d); return S_OK; }},
+    {"redo", [this](const json&, std::string&) { std::string d; _Driver.Redo(d); return S_OK; }},
+    {"cancel", [this](const json&, std::string&) { std::string d; _Driver.CancelDrag(d); return S_OK; }},
+    {"edit", [this](const json& s, std::string& error) {
+       std::string name;
+       if (ReadText(s, "parameter", name, error, 1) != S_OK) return E_FAIL;
+       return _Driver.EditParameter(name, error);
+     }},
     {"idle", [](const json&, std::string&) { return S_OK; }},
     {"comment", [](const json&, std::string&) { return S_OK; }},
   };
@@ -279,7 +289,51 @@ long QORScenarioScript::DoCamera(const json& s, std::string& error)
     if (ReadPixelPair(s["pan"], "pan", a, b, error) != S_OK) return E_FAIL;
     c.Pan = std::make_pair(a, b);
   }
-  return _Driver.ChangeCamera(c, error);
+  if (s.contains("zoomAt"))
+  {
+    const json& z = s["zoomAt"];
+    if (!z.is_array() || z.size() != 3 || !z[0].is_number() || !z[1].is_number() || !z[2].is_number())
+    {
+      error = "\"zoomAt\" is [factor, x, y]";
+      return E_FAIL;
+    }
+    c.ZoomAt = QORCameraChange::ZoomAbout{z[0].get<double>(), z[1].get<double>(), z[2].get<double>()};
+  }
+  if (s.contains("turntable"))
+  {
+    if (ReadPair(s["turntable"], "turntable", a, b, error) != S_OK) return E_FAIL;
+    c.Turntable = std::make_pair(a, b);
+  }
+  unsigned char keep = 0;
+  if (ReadBool(s, "keepSize", keep, error) != S_OK) return E_FAIL;
+  if (keep)
+  {
+    if (!c.Perspective)
+    {
+      error = "\"keepSize\" goes with \"projection\"";
+      return E_FAIL;
+    }
+    c.ProjectionKeepingSize = *c.Perspective;
+    c.Perspective.reset();
+  }
+  if (s.contains("view"))
+  {
+    static const char* const views[] = {"front", "back", "left", "right", "top", "bottom", "isometric"};
+    std::string text;
+    if (ReadText(s, "view", text, error) != S_OK) return E_FAIL;
+    for (int i = 0; i < 7 && !c.StandardView; ++i)
+      if (text == views[i]) c.StandardView = i;
+    if (!c.StandardView)
+    {
+      error = "\"view\" is front, back, left, right, top, bottom or isometric";
+      return E_FAIL;
+    }
+  }
+  if (ReadBool(s, "fit", c.FitAll, error) != S_OK) return E_FAIL;
+  unsigned char clamped = 0;
+  if (_Driver.ChangeCamera(c, error, &clamped) != S_OK) return E_FAIL;
+  if (clamped) _Driver.Log({{"type", "camera"}, {"step", _Driver.GetStepCount()}, {"clamped", true}});
+  return S_OK;
 }
 
 long QORScenarioScript::ResolvePoint(const json& s, float& x, float& y, std::string& error)

@@ -2,10 +2,12 @@
 #include "QORScenarioFather.h"
 #include "QORScenarioReading.h"
 
+#include "knowledge/QORTypedValue.h"
 #include "QORSurfacicManipulator.h"
 #include "QORSurfacicManipulatorNotification.h"
 #include "dialogs/QORDialogs.h"
 #include "interaction/QOR3DManipulator.h"
+#include "interaction/QORContextMenuPresenter.h"
 #include "interaction/QORMouseController.h"
 #include "interaction/QORRulerEditors.h"
 #include "session/QORSession.h"
@@ -14,6 +16,7 @@
 #include "visu/QORRecordingRender.h"
 #include "visu/QORViewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +69,8 @@ QORSessionDriver::~QORSessionDriver()
     _Manips.erase(_Manips.begin());
   }
   QORHostIdle::ProcessDelayedDestructions();
+  // The history's references on the parameters go with it, before the driver lets go of its own.
+  _History.Clear();
   QORValueEntry::ClearProvider();
   _Father->SetListener(QORScenarioFather::Listener());
   _Father->Release();
@@ -247,6 +252,56 @@ long QORSessionDriver::GetHandlePosition(const std::string& manipulator, const s
   return E_FAIL;
 }
 
+long QORSessionDriver::GetHandleBox(const std::string& manipulator, const std::string& handle, double& left, double& top,
+                                    double& right, double& bottom, std::string& error)
+{
+  const QORManipulatorAdapter* m = FindManipulator(manipulator);
+  QOR3DManipulator* target = m ? m->FindHandle(handle) : nullptr;
+  QORViewer* viewer = GetViewer();
+  QOR3DViewpoint* vp = viewer ? viewer->GetMain3DViewpoint() : nullptr;
+  if (!target || !vp)
+  {
+    error = manipulator + "." + handle + " is not shown";
+    return E_FAIL;
+  }
+  const int w = viewer->GetSupport().GetWidth(), h = viewer->GetSupport().GetHeight();
+  QORRecordingRender record(vp, w, h, 1);
+  record.SetMillimetresPerPixel(viewer->GetMMInSupportUnit());
+  viewer->Draw(record);
+  left = top = HUGE_VAL;
+  right = bottom = -HUGE_VAL;
+  auto grow = [&](double l, double t, double r, double b) {
+    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b)) return;
+    left = std::min(left, l);
+    top = std::min(top, t);
+    right = std::max(right, r);
+    bottom = std::max(bottom, b);
+  };
+  for (const QORRecordedCall& call : record.GetCalls())
+  {
+    if (call.Rep != target->GetRep()) continue;
+    for (size_t i = 0; i + 2 < call.Points.size(); i += 3)
+    {
+      const QORMathPoint p = call.Matrix.Apply(QORMathPoint(call.Points[i], call.Points[i + 1], call.Points[i + 2]));
+      if (call.CallKind == QORRecordedCall::AnnotationText)
+      {
+        double l, t, r, b, px;
+        const QORMathPointf at(static_cast<float>(p.GetX()), static_cast<float>(p.GetY()), static_cast<float>(p.GetZ()));
+        if (record.GetTextBox(at, call.Text.c_str(), call.Anchor, call.Height, l, t, r, b, px) == S_OK) grow(l, t, r, b);
+        continue;
+      }
+      double px, py, depth;
+      if (vp->Project(p, w, h, px, py, depth) == S_OK) grow(px, py, px, py);
+    }
+  }
+  if (!(left <= right && top <= bottom))
+  {
+    error = manipulator + "." + handle + " draws nothing on screen";
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Mouse and context menu
 
@@ -260,19 +315,43 @@ void QORSessionDriver::Mouse(QORMouseAction action, float x, float y, int mods)
   if (action == QORMouseAction::Cancel)
   {
     _Mouse->Cancel();
+    FinishInteraction();
     return;
   }
   SetMousePosition(x, y);
   QORDlgContextualMenu* before = _Mouse->GetOpenMenu();
+  // A press (a drag, a click on the invert handle, a choice in the open menu) and a double-click (a typed value)
+  // each open one step of the history; it closes when no drag is under way any more.
+  if (action == QORMouseAction::Press || action == QORMouseAction::DoubleClick)
+  {
+    FinishInteraction();
+    BeginInteraction(action == QORMouseAction::DoubleClick ? "typed value" : before ? "menu" : "drag");
+  }
   switch (action)
   {
   case QORMouseAction::Move: _Mouse->MoveTo(x, y, mods); break;
-  case QORMouseAction::Press: _Mouse->Press(x, y, mods); break;
   case QORMouseAction::Release: _Mouse->Release(x, y, mods); break;
   case QORMouseAction::DoubleClick: _Mouse->DoubleClick(x, y, mods); break;
-  case QORMouseAction::RightClick: _Mouse->RightClick(x, y, mods); break;
+  case QORMouseAction::RightClick:
+  {
+    std::string m, h;
+    _MenuHandle = FindHandleOf(_Mouse->PickManipulator(x, y), m, h) ? std::make_pair(m, h) : std::make_pair(std::string(), std::string());
+    _Mouse->RightClick(x, y, mods);
+    break;
+  }
+  case QORMouseAction::Press:
+  {
+    // A press on an open menu chooses the item under it.
+    const QORDialog* item = before ? _Mouse->GetMenuPresenter().ItemAt(x, y) : nullptr;
+    const std::string title = item ? item->GetTitle().Std() : std::string();
+    _Mouse->Press(x, y, mods);
+    if (item && !_Mouse->GetOpenMenu()) FollowLockItem(title, item->GetName().Std());
+    break;
+  }
   case QORMouseAction::Cancel: break;
   }
+  if (action == QORMouseAction::Press && !before && _Mouse->GetDragged()) _Doing = DescribePress();
+  if (!_Mouse->GetDragged()) FinishInteraction();
   QORDlgContextualMenu* menu = _Mouse->GetOpenMenu();
   if (!menu || menu == before) return;
   json items = json::array();
@@ -292,27 +371,83 @@ void QORSessionDriver::Mouse(QORMouseAction action, float x, float y, int mods)
 
 void QORSessionDriver::Drag(float x0, float y0, float x1, float y1, int steps, int mods)
 {
-  SetMousePosition(x0, y0);
-  _Mouse->MoveTo(x0, y0, mods);
-  _Mouse->Press(x0, y0, mods);
+  Mouse(QORMouseAction::Move, x0, y0, mods);
+  Mouse(QORMouseAction::Press, x0, y0, mods);
   const int n = steps < 1 ? 1 : steps;
   for (int i = 1; i <= n; ++i)
   {
     float t = static_cast<float>(i) / static_cast<float>(n);
-    float x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t;
-    SetMousePosition(x, y);
-    _Mouse->MoveTo(x, y, mods);
+    Mouse(QORMouseAction::Move, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, mods);
   }
-  _Mouse->Release(x1, y1, mods);
+  Mouse(QORMouseAction::Release, x1, y1, mods);
 }
 
 QORDlgContextualMenu* QORSessionDriver::GetOpenMenu() const { return _Mouse->GetOpenMenu(); }
+
+bool QORSessionDriver::FindHandleOf(const QOR3DManipulator* handle, std::string& manipulator, std::string& name) const
+{
+  if (!handle) return false;
+  for (const auto& m : _Manips)
+    for (const std::string& h : m->GetHandleNames())
+      if (m->FindHandle(h) == handle)
+      {
+        manipulator = m->GetName();
+        name = h;
+        return true;
+      }
+  return false;
+}
+
+namespace
+{
+// The value handle and the label edit one value and share its lock.
+bool SameLock(const std::string& a, const std::string& b)
+{
+  auto value = [](const std::string& h) { return h == "angle" || h == "length" || h == "label"; };
+  return a == b || (value(a) && value(b));
+}
+} // namespace
+
+void QORSessionDriver::FollowLockItem(const std::string& title, const std::string& item)
+{
+  if (_MenuHandle.first.empty() || (title != "Lock" && title != "Unlock")) return;
+  _LockChosen.Manipulator = _MenuHandle.first;
+  _LockChosen.Handle = _MenuHandle.second;
+  _LockChosen.Item = item;
+  _LockChosen.Description = title == "Lock" ? "lock" : "unlock";
+  auto& locks = _UserLocks;
+  for (size_t i = 0; i < locks.size();)
+  {
+    if (locks[i].first == _MenuHandle.first && SameLock(locks[i].second, _MenuHandle.second)) locks.erase(locks.begin() + static_cast<long>(i));
+    else ++i;
+  }
+  if (title == "Lock") locks.push_back(_MenuHandle);
+}
+
+unsigned char QORSessionDriver::IsHandleLocked(const QOR3DManipulator* handle) const
+{
+  std::string m, h;
+  if (!FindHandleOf(handle, m, h)) return 0;
+  for (const auto& l : _UserLocks)
+    if (l.first == m && SameLock(l.second, h)) return 1;
+  const QORManipulatorAdapter* adapter = FindManipulator(m);
+  if (adapter->IsProgramLocked(h)) return 1;
+  const std::vector<QORKnowledgeParm*>& parms = adapter->GetParameters();
+  return h != "direction" && h != "invert" && !parms.empty() && parms[0] && parms[0]->IsLocked();
+}
 
 unsigned char QORSessionDriver::IsDragging() const { return _Mouse->GetDragged() != nullptr; }
 
 long QORSessionDriver::ChooseMenuItem(const std::string& item)
 {
-  long rc = _Mouse->GetOpenMenu() ? _Mouse->ChooseMenuItem(item.c_str()) : E_FAIL;
+  FinishInteraction();
+  BeginInteraction("menu");
+  QORDlgContextualMenu* menu = _Mouse->GetOpenMenu();
+  QORDialog* chosen = menu ? menu->FindItem(item.c_str()) : nullptr;
+  const std::string title = chosen ? chosen->GetTitle().Std() : std::string();
+  long rc = menu ? _Mouse->ChooseMenuItem(item.c_str()) : E_FAIL;
+  if (rc == S_OK) FollowLockItem(title, item);
+  FinishInteraction();
   Log({{"type", "menu-choose"}, {"step", _Step}, {"item", item}, {"ok", rc == S_OK}});
   if (_Options.Echo) *_Options.Echo << "  menu choose " << item << (rc == S_OK ? "" : " (not available)") << "\n";
   return rc;
@@ -320,7 +455,14 @@ long QORSessionDriver::ChooseMenuItem(const std::string& item)
 
 long QORSessionDriver::ChooseMenuItemAt(double x, double y)
 {
+  FinishInteraction();
+  BeginInteraction("menu");
+  const QORDialog* chosen = _Mouse->GetOpenMenu() ? _Mouse->GetMenuPresenter().ItemAt(static_cast<float>(x), static_cast<float>(y)) : nullptr;
+  const std::string title = chosen ? chosen->GetTitle().Std() : std::string();
+  const std::string name = chosen ? chosen->GetName().Std() : std::string();
   long rc = _Mouse->ChooseMenuItemAt(static_cast<float>(x), static_cast<float>(y));
+  if (rc == S_OK) FollowLockItem(title, name);
+  FinishInteraction();
   // A click beside the items closes the menu, as it does in a window.
   if (rc != S_OK && _Mouse->GetOpenMenu()) _Mouse->CloseMenu();
   Log({{"type", "menu-choose"}, {"step", _Step}, {"at", {x, y}}, {"ok", rc == S_OK}});
@@ -330,10 +472,195 @@ long QORSessionDriver::ChooseMenuItemAt(double x, double y)
 void QORSessionDriver::CloseMenu() { _Mouse->CloseMenu(); }
 
 // ---------------------------------------------------------------------------------------------------------
+// The undo history
+
+std::map<QORKnowledgeParm*, double> QORSessionDriver::ReadValues() const
+{
+  std::map<QORKnowledgeParm*, double> values;
+  for (const auto& p : _Parameters) values[p.second] = p.second->ValueAsDouble();
+  return values;
+}
+
+std::vector<const QORKnowledgeParm*> QORSessionDriver::ChangedSince(const std::map<QORKnowledgeParm*, double>& before) const
+{
+  std::vector<const QORKnowledgeParm*> changed;
+  for (const auto& p : before)
+    if (p.first->ValueAsDouble() != p.second) changed.push_back(p.first);
+  return changed;
+}
+
+std::string QORSessionDriver::DescribeChanges(const std::map<QORKnowledgeParm*, double>& before) const
+{
+  std::string text;
+  for (const auto& p : before)
+  {
+    if (p.first->ValueAsDouble() == p.second) continue;
+    const std::string unit = QORTypedValue::UnitOf(p.first->GetKind());
+    text += (text.empty() ? "" : ", ") + p.first->GetParmName().Std() + " " + FormatNumber(p.second) + " -> " +
+            FormatNumber(p.first->ValueAsDouble()) + (unit.empty() ? "" : " " + unit);
+  }
+  return text;
+}
+
+std::string QORSessionDriver::DescribePress() const
+{
+  const QOR3DManipulator* dragged = _Mouse->GetDragged();
+  for (const auto& m : _Manips)
+    for (const std::string& h : m->GetHandleNames())
+      if (m->FindHandle(h) == dragged) return h == "invert" ? "invert of " + m->GetName() : "drag of " + m->GetName() + "." + h;
+  return "drag";
+}
+
+void QORSessionDriver::BeginInteraction(const std::string& what)
+{
+  std::vector<QORKnowledgeParm*> parms;
+  for (const auto& p : _Parameters) parms.push_back(p.second);
+  if (_History.Begin(parms) != S_OK) return;
+  _Doing = what;
+  _AtBegin = ReadValues();
+}
+
+void QORSessionDriver::FinishInteraction()
+{
+  if (!_History.IsOpen()) return;
+  std::string changes = DescribeChanges(_AtBegin);
+  std::string description = _Doing + (changes.empty() ? "" : ": " + changes);
+  Interaction step;
+  unsigned char pushed = _History.End(description);
+  // A lock lives in the manipulator, not in a parameter: the driver keeps that step itself.
+  if (!pushed && !_LockChosen.Item.empty())
+  {
+    step = _LockChosen;
+    description = step.Description + " of " + step.Manipulator + "." + step.Handle;
+    pushed = 1;
+  }
+  if (pushed)
+  {
+    step.Description = description;
+    _Done.push_back(step);
+    _Undone.clear();
+    _LastStep = description;
+    Log({{"type", "history"}, {"step", _Step}, {"pushed", description}});
+  }
+  _LockChosen = Interaction();
+  _AtBegin.clear();
+  _Doing.clear();
+}
+
+long QORSessionDriver::ToggleLock(const Interaction& lock, std::string& error)
+{
+  float x = 0, y = 0;
+  if (GetHandlePosition(lock.Manipulator, lock.Handle, x, y, error) != S_OK) return E_FAIL;
+  // The same item of the same handle's menu, chosen again: the lock items toggle.
+  const float wasX = _Mouse->GetMouseX(), wasY = _Mouse->GetMouseY();
+  if (_Mouse->GetOpenMenu()) _Mouse->CloseMenu();
+  _MenuHandle = std::make_pair(lock.Manipulator, lock.Handle);
+  _Mouse->RightClick(x, y, 0);
+  QORDlgContextualMenu* menu = _Mouse->GetOpenMenu();
+  QORDialog* item = menu ? menu->FindItem(lock.Item.c_str()) : nullptr;
+  const std::string title = item ? item->GetTitle().Std() : std::string();
+  const long rc = item ? _Mouse->ChooseMenuItem(lock.Item.c_str()) : E_FAIL;
+  if (rc == S_OK) FollowLockItem(title, lock.Item);
+  // Not a new step: the history is walking its own.
+  _LockChosen = Interaction();
+  if (_Mouse->GetOpenMenu()) _Mouse->CloseMenu();
+  // The pointer is where it was: what is under it is picked again.
+  _Mouse->MoveTo(wasX, wasY, 0);
+  if (rc != S_OK) error = lock.Manipulator + "." + lock.Handle + " offers no " + lock.Item + " now";
+  return rc;
+}
+
+void QORSessionDriver::TellFather(const std::vector<const QORKnowledgeParm*>& changed)
+{
+  if (changed.empty()) return;
+  for (const auto& m : _Manips) m->TellFatherValuesChanged(changed);
+}
+
+long QORSessionDriver::Replay(bool undo, std::string& description)
+{
+  const char* what = undo ? "undo" : "redo";
+  if (_Mouse->GetDragged() || _History.IsOpen())
+  {
+    description = std::string("nothing to ") + what + " during a drag";
+    return E_FAIL;
+  }
+  const std::map<QORKnowledgeParm*, double> before = ReadValues();
+  std::vector<Interaction>& from = undo ? _Done : _Undone;
+  std::vector<Interaction>& to = undo ? _Undone : _Done;
+  long rc = E_FAIL;
+  if (!from.empty())
+  {
+    const Interaction step = from.back();
+    std::string error;
+    rc = step.Item.empty() ? (undo ? _History.Undo(description) : _History.Redo(description)) : ToggleLock(step, error);
+    if (rc == S_OK)
+    {
+      description = step.Description;
+      from.pop_back();
+      to.push_back(step);
+    }
+  }
+  if (rc != S_OK)
+  {
+    description = std::string("nothing to ") + what;
+    if (_Options.Echo) *_Options.Echo << "  " << what << ": " << description << "\n";
+    Log({{"type", what}, {"step", _Step}, {"ok", false}});
+    return E_FAIL;
+  }
+  Log({{"type", what}, {"step", _Step}, {"ok", true}, {"description", description}});
+  if (_Options.Echo) *_Options.Echo << "  " << what << " " << description << "\n";
+  TellFather(ChangedSince(before));
+  return S_OK;
+}
+
+long QORSessionDriver::Undo(std::string& description) { return Replay(true, description); }
+
+long QORSessionDriver::EditParameter(const std::string& name, std::string& error)
+{
+  QORKnowledgeParm* parm = FindParameter(name);
+  if (!parm)
+  {
+    error = "no parameter named " + name;
+    return E_FAIL;
+  }
+  FinishInteraction();
+  BeginInteraction("typed value");
+  const std::map<QORKnowledgeParm*, double> before = ReadValues();
+  QORValueEntry::Open(*parm);
+  const std::vector<const QORKnowledgeParm*> changed = ChangedSince(before);
+  FinishInteraction();
+  TellFather(changed);
+  return S_OK;
+}
+long QORSessionDriver::Redo(std::string& description) { return Replay(false, description); }
+
+long QORSessionDriver::CancelDrag(std::string& description)
+{
+  if (!_Mouse->GetDragged())
+  {
+    description = "no drag to cancel";
+    return E_FAIL;
+  }
+  const std::map<QORKnowledgeParm*, double> before = ReadValues();
+  description = _Doing.empty() ? "drag" : _Doing;
+  // The values go back first, so that the manipulator shows them and the end of the drag reports them.
+  if (_History.IsOpen()) _History.Cancel();
+  _AtBegin.clear();
+  _Doing.clear();
+  _Mouse->Cancel();
+  Log({{"type", "cancel"}, {"step", _Step}, {"description", description}});
+  if (_Options.Echo) *_Options.Echo << "  cancelled " << description << "\n";
+  TellFather(ChangedSince(before));
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // View
 
-long QORSessionDriver::ChangeCamera(const QORCameraChange& c, std::string& error)
+long QORSessionDriver::ChangeCamera(const QORCameraChange& c, std::string& error, unsigned char* clamped)
 {
+  unsigned char held = 0;
+  if (clamped) *clamped = 0;
   QORViewer* viewer = GetViewer();
   QOR3DViewpoint* vp = viewer ? viewer->GetMain3DViewpoint() : nullptr;
   if (!vp)
@@ -411,10 +738,15 @@ long QORSessionDriver::ChangeCamera(const QORCameraChange& c, std::string& error
     changed = 1;
   }
   // The viewer's own operations publish the end of the viewpoint change themselves.
-  if (c.Zoom && viewer->Zoom(*c.Zoom) != S_OK)
+  // A zoom stops at the viewer's limits and is done all the same: only a factor that is no zoom is refused.
+  if (c.Zoom)
   {
-    error = "zoom refused";
-    return E_FAIL;
+    if (viewer->Zoom(*c.Zoom, &held) != S_OK)
+    {
+      error = "a zoom factor is a finite number above 0";
+      return E_FAIL;
+    }
+    if (clamped && held) *clamped = 1;
   }
   if (c.Orbit && viewer->Orbit(c.Orbit->first * QORDegreeToRadian, c.Orbit->second * QORDegreeToRadian) != S_OK)
   {
@@ -426,7 +758,87 @@ long QORSessionDriver::ChangeCamera(const QORCameraChange& c, std::string& error
     error = "pan refused";
     return E_FAIL;
   }
+  if (c.ZoomAt)
+  {
+    held = 0;
+    if (viewer->ZoomAt(c.ZoomAt->Factor, c.ZoomAt->X, c.ZoomAt->Y, &held) != S_OK)
+    {
+      error = "a zoom factor is a finite number above 0, about a finite pixel";
+      return E_FAIL;
+    }
+    if (clamped && held) *clamped = 1;
+  }
+  if (c.Turntable)
+  {
+    held = 0;
+    if (viewer->Turntable(c.Turntable->first * QORDegreeToRadian, c.Turntable->second * QORDegreeToRadian, &held) != S_OK)
+    {
+      error = "turntable refused";
+      return E_FAIL;
+    }
+    if (clamped && held) *clamped = 1;
+  }
+  if (c.ProjectionKeepingSize &&
+      viewer->SetProjectionKeepingSize(*c.ProjectionKeepingSize ? QOR3DViewpoint::Perspective : QOR3DViewpoint::Parallel) != S_OK)
+  {
+    error = "projection switch refused";
+    return E_FAIL;
+  }
+  if (c.StandardView && viewer->SetStandardView(*c.StandardView) != S_OK)
+  {
+    error = "no such standard view";
+    return E_FAIL;
+  }
+  if (c.FitAll)
+  {
+    QORMathPoint center;
+    double radius = 0;
+    if (GetSceneSphere(center, radius) != S_OK)
+    {
+      error = "nothing is drawn to fit";
+      return E_FAIL;
+    }
+    held = 0;
+    // A margin, so that what lies on the sphere is not cut by the window's edge.
+    if (viewer->FitAll(center, radius * 1.1, &held) != S_OK)
+    {
+      error = "fit-all refused";
+      return E_FAIL;
+    }
+    if (clamped && held) *clamped = 1;
+  }
   if (changed) viewer->EndViewpointManipulation();
+  return S_OK;
+}
+
+long QORSessionDriver::GetSceneSphere(QORMathPoint& center, double& radius) const
+{
+  QORViewer* viewer = GetViewer();
+  QOR3DViewpoint* vp = viewer ? viewer->GetMain3DViewpoint() : nullptr;
+  if (!vp) return E_FAIL;
+  QORRecordingRender record(vp, viewer->GetSupport().GetWidth(), viewer->GetSupport().GetHeight(), 1);
+  record.SetMillimetresPerPixel(viewer->GetMMInSupportUnit());
+  viewer->Draw(record);
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  unsigned char any = 0;
+  for (const QORRecordedCall& call : record.GetCalls())
+  {
+    for (size_t i = 0; i + 2 < call.Points.size(); i += 3)
+    {
+      QORMathPoint p = call.Matrix.Apply(QORMathPoint(call.Points[i], call.Points[i + 1], call.Points[i + 2]));
+      const double v[3] = {p.GetX(), p.GetY(), p.GetZ()};
+      if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
+      for (int k = 0; k < 3; ++k)
+      {
+        lo[k] = std::min(lo[k], v[k]);
+        hi[k] = std::max(hi[k], v[k]);
+      }
+      any = 1;
+    }
+  }
+  if (!any) return E_FAIL;
+  center = QORMathPoint((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
+  radius = 0.5 * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) + (hi[2] - lo[2]) * (hi[2] - lo[2]));
   return S_OK;
 }
 

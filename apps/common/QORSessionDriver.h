@@ -16,13 +16,15 @@
 // Ownership: the driver owns the session, the mouse controller, the father command, the parameters (one
 // reference each), the part model and the manipulator adapters (each holds one reference on its manipulator).
 // It ends them in this order: the mouse (a drag under way ends while its manipulator lives), the manipulators,
-// the father, the parameters, the part model, the session.
+// the undo history (which holds its own reference on the parameters of its steps), the father, the parameters,
+// the part model, the session.
 //
 // One driver at a time in a process: it installs the host's value entry (QORValueEntry) for its session and
 // removes it at its end, and it restores at its end the ruler settings it found.
 
 #include "QORManipulatorAdapter.h"
 #include "knowledge/QORKnowledge.h"
+#include "knowledge/QORParmHistory.h"
 #include "math/QORMath.h"
 
 #include <nlohmann/json.hpp>
@@ -90,6 +92,18 @@ struct QORCameraChange
   std::optional<double> Zoom;               // factor, above 1 brings the scene closer
   std::optional<std::pair<double, double>> Orbit; // yaw, pitch in degrees about the target
   std::optional<std::pair<double, double>> Pan;   // dx, dy in pixels
+  // The interactive camera: zoom about a support pixel (factor, x, y), turntable orbit (yaw, pitch in degrees),
+  // the projection switched keeping the size at the target, a standard view (QOR3DViewpoint::StandardView),
+  // and fit-all (the whole scene in view).
+  struct ZoomAbout
+  {
+    double Factor, X, Y;
+  };
+  std::optional<ZoomAbout> ZoomAt;
+  std::optional<std::pair<double, double>> Turntable;
+  std::optional<unsigned char> ProjectionKeepingSize; // 1 perspective, 0 parallel
+  std::optional<int> StandardView;
+  unsigned char FitAll = 0;
 };
 
 class QORSessionDriver
@@ -142,6 +156,10 @@ public:
   // placed position, else from what its representation draws. E_FAIL when the handle is not on screen.
   long GetHandlePosition(const std::string& manipulator, const std::string& handle, float& x, float& y,
                          std::string& error);
+  // The screen box (pixels, y downwards) of what a handle draws now, its texts laid out as the raster render
+  // lays them out: where to open something beside it. E_FAIL when it draws nothing on screen.
+  long GetHandleBox(const std::string& manipulator, const std::string& handle, double& left, double& top,
+                    double& right, double& bottom, std::string& error);
 
   // ---- mouse and context menu
   // One input at a support pixel (ignored for Cancel); a context menu that opens is logged with its items.
@@ -149,6 +167,12 @@ public:
   // A hover, a press, steps moves along the straight line and a release.
   void Drag(float x0, float y0, float x1, float y1, int steps, int modifiers = 0);
   QORDlgContextualMenu* GetOpenMenu() const;
+  // The manipulator and handle a 3D manipulator stands for; false for one the session did not create.
+  bool FindHandleOf(const QOR3DManipulator* handle, std::string& manipulator, std::string& name) const;
+  // Whether a person's drag of that handle is refused: its value's parameter is locked, the program locked it
+  // (SetLockMode), or the person locked it from its context menu (as the menu's Lock and Unlock items said when
+  // chosen).
+  unsigned char IsHandleLocked(const QOR3DManipulator* handle) const;
   unsigned char IsDragging() const;
   // Chooses the open menu's visible, active item of that name; E_FAIL when there is none (or no menu). Logged.
   long ChooseMenuItem(const std::string& item);
@@ -156,8 +180,33 @@ public:
   long ChooseMenuItemAt(double x, double y);
   void CloseMenu();
 
+  // ---- the undo history of the host
+  // Each interaction of a person (a drag or click of a handle, a double-click that types a value, a menu choice)
+  // is one step: the driver brackets it itself in Mouse and ChooseMenuItem. Undo and Redo put the parameters
+  // back and tell the father (see QORManipulatorAdapter::TellFatherValuesChanged); description says what was
+  // undone or redone. E_FAIL with nothing to do, or while a drag is under way.
+  long Undo(std::string& description);
+  long Redo(std::string& description);
+  // Escape during a drag: the parameters go back to their values at the press, the drag ends (the father hears
+  // its EndManipulate, with the old value) and the father is told the value change. E_FAIL when no drag is under
+  // way.
+  long CancelDrag(std::string& description);
+  const QORParmHistory& GetHistory() const { return _History; }
+  int GetUndoCount() const { return static_cast<int>(_Done.size()); }
+  int GetRedoCount() const { return static_cast<int>(_Undone.size()); }
+  // A value typed for a parameter at the host rather than at a manipulator's label (the viewer's Tab to the next
+  // value): the host's value entry opens on it, the change is one step of the history and the father is told.
+  long EditParameter(const std::string& name, std::string& error);
+  // The description of the last step the history took, for the status line ("" when the last interaction
+  // changed nothing).
+  const std::string& GetLastStepDescription() const { return _LastStep; }
+
   // ---- view
-  long ChangeCamera(const QORCameraChange& change, std::string& error);
+  // clamped, when given, tells whether a zoom or a pitch stopped at its limit (the change is still S_OK: a zoom
+  // to the limit is no error, and a recording of it replays the same).
+  long ChangeCamera(const QORCameraChange& change, std::string& error, unsigned char* clamped = nullptr);
+  // Centre and radius of a sphere holding everything the viewer draws; E_FAIL when it draws nothing.
+  long GetSceneSphere(QORMathPoint& center, double& radius) const;
   // Draws the current view into a PNG file; E_FAIL when it cannot be written.
   long WriteFrame(const std::string& path, std::string& error);
   // A snapshot into the output folder: file is a plain name, empty for frame_NNN.png (NNN the number of the
@@ -184,6 +233,12 @@ public:
   void SetRulerSettings(unsigned char snapToTicks, double angleTick, double lengthTick);
 
 private:
+  // One step of the driver's history: a parameter step of _History (Item empty), or a lock chosen from the menu
+  // of a handle (undone and redone by choosing the same item again).
+  struct Interaction
+  {
+    std::string Manipulator, Handle, Item, Description;
+  };
   struct Entry
   {
     double Value;
@@ -199,6 +254,19 @@ private:
   void OnNotification(QORCommand* sender, QORSurfacicManipulatorNotification* notification);
   bool AnswerEntry(QORKnowledgeParm& parm, double& value);
   void SetMousePosition(float x, float y);
+  // The brackets of one interaction in the history.
+  void BeginInteraction(const std::string& what);
+  void FinishInteraction();
+  // What the interaction of a press is: the dragged handle's name, or "invert".
+  std::string DescribePress() const;
+  std::vector<const QORKnowledgeParm*> ChangedSince(const std::map<QORKnowledgeParm*, double>& before) const;
+  std::string DescribeChanges(const std::map<QORKnowledgeParm*, double>& before) const;
+  std::map<QORKnowledgeParm*, double> ReadValues() const;
+  void TellFather(const std::vector<const QORKnowledgeParm*>& changed);
+  // Follows a Lock or Unlock item chosen in the menu of the handle it was opened on.
+  void FollowLockItem(const std::string& title, const std::string& item);
+  long ToggleLock(const Interaction& lock, std::string& error);
+  long Replay(bool undo, std::string& description);
 
   QORSessionOptions _Options;
   std::unique_ptr<QORHostSession> _Session;
@@ -214,6 +282,13 @@ private:
   std::vector<std::string> _Frames;
   std::vector<std::string> _FailureTexts;
   std::ofstream _Log;
+  QORParmHistory _History;
+  std::string _Doing, _LastStep;                 // the open interaction, the last step taken
+  std::map<QORKnowledgeParm*, double> _AtBegin; // the values when the open interaction began
+  std::pair<std::string, std::string> _MenuHandle; // manipulator and handle the open menu belongs to
+  std::vector<Interaction> _Done, _Undone; // the steps in order, alongside _History's own
+  Interaction _LockChosen;                 // a lock item chosen during the open interaction
+  std::vector<std::pair<std::string, std::string>> _UserLocks; // handles locked from their menu
   double _Clock;
   int _Step;
   int _Assertions;

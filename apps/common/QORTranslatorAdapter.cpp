@@ -50,6 +50,10 @@ QORTranslatorAdapter* QORTranslatorAdapter::Create(QORSessionDriver& driver, con
   // Known to the driver before it is placed, so that what placing it tells the father is logged under its name.
   QORTranslatorAdapter* adapter = static_cast<QORTranslatorAdapter*>(
     driver.AddManipulator(std::unique_ptr<QORManipulatorAdapter>(new QORTranslatorAdapter(setup.Name, t, handles))));
+  adapter->SetParameters({setup.Length, setup.X, setup.Y, setup.Z});
+  if (setup.HasColor)
+    t->SetColor(QORSurfacicColor(static_cast<unsigned char>(setup.Color >> 24), static_cast<unsigned char>(setup.Color >> 16),
+                                 static_cast<unsigned char>(setup.Color >> 8), static_cast<unsigned char>(setup.Color)));
   t->SetInvertDirectionMode(setup.InvertDirectionMode);
   if (setup.Direction) t->SetReferenceDirection(*setup.Direction, 1, 1);
   t->SetOriginPosition(setup.Origin, 1);
@@ -71,7 +75,8 @@ long QORTranslatorAdapter::CreateFromStep(const json& s, QORSessionDriver& drive
       ReadBool(s, "useDirection", setup.UseDirection, error) != S_OK ||
       ReadBool(s, "showValue", setup.ShowValue, error) != S_OK ||
       ReadBool(s, "invertDirectionMode", setup.InvertDirectionMode, error) != S_OK ||
-      ReadPoint(s, "origin", setup.Origin, error) != S_OK)
+      ReadPoint(s, "origin", setup.Origin, error) != S_OK ||
+      QORReadManipulatorColor(s, setup.HasColor, setup.Color, error) != S_OK)
     return E_FAIL;
   if (driver.FindManipulator(setup.Name))
   {
@@ -114,6 +119,15 @@ void QORTranslatorAdapter::ReadValues(const std::string& kind, json& values, std
     std::snprintf(buf, sizeof(buf), " direction=(%.4g, %.4g, %.4g)", d.GetX(), d.GetY(), d.GetZ());
     text += buf;
   }
+}
+
+void QORTranslatorAdapter::TellFatherValuesChanged(const std::vector<const QORKnowledgeParm*>& changed) const
+{
+  const std::vector<QORKnowledgeParm*>& bound = GetParameters();
+  if (bound.size() < 4) return;
+  if (Holds(changed, bound[0])) SendValueChange(GetTranslator()->GetLengthModifyNotification());
+  if (Holds(changed, bound[1]) || Holds(changed, bound[2]) || Holds(changed, bound[3]))
+    SendValueChange(GetTranslator()->GetAngle3DModifyNotification());
 }
 
 long QORTranslatorAdapter::Assert(const json& s, double tolerance, QORSessionDriver& driver, std::string& error) const
@@ -161,6 +175,7 @@ long QORTranslatorAdapter::CallOwn(const std::string& method, const QORCallArgum
     }
     if (a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
     result = tra->SetLockMode(static_cast<QORSurfacicTranslator::QORSurfacicManipType>(t), f1);
+    if (result == S_OK) SetProgramLock(text, f1);
   }
   else if (method == "SetLabel")
   {

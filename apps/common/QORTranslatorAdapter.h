@@ -25,6 +25,8 @@ struct QORTranslatorSetup
   // direction comes from those parameters.
   std::optional<QORMathVector> Direction;
   std::string Label;
+  unsigned char HasColor = 0; // else the library's own colour
+  unsigned int Color = 0;     // 0xRRGGBBAA
   unsigned char ShowValue = 1, InvertDirectionMode = 0;
 };
 
@@ -38,6 +40,7 @@ public:
   const char* GetKindName() const override { return "translator"; }
   void ReadValues(const std::string& kind, nlohmann::json& values, std::string& text) const override;
   long Assert(const nlohmann::json& step, double tolerance, QORSessionDriver& driver, std::string& error) const override;
+  void TellFatherValuesChanged(const std::vector<const QORKnowledgeParm*>& changed) const override;
 
 protected:
   long CallOwn(const std::string& method, const QORCallArguments& args, long& result, unsigned char& known,

@@ -210,7 +210,7 @@ TEST_F(QORModuleLifeCycle, UnloadsRightAfterAHoverAndRefusesWhileTheHoverIsHeld)
     EXPECT_TRUE(_Loader.IsLoaded(Module));
     EXPECT_TRUE(IsInProcess(PlugIn));
     // Still usable after the refusal.
-    EXPECT_EQ(handle(command, 1) != nullptr, true);
+    EXPECT_NE(handle(command, 1), nullptr);
     mouse.MoveTo(1.f, 1.f);
   }
   end(command);

@@ -7,7 +7,7 @@
 #   4. examples/consumer once more with the project added by add_subdirectory, and once by FetchContent
 #   5. cpack -G DEB: the runtime and the development .deb, their dependencies and contents; as root, the runtime
 #      package installed with apt-get and the demo played from /usr, the development package added and the
-#      consumer built against /usr, then both removed again (not root: that step is skipped with a message)
+#      consumer built against /usr, then both purged again (not root: that step is skipped with a message)
 #   scripts/package-check.sh            the default tree (build/default); with CI=true the ci tree
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -167,9 +167,9 @@ else
     cmake -S examples/consumer -B "$work/consumer-deb" >>"$log" 2>&1 && cmake --build "$work/consumer-deb" >>"$log" 2>&1 \
       && grep -q '^angle: 90$' <<<"$("$work/consumer-deb/qor_consumer")" || installed_ok=0
   fi
-  DEBIAN_FRONTEND=noninteractive apt-get remove -y "$dev_pkg" "$runtime_pkg" >>"$log" 2>&1 || fail "apt-get remove"
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y "$dev_pkg" "$runtime_pkg" >>"$log" 2>&1 || fail "apt-get purge"
   [ ! -e /usr/lib/libQORSurfacicManipulators.so.1 ] && [ ! -e /usr/include/QORSurfacicManipulators ] \
-    || fail "apt-get remove left the package's files behind"
+    || fail "apt-get purge left the package's files behind"
   [ "$installed_ok" = 1 ] || fail "the demo or the consumer did not work from the installed .debs"
 fi
 step "all checks passed"

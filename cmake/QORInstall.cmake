@@ -1,10 +1,11 @@
-# What `cmake --install` puts in the prefix, in three components:
-#   Runtime      the plug-in's shared library, its message catalogs and icon frames, the licence and changes
-#   Platform     the reference host's shared library and headers, with its own export set, and the player and
-#                the viewer that run on it, so that a host that brings its own platform can install without it
-#                (cmake --install ... --component Runtime, then --component Development)
-#   Development  the plug-in's headers, the CMake package and the pkg-config file
-# cpack puts all three into one .deb (cmake/QORPackaging.cmake).
+# What `cmake --install` puts in the prefix, in four components:
+#   Runtime              the plug-in's shared library, its message catalogs and icon frames, the licence and changes
+#   Development          the plug-in's headers and link, the CMake package and the pkg-config file
+#   Platform             the reference host's shared library, and the player and the viewer that run on it
+#   PlatformDevelopment  the reference host's headers and link, with its own export set
+# A host that brings its own platform installs without the two Platform ones (cmake --install ... --component
+# Runtime, then --component Development). cpack makes a runtime and a development .deb of them
+# (cmake/QORPackaging.cmake).
 include(CMakePackageConfigHelpers)
 
 set(QOR_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/QORSurfacicManipulators")
@@ -21,12 +22,12 @@ endforeach()
 
 # The reference host.
 install(TARGETS QORPlatform EXPORT QORPlatformTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Platform NAMELINK_COMPONENT Platform
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Platform NAMELINK_COMPONENT PlatformDevelopment
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/QORPlatform)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/QORPlatform
-        COMPONENT Platform FILES_MATCHING PATTERN "*.h")
+        COMPONENT PlatformDevelopment FILES_MATCHING PATTERN "*.h")
 install(EXPORT QORPlatformTargets NAMESPACE QORSurfacicManipulators:: DESTINATION ${QOR_CMAKE_INSTALL_DIR}
-        COMPONENT Platform)
+        COMPONENT PlatformDevelopment)
 
 # The plug-in.
 install(TARGETS QORSurfacicManipulators EXPORT QORSurfacicManipulatorsTargets

@@ -5,8 +5,9 @@
 #      examples/consumer found with find_package against the full prefix, built and run
 #   3. the prefix moved elsewhere, the demo played from it: the frames are those of the build tree
 #   4. examples/consumer once more with the project added by add_subdirectory, and once by FetchContent
-#   5. cpack -G DEB: the .deb's dependencies and contents; as root, installed with apt-get, the demo and the
-#      consumer run from /usr, then removed again (not root: that step is skipped with a message)
+#   5. cpack -G DEB: the runtime and the development .deb, their dependencies and contents; as root, the runtime
+#      package installed with apt-get and the demo played from /usr, the development package added and the
+#      consumer built against /usr, then both purged again (not root: that step is skipped with a message)
 #   scripts/package-check.sh            the default tree (build/default); with CI=true the ci tree
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -51,13 +52,13 @@ step "components: the plug-in without the reference host"
 bare="$work/no-platform"
 quiet cmake --install "$build" --prefix "$bare" --component Runtime
 quiet cmake --install "$build" --prefix "$bare" --component Development
-[ -e "$bare/lib/libQORSurfacicManipulators.so.1" ] && [ ! -e "$bare/lib/libQORPlatform.so.1" ] && [ ! -e "$bare/bin" ] \
+[ -e "$bare/lib/libQORSurfacicManipulators.so.1" ] && [ ! -e "$bare/lib/libQORPlatform.so.1" ] && [ ! -e "$bare/bin" ] && [ ! -e "$bare/include/QORPlatform" ] \
   || fail "the Runtime and Development components hold the reference host, or lack the plug-in"
 # Without a platform of its own the consumer cannot be configured, and is told why.
 if cmake -S examples/consumer -B "$work/consumer-bare" -DCMAKE_PREFIX_PATH="$bare" >"$work/bare.out" 2>&1; then
   fail "find_package succeeded without the reference host"
 fi
-grep -q "component Platform" "$work/bare.out" || fail "find_package without the reference host does not say why"
+grep -q "components Platform and PlatformDevelopment" "$work/bare.out" || fail "find_package without the reference host does not say why"
 
 step "consumer: find_package against the prefix"
 quiet cmake -S examples/consumer -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix"
@@ -102,38 +103,73 @@ step "cpack -G DEB"
 quiet cmake --build --preset "$preset" -j "$QOR_JOBS"
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB) >>"$log" 2>&1 || fail "cpack -G DEB"
-deb="$(ls "$build"/packages/*.deb)"
-depends="$(dpkg-deb -f "$deb" Depends)"
-for d in libcairo2 libpng16-16 libsdl2-2.0-0; do
-  grep -q -w -- "$d" <<<"$depends" || fail "the .deb does not depend on $d"
-done
-contents="$(dpkg-deb -c "$deb")"
-for f in ./usr/lib/libQORSurfacicManipulators.so.1.0.0 ./usr/lib/libQORPlatform.so.1.0.0 ./usr/bin/qor_player \
-         ./usr/bin/qor_viewer ./usr/include/QORSurfacicManipulators/QORSurfacicRotator.h \
-         ./usr/lib/cmake/QORSurfacicManipulators/QORSurfacicManipulatorsConfig.cmake \
-         ./usr/share/QORSurfacicManipulators/msg/QORSurfacicManipulator.catalog; do
-  grep -q -F -- " $f" <<<"$contents" || fail "the .deb lacks $f"
-done
-echo "  $(basename "$deb"): Depends: $depends"
+version="$(sed -n 's/^project(QORSurfacicManipulators VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+runtime_pkg="libqorsurfacicmanipulators${version%%.*}"
+dev_pkg="libqorsurfacicmanipulators-dev"
+runtime_deb="$build/packages/${runtime_pkg}_${version}_$(dpkg --print-architecture).deb"
+dev_deb="$build/packages/${dev_pkg}_${version}_$(dpkg --print-architecture).deb"
+[ -f "$runtime_deb" ] && [ -f "$dev_deb" ] || fail "cpack did not make $(basename "$runtime_deb") and $(basename "$dev_deb")"
+[ "$(ls "$build"/packages/*.deb | wc -l)" = 2 ] || fail "cpack made other packages than the runtime and the development one"
 
+# The runtime package: the runtime libraries only, never a development package.
+runtime_depends="$(dpkg-deb -f "$runtime_deb" Depends)"
+runtime_names="$(sed -e 's/ ([^)]*)//g' -e 's/, */\n/g' <<<"$runtime_depends")"
+for d in libcairo2 libpng16-16 libsdl2-2.0-0 libstdc++6; do
+  grep -q -x -F -- "$d" <<<"$runtime_names" || fail "$runtime_pkg does not depend on $d"
+done
+if grep -q -E -e '-dev$' -e '^pkg-config$' <<<"$runtime_names"; then fail "$runtime_pkg depends on development packages"; fi
+# The development package: the runtime package of the very same version, and what its CMake package finds again.
+dev_depends="$(dpkg-deb -f "$dev_deb" Depends)"
+for d in "$runtime_pkg (= $version)" libcairo2-dev libpng-dev pkg-config; do
+  grep -q -F -- "$d" <<<"$dev_depends" || fail "$dev_pkg does not depend on $d"
+done
+runtime_contents="$(dpkg-deb -c "$runtime_deb")"
+for f in ./usr/lib/libQORSurfacicManipulators.so.1.0.0 ./usr/lib/libQORPlatform.so.1.0.0 ./usr/bin/qor_player \
+         ./usr/bin/qor_viewer ./usr/share/QORSurfacicManipulators/msg/QORSurfacicManipulator.catalog \
+         ./usr/share/QORSurfacicManipulators/icons/I_SurfacicRotationAnim1.png; do
+  grep -q -F -- " $f" <<<"$runtime_contents" || fail "$runtime_pkg lacks $f"
+done
+if grep -q -E ' \./usr/(include/|lib/cmake/|lib/pkgconfig/|lib/[^/]*\.so$)' <<<"$runtime_contents"; then
+  fail "$runtime_pkg holds development files"
+fi
+dev_contents="$(dpkg-deb -c "$dev_deb")"
+for f in ./usr/include/QORSurfacicManipulators/QORSurfacicRotator.h ./usr/include/QORPlatform/commands/QORCommand.h \
+         ./usr/lib/libQORSurfacicManipulators.so ./usr/lib/libQORPlatform.so \
+         ./usr/lib/cmake/QORSurfacicManipulators/QORSurfacicManipulatorsConfig.cmake \
+         ./usr/lib/cmake/QORSurfacicManipulators/QORPlatformTargets.cmake ./usr/lib/pkgconfig/QORSurfacicManipulators.pc; do
+  grep -q -F -- " $f" <<<"$dev_contents" || fail "$dev_pkg lacks $f"
+done
+if grep -q -E ' \./usr/(bin/|share/|lib/[^/ ]*\.so\.[^ ]*$)' <<<"$dev_contents"; then fail "$dev_pkg holds runtime files"; fi
+echo "  $(basename "$runtime_deb"): Depends: $runtime_depends"
+echo "  $(basename "$dev_deb"): Depends: $dev_depends"
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 if [ "$(id -u)" -ne 0 ]; then
-  step "not root: installing the .deb with apt-get is skipped (sudo apt-get install $deb)"
-elif dpkg-query -W -f='${Status}' qorsurfacicmanipulators 2>/dev/null | grep -q "install ok installed"; then
-  step "qorsurfacicmanipulators is already installed on this machine: the apt-get install check is skipped"
+  step "not root: installing the .debs with apt-get is skipped (sudo apt-get install $runtime_deb $dev_deb)"
+elif installed "$runtime_pkg" || installed "$dev_pkg" || installed qorsurfacicmanipulators; then
+  step "the package is already installed on this machine: the apt-get install check is skipped"
 else
-  step "apt-get install ./$(basename "$deb")"
-  cp "$deb" "$work/"
-  (cd "$work" && DEBIAN_FRONTEND=noninteractive apt-get install -y "./$(basename "$deb")") >>"$log" 2>&1 \
-    || fail "apt-get install of the .deb"
+  cp "$runtime_deb" "$dev_deb" "$work/"
+  # The runtime package alone is enough to play the demo.
+  step "apt-get install ./$(basename "$runtime_deb")"
+  (cd "$work" && DEBIAN_FRONTEND=noninteractive apt-get install -y "./$(basename "$runtime_deb")") >>"$log" 2>&1 \
+    || fail "apt-get install of $(basename "$runtime_deb")"
   installed_ok=1
   (cd "$work" && env -u QOR_RESOURCES /usr/bin/qor_player "$QOR_ROOT/examples/demo.json" --out "$work/demo-deb" --quiet) \
     >>"$log" 2>&1 || installed_ok=0
   [ "$installed_ok" = 1 ] && cmp -s "$work/demo-deb/02_hover.png" "$work/demo-build/02_hover.png" || installed_ok=0
+  [ "$installed_ok" = 1 ] || echo "package-check: the demo did not play from the installed runtime package" >>"$log"
+  # The development package on top: the consumer built against /usr.
   if [ "$installed_ok" = 1 ]; then
+    step "apt-get install ./$(basename "$dev_deb")"
+    (cd "$work" && DEBIAN_FRONTEND=noninteractive apt-get install -y "./$(basename "$dev_deb")") >>"$log" 2>&1 \
+      || installed_ok=0
     cmake -S examples/consumer -B "$work/consumer-deb" >>"$log" 2>&1 && cmake --build "$work/consumer-deb" >>"$log" 2>&1 \
       && grep -q '^angle: 90$' <<<"$("$work/consumer-deb/qor_consumer")" || installed_ok=0
   fi
-  DEBIAN_FRONTEND=noninteractive apt-get remove -y qorsurfacicmanipulators >>"$log" 2>&1 || fail "apt-get remove"
-  [ "$installed_ok" = 1 ] || fail "the demo or the consumer did not work from the installed .deb"
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y "$dev_pkg" "$runtime_pkg" >>"$log" 2>&1 || fail "apt-get purge"
+  [ ! -e /usr/lib/libQORSurfacicManipulators.so.1 ] && [ ! -e /usr/include/QORSurfacicManipulators ] \
+    || fail "apt-get purge left the package's files behind"
+  [ "$installed_ok" = 1 ] || fail "the demo or the consumer did not work from the installed .debs"
 fi
 step "all checks passed"

@@ -1,8 +1,15 @@
 #include "modules/QORModuleLoader.h"
 
+#include "animation/QORAnimation.h"
+#include "commands/QORCommand.h"
+#include "visu/QORViewer.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
+#include <typeinfo>
 
 namespace
 {
@@ -31,6 +38,45 @@ std::string LastDlError()
   const char* error = dlerror();
   return error ? error : "unknown error";
 }
+
+int AddObjectName(dl_phdr_info* info, size_t, void* names)
+{
+  if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+  return 0;
+}
+
+// The shared objects in the process, by the name the dynamic linker knows them under (the main program has none).
+std::vector<std::string> ObjectsInProcess()
+{
+  std::vector<std::string> names;
+  dl_iterate_phdr(AddObjectName, &names);
+  return names;
+}
+
+// Whether the class of an object is defined in one of objects: its type information lives there, and so does its
+// code (a class of the module's, or of a library that came in with it).
+template <class T>
+bool ClassIsIn(const T* object, const std::vector<std::string>& objects)
+{
+  Dl_info info;
+  if (!object || dladdr(&typeid(*object), &info) == 0 || !info.dli_fname) return false;
+  return std::find(objects.begin(), objects.end(), info.dli_fname) != objects.end();
+}
+
+// The commands of a tree whose class is defined in one of objects.
+int CountCommandsIn(const QORCommand* command, const std::vector<std::string>& objects)
+{
+  if (!command) return 0;
+  int count = ClassIsIn(command, objects) ? 1 : 0;
+  for (int i = 0; i < command->GetChildrenCount(); i++) count += CountCommandsIn(command->GetChild(i), objects);
+  return count;
+}
+
+bool IsLive(const QORVizViewer* viz)
+{
+  const std::vector<QORVizViewer*>& live = QORVizViewer::GetLiveViewers();
+  return std::find(live.begin(), live.end(), viz) != live.end();
+}
 }
 
 QORModuleLoader::QORModuleLoader()
@@ -42,9 +88,36 @@ QORModuleLoader::~QORModuleLoader()
 {
   while (!_Modules.empty())
   {
-    dlclose(_Modules.back().Handle);
+    // A module still in use stays in the process until it ends: closing it would pull its code from under what
+    // the host still holds.
+    if (PrepareUnload(_Modules.back()).empty()) dlclose(_Modules.back().Handle);
     _Modules.pop_back();
   }
+}
+
+std::string QORModuleLoader::PrepareUnload(const Module& module) const
+{
+  if (QORHostIdle::IsDispatching())
+    return "module " + module.Name + " cannot be unloaded while a notification is being dispatched";
+  // Delayed destructions may end animations, dropping animations may queue destructions (their draw views).
+  for (int round = 0; round < 16; round++)
+  {
+    int settled = QORHostIdle::ProcessDelayedDestructions();
+    const std::vector<QORVizViewer*> viewers = QORVizViewer::GetLiveViewers();
+    for (QORVizViewer* viz : viewers)
+      if (IsLive(viz)) settled += viz->DropEndedAnimations();
+    if (settled == 0) break;
+  }
+  int held = 0;
+  for (const QORVizViewer* viz : QORVizViewer::GetLiveViewers())
+  {
+    for (const QORVisuAnimation* a : viz->GetAnimations())
+      if (ClassIsIn(a, module.Brought)) held++;
+    held += CountCommandsIn(viz, module.Brought);
+  }
+  if (held == 0) return std::string();
+  return "module " + module.Name + " is still in use: the host holds " + std::to_string(held) +
+         " of its animations or draw views (end what it made first)";
 }
 
 void QORModuleLoader::SetModulePath(const QORString& path) { _ModulePath = path; }
@@ -93,6 +166,7 @@ long QORModuleLoader::Load(const char* name)
   if (path.empty())
     return Fail("module " + std::string(name) + " not found: no " + file + " in the module path \"" + folders + "\"");
 
+  const std::vector<std::string> before = ObjectsInProcess();
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return Fail("module " + std::string(name) + ": " + path + " is not a loadable shared library (" + LastDlError() + ")");
@@ -113,21 +187,36 @@ long QORModuleLoader::Load(const char* name)
     return Fail("module " + std::string(name) + ": the marker function " + marker + " answers " + std::to_string(answer) +
                 ", not 1");
   }
-  _Modules.push_back(Module{name, path, handle});
+  std::vector<std::string> brought;
+  for (const std::string& object : ObjectsInProcess())
+    if (std::find(before.begin(), before.end(), object) == before.end()) brought.push_back(object);
+  _Modules.push_back(Module{name, path, handle, brought});
   return S_OK;
 }
 
 long QORModuleLoader::Unload(const char* name)
 {
   _LastError = QORString();
+  if (!name) return Fail("module  is not loaded");
   for (auto it = _Modules.begin(); it != _Modules.end(); ++it)
   {
     if (it->Name != name) continue;
+    const std::string busy = PrepareUnload(*it);
+    if (!busy.empty()) return Fail(busy);
     void* handle = it->Handle;
     const std::string path = it->Path;
+    const std::vector<std::string> brought = it->Brought;
     _Modules.erase(it);
     dlerror();
     if (dlclose(handle) != 0) return Fail("module " + std::string(name) + ": " + path + " could not be unloaded (" + LastDlError() + ")");
+    // What it brought in and another module still keeps in the process now goes with that one (which, the loader
+    // cannot tell: with each of them).
+    const std::vector<std::string> left = ObjectsInProcess();
+    for (const std::string& object : brought)
+      if (std::find(left.begin(), left.end(), object) != left.end())
+        for (Module& other : _Modules)
+          if (std::find(other.Brought.begin(), other.Brought.end(), object) == other.Brought.end())
+            other.Brought.push_back(object);
     return S_OK;
   }
   return Fail("module " + std::string(name ? name : "") + " is not loaded");

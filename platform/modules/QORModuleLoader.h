@@ -8,9 +8,14 @@
 // loadable shared library, no marker.
 //
 // Loading runs the module's static initialisation (and that of the libraries it brings in); unloading the last
-// reference runs its static destruction. The host must have ended everything the module made (commands,
-// notifications, subscriptions), reached its idle point (delayed destructions) and let the viewer tick once
-// (ended animations are deleted at the next tick) before it unloads it: their code goes with the module.
+// reference runs its static destruction, and the code of the module and of those libraries leaves the process.
+// The host ends what the module made (its commands, notifications, subscriptions) before it unloads it. What the
+// host then still holds of it until later is settled by Unload itself, before dlclose: it reaches the host's
+// idle point (delayed destructions) and has every visualisation viewer drop its ended animations, which would
+// otherwise be deleted at the next tick, with their code gone. It refuses (E_FAIL, the module stays loaded and
+// usable) while an animation or a draw view whose class the module brought into the process is still held by a
+// visualisation viewer, for example a highlight whose manipulator was not ended, and while a notification is
+// being dispatched (the module's code may be on the stack).
 
 #include "base/QORString.h"
 
@@ -22,7 +27,8 @@ class QOR_PLATFORM_EXPORT QORModuleLoader
 public:
   // The module path starts as the QOR_MODULE_PATH environment setting (folders separated by ':'), else empty.
   QORModuleLoader();
-  // Unloads what is still loaded, the last loaded first.
+  // Unloads what is still loaded, the last loaded first, as Unload does; a module Unload would refuse is left in
+  // the process (never closed) rather than taken from under what still uses it.
   ~QORModuleLoader();
   QORModuleLoader(const QORModuleLoader&) = delete;
   QORModuleLoader& operator=(const QORModuleLoader&) = delete;
@@ -32,7 +38,7 @@ public:
 
   // S_OK once loaded (at once when it already is: one load per name), else E_FAIL.
   long Load(const char* name);
-  // S_OK once unloaded, E_FAIL when the module is not loaded.
+  // S_OK once unloaded; E_FAIL when the module is not loaded, or is still in use (see above: it stays loaded).
   long Unload(const char* name);
   unsigned char IsLoaded(const char* name) const;
   // The file a loaded module came from; empty when not loaded.
@@ -51,9 +57,12 @@ private:
     std::string Name;
     std::string Path;
     void* Handle;
+    std::vector<std::string> Brought; // the shared objects that loading it brought into the process
   };
 
   long Fail(const std::string& message);
+  // Why module cannot go now; empty when it can, the host brought to its idle point and its ended animations gone.
+  std::string PrepareUnload(const Module& module) const;
   const Module* Find(const char* name) const;
 
   QORString _ModulePath;

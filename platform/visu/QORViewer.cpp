@@ -300,13 +300,28 @@ void QORViewer::EndViewpointManipulation()
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace
+{
+// Never destroyed: a module loader that outlives the other statics still asks it at the end of the process.
+std::vector<QORVizViewer*>& LiveVizViewers()
+{
+  static std::vector<QORVizViewer*>* viewers = new std::vector<QORVizViewer*>;
+  return *viewers;
+}
+}
+
 QORVizViewer::QORVizViewer(QORCommand* father, const QORString& name)
   : QORCommand(father, name), _MouseX(0.f), _MouseY(0.f), _MouseKnown(0), _Clock(0.0)
 {
+  LiveVizViewers().push_back(this);
 }
+
+const std::vector<QORVizViewer*>& QORVizViewer::GetLiveViewers() { return LiveVizViewers(); }
 
 QORVizViewer::~QORVizViewer()
 {
+  std::vector<QORVizViewer*>& live = LiveVizViewers();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   for (QORDrawView* v : _DrawViews) v->_Viz = nullptr;
   _DrawViews.clear();
   // An animation that is dropped is ended first, so that what it started goes away with it.
@@ -342,6 +357,14 @@ void QORVizViewer::WakeAnimations(double timeSeconds)
     QORVisuAnimation* a = _Animations[i];
     if (!a->IsRemoveNeeded()) a->WakeUp(timeSeconds);
   }
+  DropEndedAnimations();
+}
+
+int QORVizViewer::DropEndedAnimations()
+{
+  // Deleting an animation may drop the last reference to this viewer: the sweep finishes first.
+  QORScopedRef<QORVizViewer> keep(this);
+  int dropped = 0;
   for (size_t i = 0; i < _Animations.size();)
   {
     QORVisuAnimation* a = _Animations[i];
@@ -349,10 +372,12 @@ void QORVizViewer::WakeAnimations(double timeSeconds)
     {
       _Animations.erase(_Animations.begin() + static_cast<long>(i));
       delete a;
+      dropped++;
     }
     else
       ++i;
   }
+  return dropped;
 }
 
 void QORVizViewer::AdvanceClock(double seconds)

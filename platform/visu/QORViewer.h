@@ -119,6 +119,12 @@ public:
 
   // One clock tick at time seconds: wakes each running animation, then deletes those that ended.
   void WakeAnimations(double timeSeconds);
+  // Deletes the animations that ended, as a tick does, without waking the others; returns how many. A module
+  // loader calls it before it unloads a module, whose code those animations may run when they are deleted.
+  int DropEndedAnimations();
+  const std::vector<QORVisuAnimation*>& GetAnimations() const { return _Animations; }
+  // Every visualisation viewer alive in the process, oldest first.
+  static const std::vector<QORVizViewer*>& GetLiveViewers();
   // The hand-driven clock: moves it on by seconds (>= 0) and wakes the animations at the new time.
   void AdvanceClock(double seconds);
   double GetClock() const { return _Clock; }

@@ -96,9 +96,13 @@ protected:
     return false;
   }
 
+  QORVizViewer* Viz() const { return _Session->GetViewer()->GetVizViewer(); }
+
   // One use of the module: its command made on two parameters, the rotator's handle dragged a quarter turn
-  // through the mouse, its context menu opened and closed, the command ended.
-  void UseModule()
+  // through the mouse, its context menu opened and closed, the command ended. With settle, the host then
+  // reaches its idle point and ticks, as it would before unloading anyway; without, the unload that follows
+  // meets the ended highlight animations still held by the viewer.
+  void UseModule(bool settle)
   {
     auto prototypes = Entry<QORExampleDesignPrototypeCountFn>(_Loader, "QORExampleDesign_PrototypeCount");
     auto start = Entry<QORExampleDesignStartFn>(_Loader, "QORExampleDesign_Start");
@@ -136,10 +140,11 @@ protected:
       mouse.CloseMenu();
     }
     end(command);
-    QORHostIdle::ProcessDelayedDestructions();
-    // The viewer deletes ended animations (the plug-in's objects) at its next tick: that comes before the
-    // unload, since their code goes with the module.
-    _Session->GetViewer()->GetVizViewer()->AdvanceClock(0.0);
+    if (settle)
+    {
+      QORHostIdle::ProcessDelayedDestructions();
+      Viz()->AdvanceClock(0.0);
+    }
     angle->Release();
     length->Release();
   }
@@ -161,7 +166,12 @@ TEST_F(QORModuleLifeCycle, LoadUseUnloadAndLoadAgain)
     EXPECT_EQ(_Loader.Load(Module), S_OK); // already loaded: the same module
     EXPECT_TRUE(IsInProcess(PlugIn));
 
-    UseModule();
+    // The first round lets the host settle before unloading, the second unloads at once.
+    UseModule(round == 0);
+    if (round == 1)
+    {
+      EXPECT_GT(Viz()->GetAnimationCount(), 0);
+    }
 
     ASSERT_EQ(_Loader.Unload(Module), S_OK) << _Loader.GetLastError().CastToCharPtr();
     EXPECT_FALSE(_Loader.IsLoaded(Module));
@@ -170,6 +180,90 @@ TEST_F(QORModuleLifeCycle, LoadUseUnloadAndLoadAgain)
   }
   EXPECT_EQ(_Loader.Unload(Module), E_FAIL);
   EXPECT_NE(_Loader.GetLastError().Std().find("is not loaded"), std::string::npos);
+}
+
+// A hover starts a highlight animation (the plug-in's) that the viewer holds. While its manipulator lives the
+// module is refused; once the command ends it goes at once, with no idle point or tick in between, and the
+// session torn down afterwards finds nothing of it.
+TEST_F(QORModuleLifeCycle, UnloadsRightAfterAHoverAndRefusesWhileTheHoverIsHeld)
+{
+  ASSERT_EQ(_Loader.Load(Module), S_OK) << _Loader.GetLastError().CastToCharPtr();
+  auto start = Entry<QORExampleDesignStartFn>(_Loader, "QORExampleDesign_Start");
+  auto handle = Entry<QORExampleDesignHandleFn>(_Loader, "QORExampleDesign_Handle");
+  auto end = Entry<QORExampleDesignEndFn>(_Loader, "QORExampleDesign_End");
+  ASSERT_TRUE(start && handle && end);
+  QORKnowledgeParm* angle = new QORKnowledgeParm("Angle", QORKnowledgeParm::Angle, 0.0);
+  QORKnowledgeParm* length = new QORKnowledgeParm("Length", QORKnowledgeParm::Length, 20.0);
+  QORCommand* command = start(angle, length);
+  ASSERT_NE(command, nullptr);
+  {
+    QORMouseController mouse(_Session->GetViewer());
+    float x = 0, y = 0;
+    ASSERT_TRUE(PixelOf(mouse, handle(command, 0), QORMathPoint(30, 0, 0), x, y));
+    mouse.MoveTo(x, y);
+    ASSERT_EQ(mouse.GetHovered(), handle(command, 0));
+    ASSERT_GT(Viz()->GetAnimationCount(), 0);
+
+    EXPECT_EQ(_Loader.Unload(Module), E_FAIL);
+    EXPECT_NE(_Loader.GetLastError().Std().find("is still in use"), std::string::npos)
+        << _Loader.GetLastError().CastToCharPtr();
+    EXPECT_TRUE(_Loader.IsLoaded(Module));
+    EXPECT_TRUE(IsInProcess(PlugIn));
+    // Still usable after the refusal.
+    EXPECT_NE(handle(command, 1), nullptr);
+    mouse.MoveTo(1.f, 1.f);
+  }
+  end(command);
+  angle->Release();
+  length->Release();
+  EXPECT_GT(QORHostIdle::PendingDestructions() + Viz()->GetAnimationCount(), 0);
+
+  ASSERT_EQ(_Loader.Unload(Module), S_OK) << _Loader.GetLastError().CastToCharPtr();
+  EXPECT_EQ(QORHostIdle::PendingDestructions(), 0);
+  EXPECT_EQ(Viz()->GetAnimationCount(), 0);
+  EXPECT_FALSE(IsInProcess(PlugIn));
+  // What is left of the session still ticks and goes without the module's code.
+  Viz()->AdvanceClock(1.0);
+  _Session.reset();
+}
+
+// The loader's own end unloads only what nothing holds: a module with a highlight still running stays in the
+// process rather than being closed under the viewer.
+TEST_F(QORModuleLifeCycle, LoaderEndLeavesAModuleInUseInTheProcess)
+{
+  std::unique_ptr<QORModuleLoader> loader(new QORModuleLoader);
+  loader->SetModulePath(QORString(QOR_MODULE_DIR));
+  ASSERT_EQ(loader->Load(Module), S_OK) << loader->GetLastError().CastToCharPtr();
+  auto start = reinterpret_cast<QORExampleDesignStartFn>(loader->GetSymbol(Module, "QORExampleDesign_Start"));
+  auto handle = reinterpret_cast<QORExampleDesignHandleFn>(loader->GetSymbol(Module, "QORExampleDesign_Handle"));
+  auto end = reinterpret_cast<QORExampleDesignEndFn>(loader->GetSymbol(Module, "QORExampleDesign_End"));
+  ASSERT_TRUE(start && handle && end);
+  QORKnowledgeParm* angle = new QORKnowledgeParm("Angle", QORKnowledgeParm::Angle, 0.0);
+  QORKnowledgeParm* length = new QORKnowledgeParm("Length", QORKnowledgeParm::Length, 20.0);
+  QORCommand* command = start(angle, length);
+  ASSERT_NE(command, nullptr);
+  {
+    QORMouseController mouse(_Session->GetViewer());
+    float x = 0, y = 0;
+    ASSERT_TRUE(PixelOf(mouse, handle(command, 0), QORMathPoint(30, 0, 0), x, y));
+    mouse.MoveTo(x, y);
+    ASSERT_GT(Viz()->GetAnimationCount(), 0);
+    loader.reset();
+    EXPECT_TRUE(IsInProcess(PlugIn));
+    // The host ends the hover and the command afterwards, with the code still there.
+    mouse.MoveTo(1.f, 1.f);
+  }
+  end(command);
+  angle->Release();
+  length->Release();
+  _Session.reset();
+  // The reference the loader left, closed by hand so that the tests after this one start without the plug-in.
+  const std::string module = std::string(QOR_MODULE_DIR) + "/lib" + Module + ".so";
+  void* left = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(left, nullptr);
+  dlclose(left);
+  dlclose(left);
+  EXPECT_FALSE(IsInProcess(PlugIn));
 }
 
 // The plug-in carries the marker under its own name: a host can load it directly, as any module.

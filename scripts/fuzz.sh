@@ -10,7 +10,8 @@
 # New inputs found go to out/fuzz/<harness>/corpus (the corpus in the tree is only read); a crash, leak, timeout
 # or sanitizer report stops the run with a non-zero status and leaves the input in out/fuzz/<harness>/, named
 # crash-*, leak-*, timeout-* or oom-*. Replay one with build/fuzz/tests/fuzz/qor_fuzz_<harness> FILE.
-# QOR_FUZZ_SKIP (see tests/fuzz/QORManipulatorFuzz.cpp) leaves operations out while a fault is being mended.
+# QOR_FUZZ_SKIP (see tests/fuzz/QORManipulatorFuzz.cpp) leaves operations out while a fault is being mended; an
+# input that reached a fault goes to tests/fuzz/regressions/<harness>/ once mended, and every replay runs it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$QOR_ROOT"
@@ -60,10 +61,20 @@ options() {
 for name in "${harnesses[@]}"; do
   program="$QOR_ROOT/build/fuzz/tests/fuzz/qor_fuzz_$name"
   corpus="$QOR_ROOT/tests/fuzz/corpus/$name"
+  # Inputs that once reached a fault, kept apart from the corpus that make_corpus.py remakes.
+  regressions="$QOR_ROOT/tests/fuzz/regressions/$name"
   if [ $replay -eq 1 ] || [ $ci -eq 1 ]; then
-    echo "== replaying $(ls "$corpus" | wc -l) inputs of tests/fuzz/corpus/$name"
+    echo "== replaying $(ls "$corpus" | wc -l) inputs of tests/fuzz/corpus/$name and $(ls "$regressions" | wc -l) of tests/fuzz/regressions/$name"
     # shellcheck disable=SC2046
-    "$program" $(options "$name") -runs=0 "$corpus"
+    "$program" $(options "$name") -runs=0 "$corpus" "$regressions"
+    # The manipulator regressions were found with operations left out, which changes how an input decodes: they
+    # are replayed once more under each skip list they were found with.
+    if [ "$name" = manipulators ]; then
+      for skip in locktype,huge locktype,session locktype,session,huge30; do
+        # shellcheck disable=SC2046
+        QOR_FUZZ_SKIP="$skip" "$program" $(options "$name") -runs=0 "$regressions"
+      done
+    fi
   fi
   if [ $replay -eq 0 ]; then
     echo "== fuzzing $name for $seconds s"
@@ -71,7 +82,7 @@ for name in "${harnesses[@]}"; do
     [ "$jobs" -gt 1 ] && fork=(-fork="$jobs")
     # shellcheck disable=SC2046
     "$program" $(options "$name") "${fork[@]}" "${extra[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-      "$QOR_ROOT/out/fuzz/$name/corpus" "$corpus"
+      "$QOR_ROOT/out/fuzz/$name/corpus" "$corpus" "$regressions"
   fi
 done
 echo "fuzz.sh: no fault found"

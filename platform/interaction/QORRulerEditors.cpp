@@ -3,6 +3,8 @@
 #include "session/QORSession.h"
 #include "interaction/QOR3DManipulator.h"
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -64,6 +66,13 @@ unsigned char DraggedHandle(const QORCommand* father, QORMathPoint& point)
     return point.IsFinite();
   }
   return 0;
+}
+
+// Whether a point survives the narrowing to the render's single precision.
+unsigned char FitsFloat(const QORMathPoint& p)
+{
+  const double limit = static_cast<double>(std::numeric_limits<float>::max());
+  return p.IsFinite() && std::fabs(p.GetX()) <= limit && std::fabs(p.GetY()) <= limit && std::fabs(p.GetZ()) <= limit;
 }
 
 void AddPoint(std::vector<float>& points, const QORMathPoint& p)
@@ -339,6 +348,9 @@ void QORRulerDecoratedEditor::DrawValueTag(QORRender& render, const double handl
   const double clearance = 3.0 / render.GetMillimetresPerPixel();
   double left = 0.0, top = 0.0;
   PlaceTag(anchor[0], anchor[1], awayX, awayY, boxWidth, boxHeight, avoid, count, clearance, left, top);
+  // A handle far beyond the window (a huge value seen in perspective) puts the tag where no pixel is: not drawn.
+  const double limit = 1e7;
+  if (!(std::fabs(left) < limit) || !(std::fabs(top) < limit)) return;
   const float fx = static_cast<float>(left), fy = static_cast<float>(top);
   render.DrawScreenRectangle(fx, fy, boxWidth, boxHeight, TagBoxRGBA, 1);
   render.DrawScreenRectangle(fx, fy, boxWidth, boxHeight, TagFrameRGBA, 0);
@@ -471,6 +483,9 @@ void QORRulerDecoratedLengthEditor::DrawDecoration(QORRender& render)
   GetValue(value);
   const QORMathPoint start = _Anchor + side * (static_cast<double>(_RulerOffset) * mm);
   const QORMathPoint end = start + _Direction * value;
+  // A value beyond single precision has no drawable ruler: drawing it would hand infinities to the render. The
+  // tag's point lies a few millimetres past the end, so the end is checked with that margin.
+  if (!FitsFloat(start) || !FitsFloat(end + side * (4.0 * mm)) || !FitsFloat(end - side * (1.0 * mm))) return;
 
   render.SetCurrentAttribute(RulerAttributes(2));
   float line[6];

@@ -197,6 +197,28 @@ TEST_F(InteractionRulers, LengthRulerRunsBesideTheLineThroughTheEditorMatrix)
   editor->RequestDelayedDestruction();
 }
 
+// A value beyond what single precision holds (a length driven to 1e39) cannot be drawn: the ruler draws nothing
+// rather than lines through infinities, and draws again once the value is back in range.
+TEST_F(InteractionRulers, RulersBeyondSinglePrecisionDrawNothing)
+{
+  QORRulerDecoratedLengthEditor* editor = Make<QORRulerDecoratedLengthEditor>();
+  editor->SetDecoratorData(QORMathPoint(0, 0, 0), QORMathDirection(1, 0, 0), 1e39);
+  for (double value : {1e39, -1e39})
+  {
+    SCOPED_TRACE(value);
+    editor->SetValue(value);
+    QORRecordingRender* render = Draw();
+    ExpectFinite(*render);
+    EXPECT_TRUE(render->GetCalls(QORRecordedCall::Lines).empty());
+  }
+  // Still within single precision, but its end and tag far beyond any pixel: drawn, finite.
+  editor->SetValue(3.3e38);
+  ExpectFinite(*Draw());
+  editor->SetValue(30.0);
+  EXPECT_FALSE(Draw()->GetCalls(QORRecordedCall::Lines).empty());
+  editor->RequestDelayedDestruction();
+}
+
 // A matrix that turns the manipulator must not turn the ruler's offset into the line of sight: the offset is
 // taken across the sight as the camera sees it, whatever the coordinates the data come in.
 TEST_F(InteractionRulers, LengthRulerStaysBesideItsLineUnderATurningMatrix)

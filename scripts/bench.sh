@@ -8,10 +8,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$QOR_ROOT"
 
 "$QOR_ROOT/scripts/deps.sh" build
-qor_configure default
-cmake --build --preset default --target qor_bench -j "$QOR_JOBS" >/dev/null
+preset="$(qor_everyday_preset)"
+qor_configure "$preset"
+cmake --build --preset "$preset" --target qor_bench -j "$QOR_JOBS" >/dev/null
 mkdir -p "$QOR_ROOT/out"
-bench="$QOR_ROOT/build/default/bench/qor_bench"
+bench="$QOR_ROOT/build/$preset/bench/qor_bench"
 
 if [ "${1:-}" = "--smoke" ]; then
   shift

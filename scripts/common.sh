@@ -12,3 +12,9 @@ qor_configure() {
     cmake --preset "$preset" -S "$QOR_ROOT" >/dev/null
   fi
 }
+
+# The tree the everyday commands build in: the ci tree (warnings as errors) under CI, else the default one, so that
+# CI's later passes (valgrind, benchmarks, lint) reuse what its test pass built.
+qor_everyday_preset() {
+  if [ "${CI:-}" = "true" ]; then echo ci; else echo default; fi
+}

@@ -2,6 +2,8 @@
 # Makes sure the Debian packages the build needs are present.
 #   scripts/deps.sh build   what configuring and building every target needs
 #   scripts/deps.sh test    the same, plus the X tools the viewer tests drive the window with and valgrind
+#   scripts/deps.sh lint    clang-format and clang-tidy, for scripts/lint.sh
+#   scripts/deps.sh fuzz    the build's, plus clang and its libFuzzer runtime, for scripts/fuzz.sh
 # As root the missing packages are installed with apt-get (the package lists are refreshed only when something
 # is missing, so a machine that has everything pays nothing), one line per package on the terminal and
 # apt-get's full output in build/deps.log (or $QOR_DEPS_LOG). Otherwise the exact command is printed and the
@@ -14,7 +16,9 @@ packages=(g++ cmake make pkg-config libcairo2-dev libpng-dev libsdl2-dev nlohman
 case "$profile" in
   build) ;;
   test) packages+=(xvfb xdotool valgrind) ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+  lint) packages=(clang-format clang-tidy) ;;
+  fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  *) echo "usage: $0 [build|test|lint|fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()

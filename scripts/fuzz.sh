@@ -35,10 +35,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#harnesses[@]} -eq 0 ] && harnesses=(scenario manipulators)
 
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz.sh: clang++ is needed for libFuzzer" >&2
-  exit 2
-fi
+"$QOR_ROOT/scripts/deps.sh" fuzz
 qor_configure fuzz
 cmake --build --preset fuzz -j "$QOR_JOBS" --target qor_fuzz_scenario qor_fuzz_manipulators >/dev/null
 

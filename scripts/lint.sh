@@ -3,8 +3,8 @@
 #   scripts/lint.sh            both
 #   scripts/lint.sh --format   clang-format: every tracked C++ file is laid out as .clang-format says
 #   scripts/lint.sh --tidy     clang-tidy: the checks of .clang-tidy over every source of the compile database
-# clang-tidy reads build/default/compile_commands.json (the default tree is configured when it has none; another
-# tree with QOR_LINT_TREE=build/<name>). QOR_JOBS files are checked at once. To lay out a file you wrote:
+# clang-tidy reads build/default/compile_commands.json (build/ci under CI=true; the tree is configured when it has
+# none; another tree with QOR_LINT_TREE=build/<name>). QOR_JOBS files are checked at once. To lay out a file you wrote:
 # clang-format -i FILE.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -19,20 +19,7 @@ case "${1:-}" in
 esac
 
 # Both tools come from Debian's packages of the same names; the configuration files use the options of version 14.
-missing=()
-for tool in clang-format clang-tidy; do
-  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "lint: missing ${missing[*]}; install with: sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "Installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-fi
+"$QOR_ROOT/scripts/deps.sh" lint
 
 status=0
 
@@ -52,11 +39,12 @@ fi
 
 if [ "$mode" != format ]; then
   start=$SECONDS
-  tree="${QOR_LINT_TREE:-build/default}"
+  preset="$(qor_everyday_preset)"
+  tree="${QOR_LINT_TREE:-build/$preset}"
   if [ ! -f "$tree/compile_commands.json" ]; then
-    [ "$tree" = build/default ] || { echo "lint: $tree has no compile_commands.json" >&2; exit 1; }
+    [ "$tree" = "build/$preset" ] || { echo "lint: $tree has no compile_commands.json" >&2; exit 1; }
     "$QOR_ROOT/scripts/deps.sh" build
-    qor_configure default
+    qor_configure "$preset"
   fi
   # The tracked sources that the database compiles (a target that is not built here, such as the viewer without
   # SDL2, has no entry and is not checked).

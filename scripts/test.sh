@@ -6,8 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$QOR_ROOT"
 
-preset=default
-[ "${CI:-}" = "true" ] && preset=ci
+preset="$(qor_everyday_preset)"
 [ "${1:-}" = "--sanitize" ] && preset=sanitize
 
 "$QOR_ROOT/scripts/deps.sh" test

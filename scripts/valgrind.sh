@@ -16,8 +16,10 @@ runs=("$@")
 [ ${#runs[@]} -eq 0 ] && runs=(demo framework rotator translator)
 
 "$QOR_ROOT/scripts/deps.sh" build
-qor_configure default
-cmake --build --preset default -j "$QOR_JOBS" --target qor_player test_framework test_rotator test_translator >/dev/null
+preset="$(qor_everyday_preset)"
+qor_configure "$preset"
+cmake --build --preset "$preset" -j "$QOR_JOBS" --target qor_player test_framework test_rotator test_translator >/dev/null
+tree="build/$preset"
 
 out="$QOR_ROOT/out/valgrind"
 mkdir -p "$out"
@@ -30,10 +32,10 @@ one() {
   local name="$1" log="$out/$1.log"
   local start=$SECONDS status=0
   case "$name" in
-    demo) "${memcheck[@]}" --log-file="$log" build/default/apps/qor_player examples/demo.json --out "$out/demo" --quiet \
+    demo) "${memcheck[@]}" --log-file="$log" "$tree/apps/qor_player" examples/demo.json --out "$out/demo" --quiet \
             >/dev/null || status=$? ;;
     framework|rotator|translator)
-      "${memcheck[@]}" --log-file="$log" "build/default/tests/test_$name" --gtest_brief=1 >"$out/$name.out" 2>&1 || status=$? ;;
+      "${memcheck[@]}" --log-file="$log" "$tree/tests/test_$name" --gtest_brief=1 >"$out/$name.out" 2>&1 || status=$? ;;
     *) echo "valgrind.sh: unknown run $name" >&2; return 2 ;;
   esac
   if [ $status -eq 0 ]; then

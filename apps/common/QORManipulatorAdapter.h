@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 #include "commands/QORCommand.h"
+#include "math/QORMath.h"
 #include <string>
 #include <vector>
 
@@ -87,6 +88,18 @@ protected:
   // A SetLockMode call that succeeded, by its target's name ("angle", "length", "invert", "direction").
   void SetProgramLock(const std::string& target, unsigned char locked);
   static unsigned char Holds(const std::vector<const QORKnowledgeParm*>& changed, const QORKnowledgeParm* parm);
+  // The calls the kinds spell alike without sharing them through the base class: SetLockMode with the kind's
+  // targets by name (lockTargets, the names and their enumeration values; targetError the refusal that lists them),
+  // SetLabel and SetOriginPosition. known = 0 for another method.
+  struct LockTarget
+  {
+    const char* Name;
+    int Value;
+  };
+  template <class Manip, size_t N>
+  long CallAlike(Manip* manipulator, const std::string& method, const QORCallArguments& args,
+                 const LockTarget (&lockTargets)[N], const char* targetError, long& result, unsigned char& known,
+                 std::string& error);
   // The kind's own calls; known = 0 for a method it does not have.
   virtual long CallOwn(const std::string& method, const QORCallArguments& args, long& result, unsigned char& known,
                        std::string& error) = 0;
@@ -110,5 +123,45 @@ const std::vector<QORManipulatorKind>& QORManipulatorKinds();
 
 // The "color" field of a manipulator's step, "#RRGGBB" or "#RRGGBBAA", as 0xRRGGBBAA; has = 0 when absent.
 long QORReadManipulatorColor(const nlohmann::json& step, unsigned char& has, unsigned int& rgba, std::string& error);
+
+template <class Manip, size_t N>
+long QORManipulatorAdapter::CallAlike(Manip* manipulator, const std::string& method, const QORCallArguments& a,
+                                      const LockTarget (&lockTargets)[N], const char* targetError, long& result,
+                                      unsigned char& known, std::string& error)
+{
+  known = 1;
+  unsigned char f1 = 1, f2 = 1;
+  std::string text;
+  if (method == "SetLockMode")
+  {
+    // A target that is not a text is answered as an unknown one, with the names to use.
+    if (a.Text(0, text, error) != S_OK) text.clear();
+    int target = 0;
+    for (const LockTarget& t : lockTargets)
+      if (text == t.Name) target = t.Value;
+    if (target == 0)
+    {
+      error = targetError;
+      return E_FAIL;
+    }
+    if (a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
+    result = manipulator->SetLockMode(static_cast<typename Manip::QORSurfacicManipType>(target), f1);
+    if (result == S_OK) SetProgramLock(text, f1);
+  }
+  else if (method == "SetLabel")
+  {
+    if (a.Text(0, text, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK)
+      return E_FAIL;
+    result = manipulator->SetLabel(text.c_str(), f1, f2);
+  }
+  else if (method == "SetOriginPosition")
+  {
+    double c[3];
+    if (a.Triple(0, c, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
+    result = manipulator->SetOriginPosition(QORMathPoint(c[0], c[1], c[2]), f1);
+  }
+  else known = 0;
+  return S_OK;
+}
 
 #endif

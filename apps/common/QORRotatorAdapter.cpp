@@ -131,32 +131,13 @@ long QORRotatorAdapter::CallOwn(const std::string& method, const QORCallArgument
   QORSurfacicRotator* rot = GetRotator();
   unsigned char f1 = 1, f2 = 1;
   double c[3], o[3], v = 0;
-  std::string text;
-  if (method == "SetLockMode")
-  {
-    // A target that is not a text is answered as an unknown one, with the names to use.
-    if (a.Text(0, text, error) != S_OK) text.clear();
-    int t = text == "angle" ? QORSurfacicRotator::AngleManip : (text == "invert" ? QORSurfacicRotator::InvertManip : 0);
-    if (t == 0)
-    {
-      error = "SetLockMode target is \"angle\" or \"invert\"";
-      return E_FAIL;
-    }
-    if (a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
-    result = rot->SetLockMode(static_cast<QORSurfacicRotator::QORSurfacicManipType>(t), f1);
-    if (result == S_OK) SetProgramLock(text, f1);
-  }
-  else if (method == "SetLabel")
-  {
-    if (a.Text(0, text, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
-    result = rot->SetLabel(text.c_str(), f1, f2);
-  }
-  else if (method == "SetOriginPosition")
-  {
-    if (a.Triple(0, c, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
-    result = rot->SetOriginPosition(QORMathPoint(c[0], c[1], c[2]), f1);
-  }
-  else if (method == "SetAngle")
+  static const LockTarget targets[] = {{"angle", QORSurfacicRotator::AngleManip},
+                                       {"invert", QORSurfacicRotator::InvertManip}};
+  const long alike = CallAlike(rot, method, a, targets, "SetLockMode target is \"angle\" or \"invert\"", result, known,
+                               error);
+  if (known) return alike;
+  known = 1;
+  if (method == "SetAngle")
   {
     if (a.RequiredNumber(0, v, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
     result = rot->SetAngle(v, f1, f2);

@@ -160,34 +160,14 @@ long QORTranslatorAdapter::CallOwn(const std::string& method, const QORCallArgum
   QORSurfacicTranslator* tra = GetTranslator();
   unsigned char f1 = 1, f2 = 1;
   double c[3], v = 0;
-  std::string text;
-  if (method == "SetLockMode")
-  {
-    // A target that is not a text is answered as an unknown one, with the names to use.
-    if (a.Text(0, text, error) != S_OK) text.clear();
-    int t = text == "length" ? QORSurfacicTranslator::LengthManip
-                             : (text == "invert" ? QORSurfacicTranslator::InvertManip
-                                                 : (text == "direction" ? QORSurfacicTranslator::Angle3DManip : 0));
-    if (t == 0)
-    {
-      error = "SetLockMode target is \"length\", \"invert\" or \"direction\"";
-      return E_FAIL;
-    }
-    if (a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
-    result = tra->SetLockMode(static_cast<QORSurfacicTranslator::QORSurfacicManipType>(t), f1);
-    if (result == S_OK) SetProgramLock(text, f1);
-  }
-  else if (method == "SetLabel")
-  {
-    if (a.Text(0, text, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
-    result = tra->SetLabel(text.c_str(), f1, f2);
-  }
-  else if (method == "SetOriginPosition")
-  {
-    if (a.Triple(0, c, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK) return E_FAIL;
-    result = tra->SetOriginPosition(QORMathPoint(c[0], c[1], c[2]), f1);
-  }
-  else if (method == "SetLength")
+  static const LockTarget targets[] = {{"length", QORSurfacicTranslator::LengthManip},
+                                       {"invert", QORSurfacicTranslator::InvertManip},
+                                       {"direction", QORSurfacicTranslator::Angle3DManip}};
+  const long alike = CallAlike(tra, method, a, targets,
+                               "SetLockMode target is \"length\", \"invert\" or \"direction\"", result, known, error);
+  if (known) return alike;
+  known = 1;
+  if (method == "SetLength")
   {
     if (a.RequiredNumber(0, v, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
     result = tra->SetLength(v, f1, f2);

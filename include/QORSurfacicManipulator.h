@@ -70,7 +70,8 @@ public:
   // Refreshes the whole picture, even for the current value; a NaN or infinite value is refused with E_FAIL.
   long SetScaleValue(double value);
 
-  // Room for the items of the open context menu; an item past it is refused (not added, not subscribed).
+  // Room for the items of the open context menu; an item past it stays in the menu, inactive, and is neither
+  // listed nor subscribed.
   static constexpr int CtxItemDataCapacity = 32;
 
 protected:

@@ -179,9 +179,9 @@ QORPixelImage* QORPixelImage::CreateFromFile(const QORString& path, int readOnly
   const unsigned int limit = readOnly ? MaxSharedImageSide : MaxImageSide;
   if (image.width == 0 || image.height == 0 || image.width > limit || image.height > limit)
   {
-    if (readOnly && image.width > 0 && image.height > 0 && image.width <= MaxImageSide && image.height <= MaxImageSide)
-      std::fprintf(stderr, "image %s refused: %u x %u pixels, a read-only image is at most %u pixels a side\n",
-                   path.CastToCharPtr(), image.width, image.height, MaxSharedImageSide);
+    if (image.width > 0 && image.height > 0)
+      std::fprintf(stderr, "image %s refused: %u x %u pixels, %s image is at most %u pixels a side\n",
+                   path.CastToCharPtr(), image.width, image.height, readOnly ? "a read-only" : "an", limit);
     png_image_free(&image);
     std::fclose(file);
     return nullptr;

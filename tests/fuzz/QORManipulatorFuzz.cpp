@@ -37,10 +37,13 @@
 
 namespace
 {
+// Whether what is one of the comma-separated names of QOR_FUZZ_SKIP (a whole name: "huge" is not "huge30").
 bool Skip(const char* what)
 {
   const char* list = std::getenv("QOR_FUZZ_SKIP");
-  return list && std::strstr(list, what) != nullptr;
+  if (!list) return false;
+  const std::string names = std::string(",") + list + ",";
+  return names.find(std::string(",") + what + ",") != std::string::npos;
 }
 
 class World;

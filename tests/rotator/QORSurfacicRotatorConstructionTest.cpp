@@ -313,6 +313,9 @@ TEST_F(QORRotatorConstruction, UnderAModelMatrixEachManipulatorSitsOnItsDrawnHan
       EXPECT_NEAR(mx, dx, 1.0) << "slot " << piece.slot << " at depth " << depth;
       EXPECT_NEAR(my, dy, 1.0) << "slot " << piece.slot << " at depth " << depth;
     }
+    // Ended as the fixture ends it, so that the next depth starts from nothing.
     Destroy();
+    if (_Parm) _Parm->Release();
+    _Parm = nullptr;
   }
 }

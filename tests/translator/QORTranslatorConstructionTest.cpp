@@ -343,6 +343,12 @@ TEST_F(QORTranslatorConstruction, UnderAModelMatrixEachManipulatorSitsOnItsDrawn
       EXPECT_NEAR(mx, dx, 1.0) << "slot " << piece.slot << " at depth " << depth;
       EXPECT_NEAR(my, dy, 1.0) << "slot " << piece.slot << " at depth " << depth;
     }
+    // Ended as the fixture ends it, so that the next depth starts from nothing.
     Destroy();
+    for (QORKnowledgeParm** parm : {&_Length, &_X, &_Y, &_Z})
+    {
+      if (*parm) (*parm)->Release();
+      *parm = nullptr;
+    }
   }
 }

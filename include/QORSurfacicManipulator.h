@@ -108,6 +108,8 @@ protected:
   const QORMathTransformation& GetModelMatrix() const;
   const QORMathTransformation& GetInverseModelMatrix() const;
   unsigned char ModelMatrixIsIdentity() const;
+  // The matrix the representations are drawn through, as the render gets it; null for the identity.
+  const QOR4x4Matrix* GetDrawMatrix() const;
   QORViewer* GetCurrentViewer();
   unsigned char ZeroLength(const QORMathVector& vector);
   RepDisplay& GetRepDisplay();
@@ -121,6 +123,12 @@ protected:
   void ContextMenuItemCB(QORCommand* sender, QORNotification* notification, void* clientData);
   void EndContextMenuCB(QORCommand* sender, QORNotification* notification, void* clientData);
   void RemoveCtxMenuItems();
+  // Sending to the father: the slot's last notification when it can be sent again (taken out of the slot), the
+  // Control state of the mouse event the sender carries, and the notification kept for the next send.
+  QORSurfacicManipulatorNotification* ReusableNotification(int index);
+  static void ReadCtrl(QORSurfacicManipulatorNotification* n, QORCommand* sender, QORNotification* notification);
+  void KeepSent(int index, QORSurfacicManipulatorNotification* n);
+  void ReleaseSentNotifications();
 
   // Subclass operations, called by InitCommand and the display updates in a fixed order.
   virtual void UpdateReps() = 0;
@@ -141,6 +149,9 @@ protected:
   QOR3DRep** _ManipReps;
   ContextMenuData* _CtxMenuData;
   QORSurfacicManipulatorNotification** _Notifications;
+  // Per slot, the last notification sent to the father, with one reference of this manipulator's: sent again
+  // while nobody else holds it, so that a drag step allocates none.
+  QORSurfacicManipulatorNotification** _SentNotifications;
   QOR3DRep** _Reps;
   QORRawCollint _CallbackIds;
   QORViewer* _WindowViewer;
@@ -151,6 +162,8 @@ protected:
   QORMathTransformation _ModelMatrix;
   QORMathTransformation _InverseModelMatrix;
   unsigned char _ModelMatrixIsIdentity;
+  // _ModelMatrix as the bag holds it and the render draws the representations through it.
+  QOR4x4Matrix _DrawMatrix;
 
   // The open context menu, shared by every manipulator of the process.
   static ContextItemData _CtxItemData[CtxItemDataCapacity];

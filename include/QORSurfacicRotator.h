@@ -125,6 +125,8 @@ private:
   double _DragAngle;
   double _AngleStep;
   QORUnicodeString _Label;
+  // The label as last shown, kept so that each rebuild writes into the same storage.
+  QORUnicodeString _LabelText;
   unsigned char _ShowValueInLabel;
   unsigned char _InvertAxisMode;
   unsigned char _Highlighted;

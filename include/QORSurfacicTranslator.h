@@ -152,6 +152,8 @@ private:
   double _DragStartLength;
   double _LengthStep;
   QORUnicodeString _Label;
+  // The label as last shown, kept so that each rebuild writes into the same storage.
+  QORUnicodeString _LabelText;
   unsigned char _ShowValueInLabel;
   unsigned char _InvertDirectionMode;
   unsigned char _Highlighted;
@@ -171,6 +173,11 @@ private:
   QORVisuAnimationWeakRef* _CurrentAnimation;
   int _ViewerCallbackId;
   unsigned int _CoordinatesColor;
+  // The coordinate box's texts: the catalog's names, looked up when the box appears and kept while it shows,
+  // and each text as last shown, rewritten in place at every rebuild of a drag.
+  QORUnicodeString _CoordinateNames[3];
+  QORUnicodeString _CoordinateTexts[3];
+  unsigned char _CoordinateNamesKnown;
 
   // The publisher that carries the viewer subscription, with one reference held so that the subscription can
   // be removed even when the viewer went away first.

@@ -129,9 +129,29 @@ QOR3DLineGP::QOR3DLineGP(const float* points, int nbPoints, int, int) : _Points(
 
 QOR3DPolylineGP::QOR3DPolylineGP(const float* points, int nbPoints, int) : _Points(CopyArray(points, nbPoints > 0 ? nbPoints * 3 : 0)) {}
 
+namespace
+{
+void AssignPoints(std::vector<float>& into, const float* points, int nbPoints)
+{
+  if (!points || nbPoints <= 0)
+    into.clear();
+  else
+    into.assign(points, points + nbPoints * 3);
+}
+}
+
+void QOR3DLineGP::SetPoints(const float* points, int nbPoints) { AssignPoints(_Points, points, nbPoints); }
+
+void QOR3DPolylineGP::SetPoints(const float* points, int nbPoints) { AssignPoints(_Points, points, nbPoints); }
+
 QOR3DAnnotationTextGP::QOR3DAnnotationTextGP(const QORMathPointf& position, const QORUnicodeString& text, int anchor,
                                              int height, int option, int)
   : _Position(position), _Text(text), _Anchor(anchor >= QORAnchorPoint::BottomLeft && anchor <= QORAnchorPoint::TopRight ? anchor : QORAnchorPoint::Left),
     _Height(height), _Option(option)
 {
+}
+
+void QOR3DAnnotationTextGP::SetText(const QORUnicodeString& text)
+{
+  if (_Text != text) _Text = text;
 }

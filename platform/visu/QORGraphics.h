@@ -141,6 +141,8 @@ public:
   QOR3DLineGP(const float* points, int nbPoints, int lineType = 1, int reserved = 0);
   void Draw(QORRender& render, QOR3DViewpoint* viewpoint) override;
   const std::vector<float>& GetPoints() const { return _Points; }
+  // Changes the points in place, as the constructor takes them; the same count keeps the storage.
+  void SetPoints(const float* points, int nbPoints);
 
 private:
   std::vector<float> _Points;
@@ -152,6 +154,8 @@ public:
   QOR3DPolylineGP(const float* points, int nbPoints, int lineType = 1);
   void Draw(QORRender& render, QOR3DViewpoint* viewpoint) override;
   const std::vector<float>& GetPoints() const { return _Points; }
+  // Changes the points in place, as the constructor takes them; the same count keeps the storage.
+  void SetPoints(const float* points, int nbPoints);
 
 private:
   std::vector<float> _Points;
@@ -166,6 +170,9 @@ public:
   const QORMathPointf& GetPosition() const { return _Position; }
   const QORUnicodeString& GetText() const { return _Text; }
   int GetAnchor() const { return _Anchor; }
+  // In place: a text no longer than the one held keeps its storage.
+  void SetPosition(const QORMathPointf& position) { _Position = position; }
+  void SetText(const QORUnicodeString& text);
 
 private:
   QORMathPointf _Position;

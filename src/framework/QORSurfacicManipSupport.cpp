@@ -283,13 +283,20 @@ unsigned char AssignOrigin(QORMathPoint& origin, const QORMathPoint& newOrigin)
 
 QORUnicodeString LabelText(const QORUnicodeString& label, const QORIUbrParm_var& parm, unsigned char showValue)
 {
-  QORUnicodeString text = label;
+  QORUnicodeString text;
+  LabelText(label, parm, showValue, text);
+  return text;
+}
+
+void LabelText(const QORUnicodeString& label, const QORIUbrParm_var& parm, unsigned char showValue,
+               QORUnicodeString& into)
+{
+  into = label;
   if (parm && showValue)
   {
-    if (text != "") text.Append(" = ");
-    text.Append(parm->GetValueAsText());
+    if (into != "") into.Append(" = ");
+    into.Append(parm->GetValueAsText());
   }
-  return text;
 }
 
 long ReadValue(const QORIParmAsStored_var& stored, double& value)

@@ -113,6 +113,9 @@ unsigned char AssignLabel(QORUnicodeString& label, unsigned char& showValue, con
 unsigned char AssignOrigin(QORMathPoint& origin, const QORMathPoint& newOrigin);
 // The text the value label shows: the label, then the parameter's value when asked for.
 QORUnicodeString LabelText(const QORUnicodeString& label, const QORIUbrParm_var& parm, unsigned char showValue);
+// The same text, written into a buffer kept by the caller: a rebuild at every drag step then reuses its storage.
+void LabelText(const QORUnicodeString& label, const QORIUbrParm_var& parm, unsigned char showValue,
+               QORUnicodeString& into);
 
 // A drag against the locks. open is the lock target of the drag under way (0 for none; the manipulator sets it
 // when a drag really begins and clears it at its end), cut the target of a drag that a lock cut short. A lock

@@ -75,6 +75,7 @@ QORSurfacicManipulator::QORSurfacicManipulator(const QORString& name, QORCommand
     _ManipReps(nullptr),
     _CtxMenuData(nullptr),
     _Notifications(nullptr),
+    _SentNotifications(nullptr),
     _Reps(nullptr),
     _CallbackIds(),
     _WindowViewer(QORFrmLayout::GetCurrentWindowViewer()),
@@ -85,6 +86,7 @@ QORSurfacicManipulator::QORSurfacicManipulator(const QORString& name, QORCommand
     _ModelMatrix(),
     _InverseModelMatrix(),
     _ModelMatrixIsIdentity(1),
+    _DrawMatrix(),
     _Initialised(0)
 {
   // Held in owners until every array exists, so that an allocation failure midway frees what was made.
@@ -93,11 +95,14 @@ QORSurfacicManipulator::QORSurfacicManipulator(const QORString& name, QORCommand
   std::unique_ptr<ContextMenuData[]> ctxMenuData(AllocateCleared<ContextMenuData>(_NbManip));
   std::unique_ptr<QORSurfacicManipulatorNotification*[]> notifications(
     AllocateCleared<QORSurfacicManipulatorNotification*>(_NbNotification));
+  std::unique_ptr<QORSurfacicManipulatorNotification*[]> sent(
+    AllocateCleared<QORSurfacicManipulatorNotification*>(_NbNotification));
   std::unique_ptr<QOR3DRep*[]> reps(AllocateCleared<QOR3DRep*>(_NbRep));
   _Manips = manips.release();
   _ManipReps = manipReps.release();
   _CtxMenuData = ctxMenuData.release();
   _Notifications = notifications.release();
+  _SentNotifications = sent.release();
   _Reps = reps.release();
 }
 
@@ -118,11 +123,14 @@ QORSurfacicManipulator::~QORSurfacicManipulator()
   delete[] _ManipReps;
   delete[] _CtxMenuData;
   delete[] _Notifications;
+  ReleaseSentNotifications();
+  delete[] _SentNotifications;
   delete[] _Reps;
   _Manips = nullptr;
   _ManipReps = nullptr;
   _CtxMenuData = nullptr;
   _Notifications = nullptr;
+  _SentNotifications = nullptr;
   _Reps = nullptr;
   if (_ModelForRep)
   {
@@ -172,7 +180,8 @@ void QORSurfacicManipulator::InitCommand(unsigned char useEditorMatrix)
     for (int i = 0; i < 4; i++)
       columns[i] = QORMathVectorf(static_cast<float>(coef[3 * i]), static_cast<float>(coef[3 * i + 1]),
                                   static_cast<float>(coef[3 * i + 2]));
-    bag->SetMatrix(QOR4x4Matrix(columns[0], columns[1], columns[2], columns[3]));
+    _DrawMatrix = QOR4x4Matrix(columns[0], columns[1], columns[2], columns[3]);
+    bag->SetMatrix(_DrawMatrix);
   }
   _ModelForRep->SetRep(bag);
 
@@ -224,6 +233,7 @@ long QORSurfacicManipulator::CleanDependencies()
     }
   }
   for (int i = 0; i < _NbNotification; i++) _Notifications[i] = nullptr;
+  ReleaseSentNotifications();
 
   if (_ModelForRep)
   {
@@ -310,6 +320,13 @@ QORSurfacicManipulatorNotification* QORSurfacicManipulator::GetNotification(int 
   if (index < 0 || index >= _NbNotification || !_Notifications[index]) return nullptr;
   QORSurfacicManipulatorNotification* n = _Notifications[index]->CreateSameKind();
   if (!n) return nullptr;
+  ReadCtrl(n, sender, notification);
+  return n;
+}
+
+void QORSurfacicManipulator::ReadCtrl(QORSurfacicManipulatorNotification* n, QORCommand* sender,
+                                      QORNotification* notification)
+{
   if (sender)
   {
     QORBaseUnknown* object = sender->SendCommandSpecificObject(QORMouseEvent::ClassName(), notification);
@@ -323,15 +340,58 @@ QORSurfacicManipulatorNotification* QORSurfacicManipulator::GetNotification(int 
       object->Release();
     }
   }
-  return n;
+}
+
+QORSurfacicManipulatorNotification* QORSurfacicManipulator::ReusableNotification(int index)
+{
+  if (index < 0 || index >= _NbNotification || !_Notifications[index]) return nullptr;
+  QORSurfacicManipulatorNotification* held = _SentNotifications[index];
+  if (!held) return nullptr;
+  // Only this manipulator's reference left: the father, a subscriber or a dispatch still under way (a
+  // notification sent from within the father's answer to the last one) did not keep it. A prototype set
+  // since then asks for its own class.
+  if (held->GetRefCount() != 1 || held->GetMetaObject() != _Notifications[index]->GetMetaObject())
+  {
+    _SentNotifications[index] = nullptr;
+    held->Release();
+    return nullptr;
+  }
+  // As CreateSameKind makes it: mode unknown, Control not held.
+  held->SetMode(QORSurfacicManipulatorNotification::UnknownMode);
+  held->SetCtrlIsPressed(0);
+  _SentNotifications[index] = nullptr;
+  return held;
+}
+
+void QORSurfacicManipulator::ReleaseSentNotifications()
+{
+  if (!_SentNotifications) return;
+  for (int i = 0; i < _NbNotification; i++)
+  {
+    QORSurfacicManipulatorNotification* held = _SentNotifications[i];
+    _SentNotifications[i] = nullptr;
+    if (held) held->Release();
+  }
+}
+
+void QORSurfacicManipulator::KeepSent(int index, QORSurfacicManipulatorNotification* n)
+{
+  // The dispatch releases the reference the notification was made with; this one keeps it for the next send.
+  if (n->GetLifetime() != -1) return;
+  n->AddRef();
+  if (_SentNotifications[index]) _SentNotifications[index]->Release();
+  _SentNotifications[index] = n;
 }
 
 void QORSurfacicManipulator::SendNotificationToFather(int index, QORSurfacicManipulatorNotification::ManipulationMode mode,
                                                       QORCommand* sender, QORNotification* notification)
 {
-  QORSurfacicManipulatorNotification* n = GetNotification(index, sender, notification);
+  QORSurfacicManipulatorNotification* n = ReusableNotification(index);
+  if (!n) n = GetNotification(index, sender, notification);
+  else ReadCtrl(n, sender, notification);
   if (!n) return;
   n->SetMode(mode);
+  KeepSent(index, n);
   SendNotification(GetFather(), n);
 }
 

@@ -106,6 +106,11 @@ const QORMathTransformation& QORSurfacicManipulator::GetInverseModelMatrix() con
 
 unsigned char QORSurfacicManipulator::ModelMatrixIsIdentity() const { return _ModelMatrixIsIdentity; }
 
+const QOR4x4Matrix* QORSurfacicManipulator::GetDrawMatrix() const
+{
+  return _ModelMatrixIsIdentity ? nullptr : &_DrawMatrix;
+}
+
 QORViewer* QORSurfacicManipulator::GetCurrentViewer() { return QORFrmLayout::GetCurrentWindowViewer(); }
 
 unsigned char QORSurfacicManipulator::ZeroLength(const QORMathVector& vector)

@@ -52,6 +52,13 @@ unsigned char QORSurfacic3DManipulatorArrowGP::BeginGeometry(double screenScale,
   return 0;
 }
 
+void QORSurfacic3DManipulatorArrowGP::UpdateGeometryThrough(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model)
+{
+  _DrawnThrough = model;
+  UpdateGeometry(viewpoint);
+  _DrawnThrough = nullptr;
+}
+
 void QORSurfacic3DManipulatorArrowGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)
 {
   if (!render || !viewpoint || !viewpoint->IsActive() || render->IsDrawingSuspended()) return;

@@ -34,6 +34,8 @@ public:
   void DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint) override;
 
   virtual void UpdateGeometry(QOR3DViewpoint* viewpoint);
+  // The same for an arrow that will be drawn through model (null: the identity).
+  void UpdateGeometryThrough(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model);
   virtual void DrawShaft(QORRender* render);
   virtual void DrawGuides(QORRender* render);
 

@@ -77,6 +77,13 @@ void QORSurfacic3DManipulatorPointGP::UpdatePosition(QOR3DViewpoint* viewpoint)
   if (viewpoint) PlaceForMode(viewpoint);
 }
 
+void QORSurfacic3DManipulatorPointGP::UpdatePositionThrough(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model)
+{
+  _DrawnThrough = model;
+  UpdatePosition(viewpoint);
+  _DrawnThrough = nullptr;
+}
+
 void QORSurfacic3DManipulatorPointGP::DrawDynamic(QORRender* render, QOR3DViewpoint* viewpoint)
 {
   if (!render || !viewpoint || !viewpoint->IsActive() || render->IsDrawingSuspended()) return;

@@ -31,6 +31,9 @@ public:
 
   // Places the handle for viewpoint (nothing happens for a null viewpoint or a mode outside 0 to 3).
   void UpdatePosition(QOR3DViewpoint* viewpoint);
+  // The same for a handle that will be drawn through model (null: the identity): its offsets are then sized at
+  // the depth it is drawn at, as the draw sizes them.
+  void UpdatePositionThrough(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model);
 
   const QORMathPoint& GetAnchor() const { return _Anchor; }
   const QORMathPoint& GetPosition() const { return _Position; }

@@ -35,6 +35,14 @@ void QORSurfacic3DManipulatorTextGP::ResetText(const QORUnicodeString& text, con
 
 double QORSurfacic3DManipulatorTextGP::UpdateTextLayout(QOR3DViewpoint*) { return 0.0; }
 
+double QORSurfacic3DManipulatorTextGP::UpdateTextLayoutThrough(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model)
+{
+  _DrawnThrough = model;
+  const double height = UpdateTextLayout(viewpoint);
+  _DrawnThrough = nullptr;
+  return height;
+}
+
 int QORSurfacic3DManipulatorTextGP::AnchorCodeFor(int kind, double a, double b)
 {
   // Columns: (a > 0, b > 0), (a > 0, b <= 0), (a <= 0, b > 0), (a <= 0, b <= 0).

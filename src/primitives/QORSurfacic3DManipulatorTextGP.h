@@ -28,6 +28,8 @@ public:
 
   // Places the label for viewpoint; answers the screen scale at the anchor (0.0 here: the base has no layout).
   virtual double UpdateTextLayout(QOR3DViewpoint* viewpoint);
+  // The same for a label that will be drawn through model (null: the identity).
+  double UpdateTextLayoutThrough(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model);
 
   const QORUnicodeString& GetText() const { return _Text; }
   const QORMathPoint& GetAnchor() const { return _Anchor; }

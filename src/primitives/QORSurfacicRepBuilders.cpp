@@ -123,8 +123,15 @@ QORMathPoint PlaceReused(Primitive* primitive, const QORGraphicAttributeSet& set
   return position;
 }
 
-void PlacePoint(QORSurfacic3DManipulatorPointGP* p, QOR3DViewpoint* v) { p->UpdatePosition(v); }
-void PlaceText(QORSurfacic3DManipulatorTextGP* t, QOR3DViewpoint* v) { t->UpdateTextLayout(v); }
+// The matrix of the innermost QORSurfacicBuildThrough alive.
+const QOR4x4Matrix*& BuildMatrix()
+{
+  static const QOR4x4Matrix* model = nullptr;
+  return model;
+}
+
+void PlacePoint(QORSurfacic3DManipulatorPointGP* p, QOR3DViewpoint* v) { p->UpdatePositionThrough(v, BuildMatrix()); }
+void PlaceText(QORSurfacic3DManipulatorTextGP* t, QOR3DViewpoint* v) { t->UpdateTextLayoutThrough(v, BuildMatrix()); }
 
 QORGraphicAttributeSet TextAttributes(const QORSurfacicColor& color);
 
@@ -229,6 +236,13 @@ QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipul
   return PlaceSinglePrimitive(position, primitive, TextAttributes(color), 100.f, rep, PlaceText);
 }
 
+QORSurfacicBuildThrough::QORSurfacicBuildThrough(const QOR4x4Matrix* model) : _Previous(BuildMatrix())
+{
+  BuildMatrix() = model;
+}
+
+QORSurfacicBuildThrough::~QORSurfacicBuildThrough() { BuildMatrix() = _Previous; }
+
 void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
                           const unsigned char& showHeadBar, const unsigned char& drawnWhenPicking,
                           const QORSurfacicColor& color, QOR3DRep*& rep)
@@ -241,7 +255,7 @@ void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, c
     UpdateArrows(arrows, color, rep, [&](QORSurfacic3DRotatorArrowGP* a) {
       a->Set(anchor, axis, angle, showHeadBar, drawnWhenPicking);
     });
-    arrows[0]->UpdateGeometry(CurrentMainViewpoint());
+    arrows[0]->UpdateGeometryThrough(CurrentMainViewpoint(), BuildMatrix());
     centre = arrows[0]->GetCenter();
     radius = arrows[0]->GetRadius();
   }
@@ -252,7 +266,7 @@ void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, c
         new QORSurfacic3DRotatorArrowGP(anchor, axis, angle, showHeadBar, drawnWhenPicking, mode);
       if (mode == 0)
       {
-        arrow->UpdateGeometry(CurrentMainViewpoint());
+        arrow->UpdateGeometryThrough(CurrentMainViewpoint(), BuildMatrix());
         centre = arrow->GetCenter();
         radius = arrow->GetRadius();
       }
@@ -349,22 +363,53 @@ QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORMathP
     color, rep);
 }
 
+namespace
+{
+// The nine primitives of a coordinate box, in the order the builder adds them.
+struct CoordinateBoxPrimitives
+{
+  QOR3DPolylineGP* Faces[2];
+  QOR3DLineGP* Edges[4];
+  QOR3DAnnotationTextGP* Texts[3];
+};
+
+template <class Primitive>
+Primitive* ExactlyOf(QOR3DCustomRep* box, int index)
+{
+  QORGraphicPrimitive* gp = box->GetGP(index);
+  return (gp && typeid(*gp) == typeid(Primitive)) ? static_cast<Primitive*>(gp) : nullptr;
+}
+
+// A box the last build filled, which a rebuild can change in place: false when the holder holds anything else.
+bool ReusableCoordinateBox(QOR3DCustomRep* box, CoordinateBoxPrimitives& into)
+{
+  if (!box || box->GetGPCount() != 9) return false;
+  for (int i = 0; i < 2; ++i)
+    if (!(into.Faces[i] = ExactlyOf<QOR3DPolylineGP>(box, i))) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!(into.Edges[i] = ExactlyOf<QOR3DLineGP>(box, 2 + i))) return false;
+  for (int i = 0; i < 3; ++i)
+    if (!(into.Texts[i] = ExactlyOf<QOR3DAnnotationTextGP>(box, 6 + i))) return false;
+  return true;
+}
+
+void EmptyBox(QOR3DCustomRep* box)
+{
+  while (box->GetGPCount() >= 1)
+  {
+    QORGraphicPrimitive* old = box->GetGP(0);
+    box->RemoveGP(old);
+    QORGraphicPrimitive::Destroy(old);
+  }
+}
+}
+
 void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const QORUnicodeString& textX,
                            const QORUnicodeString& textY, const QORUnicodeString& textZ, unsigned int colorIndex,
                            unsigned int thickness, unsigned int lineStyle, QOR3DRep*& rep)
 {
   QOR3DCustomRep* box = AsCustomRep(rep);
-  if (box)
-  {
-    while (box->GetGPCount() >= 1)
-    {
-      QORGraphicPrimitive* old = box->GetGP(0);
-      box->RemoveGP(old);
-      QORGraphicPrimitive::Destroy(old);
-    }
-  }
-  else
-    box = QOR3DCustomRep::CreateRep();
+  if (!box) box = QOR3DCustomRep::CreateRep();
   rep = box;
 
   QORGraphicAttributeSet set(BaseFlags, BaseRGBA);
@@ -379,22 +424,49 @@ void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const Q
   const float dy = static_cast<float>(b.GetY()) - A.y;
   const float dz = static_cast<float>(b.GetZ()) - A.z;
   const float reach[6] = {A.x + dx, A.y + dy, A.z + dz, dx, dy, dz};
+  bool finite = std::isfinite(A.x) && std::isfinite(A.y) && std::isfinite(A.z);
   for (float f : reach)
-    if (!std::isfinite(f)) return;
-  if (!std::isfinite(A.x) || !std::isfinite(A.y) || !std::isfinite(A.z)) return;
+    if (!std::isfinite(f)) finite = false;
+  if (!finite)
+  {
+    EmptyBox(box);
+    return;
+  }
   const float face[15] = {A.x, A.y, A.z,      A.x, A.y,      A.z + dz, A.x, A.y + dy, A.z + dz,
                           A.x, A.y + dy, A.z, A.x, A.y,      A.z};
   float shifted[15];
   for (int i = 0; i < 15; ++i) shifted[i] = face[i] + ((i % 3 == 0) ? dx : 0.f);
+  float lines[4][6];
+  for (int corner = 0; corner < 4; ++corner)
+    for (int k = 0; k < 3; ++k)
+    {
+      lines[corner][k] = face[3 * corner + k];
+      lines[corner][3 + k] = shifted[3 * corner + k];
+    }
+  const QORMathPointf textPositions[3] = {QORMathPointf(A.x + dx / 2.f, A.y, A.z),
+                                          QORMathPointf(A.x, A.y + dy / 2.f, A.z),
+                                          QORMathPointf(A.x, A.y, A.z + dz / 2.f)};
+  const QORUnicodeString* texts[3] = {&textX, &textY, &textZ};
+
+  // A drag moves the corner at every step: the nine primitives are changed where they stand, not made again.
+  CoordinateBoxPrimitives held;
+  if (ReusableCoordinateBox(box, held))
+  {
+    held.Faces[0]->SetPoints(face, 5);
+    held.Faces[1]->SetPoints(shifted, 5);
+    for (int corner = 0; corner < 4; ++corner) held.Edges[corner]->SetPoints(lines[corner], 2);
+    for (int i = 0; i < 3; ++i)
+    {
+      held.Texts[i]->SetPosition(textPositions[i]);
+      held.Texts[i]->SetText(*texts[i]);
+    }
+    for (int i = 0; i < 9; ++i) box->SetGraphicAttributeSet(i, set);
+    return;
+  }
+
+  EmptyBox(box);
   box->AddGP(new QOR3DPolylineGP(face, 5, 1), set);
   box->AddGP(new QOR3DPolylineGP(shifted, 5, 1), set);
-  for (int corner = 0; corner < 4; ++corner)
-  {
-    const float line[6] = {face[3 * corner], face[3 * corner + 1], face[3 * corner + 2],
-                           shifted[3 * corner], shifted[3 * corner + 1], shifted[3 * corner + 2]};
-    box->AddGP(new QOR3DLineGP(line, 2, 1, 0), set);
-  }
-  box->AddGP(new QOR3DAnnotationTextGP(QORMathPointf(A.x + dx / 2.f, A.y, A.z), textX, 3, 0, 0, 0), set);
-  box->AddGP(new QOR3DAnnotationTextGP(QORMathPointf(A.x, A.y + dy / 2.f, A.z), textY, 3, 0, 0, 0), set);
-  box->AddGP(new QOR3DAnnotationTextGP(QORMathPointf(A.x, A.y, A.z + dz / 2.f), textZ, 3, 0, 0, 0), set);
+  for (int corner = 0; corner < 4; ++corner) box->AddGP(new QOR3DLineGP(lines[corner], 2, 1, 0), set);
+  for (int i = 0; i < 3; ++i) box->AddGP(new QOR3DAnnotationTextGP(textPositions[i], *texts[i], 3, 0, 0, 0), set);
 }

@@ -19,6 +19,21 @@
 class QOR3DRep;
 class QORSurfacicColor;
 
+// The model matrix the representations built while it lives will be drawn through (null: the identity). The
+// handle and label positions the builders answer are then sized at the depth the render draws them at, so that
+// the 3D manipulators placed there stay on the drawn handles. A manipulator sets it around its rebuild.
+class QORSurfacicBuildThrough
+{
+public:
+  explicit QORSurfacicBuildThrough(const QOR4x4Matrix* model);
+  ~QORSurfacicBuildThrough();
+  QORSurfacicBuildThrough(const QORSurfacicBuildThrough&) = delete;
+  QORSurfacicBuildThrough& operator=(const QORSurfacicBuildThrough&) = delete;
+
+private:
+  const QOR4x4Matrix* _Previous;
+};
+
 // The arc (or segment) of a rotator with its arrow head, head bar and guides: six primitives, one per drawing mode.
 void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
                           const unsigned char& showHeadBar, const unsigned char& drawnWhenPicking,

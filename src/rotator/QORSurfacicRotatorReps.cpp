@@ -34,6 +34,7 @@ void Hide(QOR3DRep* rep, unsigned char hidden)
 
 void QORSurfacicRotator::UpdateReps()
 {
+  const QORSurfacicBuildThrough through(GetDrawMatrix());
   const QORSurfacicColor color = _Highlighted ? QORSurfacicColor(251) : _Color;
 
   double angle = 0.0;
@@ -76,9 +77,9 @@ void QORSurfacicRotator::UpdateReps()
     SetManipRep(AngleHandle, handle);
     Hide(GetManipRep(AngleHandle), hidden);
 
-    const QORUnicodeString text = QORSurfacicManipSupport::LabelText(_Label, _AngleParm, _ShowValueInLabel);
+    QORSurfacicManipSupport::LabelText(_Label, _AngleParm, _ShowValueInLabel, _LabelText);
     QOR3DRep* label = GetManipRep(Label);
-    QORMathPoint labelPosition = BuildRotatorTextRep(text, origin, axis, radians, 1, color, label);
+    QORMathPoint labelPosition = BuildRotatorTextRep(_LabelText, origin, axis, radians, 1, color, label);
     _LabelPosition = (circle && labelPosition.IsFinite()) ? labelPosition : _Origin;
     SetManipRep(Label, label);
     Hide(GetManipRep(Label), hidden);

@@ -30,7 +30,8 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
     _InvertUserLock(0), _Angle3DUserLock(0), _DragStartPoint(), _DragStartDirection(0, 0, 0),
     _LengthHandlePosition(), _LabelPosition(), _Angle3DHandlePosition(), _LengthParm(lengthParm), _XParm(xParm),
     _YParm(yParm), _ZParm(zParm), _LengthEditor(nullptr), _CurrentAnimation(nullptr), _ViewerCallbackId(0),
-    _CoordinatesColor(DISTANCE_DEFAULT_COLOR), _ViewerPublisher(nullptr), _TornDown(0), _OpenDrag(0), _CutDrag(0)
+    _CoordinatesColor(DISTANCE_DEFAULT_COLOR), _CoordinateNames(), _CoordinateTexts(), _CoordinateNamesKnown(0),
+    _ViewerPublisher(nullptr), _TornDown(0), _OpenDrag(0), _CutDrag(0)
 {
   SetNotification(LengthHandle, QORSurfacicNotificationPrototypes::TranslatorLength());
   SetNotification(InvertHandle, QORSurfacicNotificationPrototypes::TranslatorInvert());

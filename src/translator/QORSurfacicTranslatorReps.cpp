@@ -18,22 +18,26 @@ const unsigned int HighlightColor = 251;
 // Size of the arrow when it only carries the invert handle: a label offset and a head, in screen units.
 const double ScreenOnlyArrowSize = 12.0 + 6.0;
 
-QORUnicodeString CoordinateText(const QORIUbrParm_var& parm, const char* key)
+// "name = value" into text, whose storage a drag's rebuilds reuse; empty without a parameter or a value.
+void CoordinateText(const QORIUbrParm_var& parm, const QORUnicodeString& name, QORUnicodeString& text)
 {
-  QORUnicodeString text;
-  if (!parm) return text;
-  QORUnicodeString name = QORMsgCatalog::BuildMessage("QORSurfacicTranslator", key, nullptr, 0, "", nullptr);
-  QORIUbrValue* value = parm->GetCurrentValue();
-  if (!value) return text;
+  QORIUbrValue* value = parm ? parm->GetCurrentValue() : nullptr;
+  if (!value)
+  {
+    text = QORUnicodeString();
+    return;
+  }
   QORUnicodeString number;
   number.BuildFromNum(value->AsReal(), "%.3g");
-  text = name + QORUnicodeString(" = ") + number;
-  return text;
+  text = name;
+  text.Append(QORUnicodeString(" = "));
+  text.Append(number);
 }
 }
 
 void QORSurfacicTranslator::UpdateReps()
 {
+  const QORSurfacicBuildThrough through(GetDrawMatrix());
   // Once detached the slots are gone: a late setter must not build representations that nothing would own.
   if (!_ModelForRep) return;
 
@@ -78,9 +82,9 @@ void QORSurfacicTranslator::UpdateReps()
   {
     _LengthHandlePosition = buildHandle(LengthHandle, Place::BarEnd, _LengthLocked);
 
-    const QORUnicodeString text = QORSurfacicManipSupport::LabelText(_Label, _LengthParm, _ShowValueInLabel);
+    QORSurfacicManipSupport::LabelText(_Label, _LengthParm, _ShowValueInLabel, _LabelText);
     QOR3DRep* label = GetManipRep(Label);
-    _LabelPosition = BuildTranslatorTextRep(text, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
+    _LabelPosition = BuildTranslatorTextRep(_LabelText, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
     SetManipRep(Label, label);
   }
 
@@ -93,11 +97,22 @@ void QORSurfacicTranslator::UpdateReps()
   if (!_ShowCoordinates)
   {
     SetRep(CoordinateBox, nullptr);
+    _CoordinateNamesKnown = 0;
     return;
   }
-  const QORUnicodeString textX = CoordinateText(_XParm, "QORSurfacicTranslator.XCoord");
-  const QORUnicodeString textY = CoordinateText(_YParm, "QORSurfacicTranslator.YCoord");
-  const QORUnicodeString textZ = CoordinateText(_ZParm, "QORSurfacicTranslator.ZCoord");
+  if (!_CoordinateNamesKnown)
+  {
+    static const char* const keys[3] = {"QORSurfacicTranslator.XCoord", "QORSurfacicTranslator.YCoord",
+                                        "QORSurfacicTranslator.ZCoord"};
+    for (int i = 0; i < 3; ++i)
+      _CoordinateNames[i] = QORMsgCatalog::BuildMessage("QORSurfacicTranslator", keys[i], nullptr, 0, "", nullptr);
+    _CoordinateNamesKnown = 1;
+  }
+  const QORIUbrParm_var* parms[3] = {&_XParm, &_YParm, &_ZParm};
+  for (int i = 0; i < 3; ++i) CoordinateText(*parms[i], _CoordinateNames[i], _CoordinateTexts[i]);
+  const QORUnicodeString& textX = _CoordinateTexts[0];
+  const QORUnicodeString& textY = _CoordinateTexts[1];
+  const QORUnicodeString& textZ = _CoordinateTexts[2];
   // The box spans the signed length: a negative length puts its far corner behind the origin.
   const QORMathPoint corner = CalcArrowHeadPosition();
   QOR3DRep* box = GetRep(CoordinateBox);

@@ -194,6 +194,72 @@ TEST_F(QORManipulatorBase, SendNotificationToFatherCarriesModeAndControl)
 
 namespace
 {
+// A father that keeps every manipulator notification it is sent, as a host that queues them for later.
+class QORKeepingFather : public QORCommand
+{
+public:
+  QORKeepingFather() : QORCommand(nullptr, "KeepingFather") {}
+  ~QORKeepingFather() override
+  {
+    for (QORSurfacicManipulatorNotification* n : Kept) n->Release();
+  }
+  void AnalyseNotification(QORCommand*, QORNotification* notification) override
+  {
+    if (!notification->IsAKindOf(QORSurfacicManipulatorNotification::ClassName())) return;
+    notification->AddRef();
+    Kept.push_back(static_cast<QORSurfacicManipulatorNotification*>(notification));
+  }
+  std::vector<QORSurfacicManipulatorNotification*> Kept;
+};
+}
+
+// The notification of a slot is sent again when the father let it go; one the father keeps is never changed
+// afterwards, and each send carries its own mode, Control state and class.
+TEST_F(QORManipulatorBase, ANotificationTheFatherKeepsIsNeverReused)
+{
+  QORFrameTestManip* m = Make();
+  QORCommand* sender = m->GetManip(0);
+  QORInteractionNotification* withCtrl = EventWith(QORMouseEvent::Control);
+  QORInteractionNotification* plain = EventWith(0);
+
+  m->SendNotificationToFather(0, QORSurfacicManipulatorNotification::BeginManipulate, sender, withCtrl);
+  m->SendNotificationToFather(0, QORSurfacicManipulatorNotification::Manipulate, sender, plain);
+  m->SendNotificationToFather(0, QORSurfacicManipulatorNotification::EndManipulate, nullptr, nullptr);
+  const std::vector<QORReceived>& got = Father()->Received();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].Mode, 0);
+  EXPECT_EQ(got[0].Ctrl, 4);
+  EXPECT_EQ(got[1].Mode, 1);
+  EXPECT_EQ(got[1].Ctrl, 0) << "a reused notification starts again without Control";
+  EXPECT_EQ(got[2].Mode, 2);
+
+  QORKeepingFather* keeper = new QORKeepingFather();
+  m->SetFather(keeper);
+  m->SendNotificationToFather(0, QORSurfacicManipulatorNotification::BeginManipulate, sender, withCtrl);
+  m->SendNotificationToFather(0, QORSurfacicManipulatorNotification::Manipulate, sender, plain);
+  m->SetNotification(0, QORSurfacicNotificationPrototypes::TranslatorLength());
+  m->SendNotificationToFather(0, QORSurfacicManipulatorNotification::EndManipulate, sender, withCtrl);
+  ASSERT_EQ(keeper->Kept.size(), 3u);
+  EXPECT_NE(keeper->Kept[0], keeper->Kept[1]);
+  EXPECT_NE(keeper->Kept[1], keeper->Kept[2]);
+  EXPECT_EQ(keeper->Kept[0]->GetMode(), QORSurfacicManipulatorNotification::BeginManipulate);
+  EXPECT_EQ(keeper->Kept[0]->GetCtrlIsPressed(), 4);
+  EXPECT_EQ(keeper->Kept[1]->GetMode(), QORSurfacicManipulatorNotification::Manipulate);
+  EXPECT_EQ(keeper->Kept[1]->GetCtrlIsPressed(), 0);
+  EXPECT_STREQ(keeper->Kept[1]->IsA(), "QORSurfacicManipulatorNotification_Rotator_AngleManipID");
+  EXPECT_STREQ(keeper->Kept[2]->IsA(), "QORSurfacicManipulatorNotification_Translator_LengthManipID")
+    << "a prototype set since the last send gives its own class";
+  EXPECT_EQ(keeper->Kept[2]->GetMode(), QORSurfacicManipulatorNotification::EndManipulate);
+
+  withCtrl->Release();
+  plain->Release();
+  m->SetFather(Father());
+  Detach(m);
+  keeper->Release();
+}
+
+namespace
+{
 // Records the calls of a subscription made through AddCB.
 class QORSubscriberManip : public QORFrameTestManip
 {

@@ -473,13 +473,43 @@ TEST_F(RepBuildersTest, CoordinateBox)
     EXPECT_EQ(3, label->GetAnchor());
   }
 
+  // A rebuild with the corner moved (a drag step) changes the nine primitives where they stand, into what a
+  // fresh build gives.
+  QORGraphicPrimitive* before[9];
+  for (int i = 0; i < 9; ++i) before[i] = rep->GetGP(i);
+  const QORMathPoint moved(-2, 5, 0.5);
+  BuildCoordinateBoxRep(A, moved, "X = -2.5", "Y 2", "", 250u, 2u, 3u, box.Rep);
+  RepHolder fresh;
+  BuildCoordinateBoxRep(A, moved, "X = -2.5", "Y 2", "", 250u, 2u, 3u, fresh.Rep);
+  QOR3DCustomRep* expected = Custom(fresh.Rep);
+  ASSERT_TRUE(expected);
+  ASSERT_EQ(9, rep->GetGPCount());
+  for (int i = 0; i < 9; ++i)
+  {
+    EXPECT_EQ(before[i], rep->GetGP(i)) << i;
+    EXPECT_EQ(AttributesAt(fresh.Rep, i), AttributesAt(box.Rep, i)) << i;
+  }
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(static_cast<QOR3DPolylineGP*>(expected->GetGP(i))->GetPoints(),
+              static_cast<QOR3DPolylineGP*>(rep->GetGP(i))->GetPoints());
+  for (int i = 2; i < 6; ++i)
+    EXPECT_EQ(static_cast<QOR3DLineGP*>(expected->GetGP(i))->GetPoints(),
+              static_cast<QOR3DLineGP*>(rep->GetGP(i))->GetPoints());
+  for (int i = 6; i < 9; ++i)
+  {
+    auto* want = static_cast<QOR3DAnnotationTextGP*>(expected->GetGP(i));
+    auto* got = static_cast<QOR3DAnnotationTextGP*>(rep->GetGP(i));
+    ExpectNear(want->GetPosition().ToDouble(), got->GetPosition().ToDouble(), 0);
+    EXPECT_EQ(want->GetText(), got->GetText());
+  }
+
   struct Case { unsigned int colour, thickness, style; unsigned int colourByte, style6; int thick; } cases[] = {
     {248u, 1u, 6u, 248u, 6u, 1}, {248u, 8u, 63u, 248u, 63u, 8}, {300u, 12u, 70u, 253u, 1u, 0}, {0u, 0u, 0u, 0u, 0u, 0},
   };
   for (const Case& c : cases)
   {
     BuildCoordinateBoxRep(A, B, "x", "y", "z", c.colour, c.thickness, c.style, box.Rep);
-    EXPECT_EQ(rep, box.Rep); // emptied and refilled
+    EXPECT_EQ(rep, box.Rep); // changed in place
     ASSERT_EQ(9, rep->GetGPCount());
     for (int i = 0; i < 9; ++i)
     {

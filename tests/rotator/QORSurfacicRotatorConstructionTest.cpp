@@ -265,3 +265,57 @@ TEST_F(QORRotatorConstruction, DragUnderAModelMatrixTurnsInTheRotatorsOwnCoordin
   EXPECT_NEAR(Probe().Manip(0)->GetPosition().GetOrigin().DistanceTo(options.ModelMatrix * Probe().HandlePosition()),
               0.0, 1e-9);
 }
+
+namespace
+{
+// Where the first call of kind that drew rep lies on screen, through the model matrix it was drawn with.
+bool DrawnPixel(const QORRecordingRender& render, QOR3DRep* rep, QORRecordedCall::Kind kind, QOR3DViewpoint* viewpoint,
+                int width, int height, double& x, double& y)
+{
+  for (const QORRecordedCall& call : render.GetCalls())
+  {
+    if (call.Rep != rep || call.CallKind != kind || call.Points.size() < 3) continue;
+    const QORMathPoint drawn = call.Matrix.Apply(QORMathPoint(call.Points[0], call.Points[1], call.Points[2]));
+    double depth = 0;
+    return viewpoint->Project(drawn, width, height, x, y, depth) == S_OK;
+  }
+  return false;
+}
+}
+
+// In perspective the handles' screen offsets are sized at the depth they are drawn at: through the editor's
+// matrix, a 3D manipulator placed at the depth of the untransformed rotator would grab beside its handle.
+TEST_F(QORRotatorConstruction, UnderAModelMatrixEachManipulatorSitsOnItsDrawnHandleAtAnyDepth)
+{
+  QOR3DViewpoint* viewpoint = Viewer()->GetMain3DViewpoint();
+  viewpoint->SetProjectionType(QOR3DViewpoint::Perspective);
+  ASSERT_EQ(viewpoint->SetFieldOfView(QORPI / 3), S_OK);
+  for (double depth : {60.0, 150.0})
+  {
+    QORRotatorOptions options;
+    options.ModelMatrix = QORMathTransformation(QORMathVector(4, -3, 200 - depth)) *
+                          QORMathTransformation(QORPI / 6, QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1)));
+    options.Angle = 50.0;
+    Make(options);
+    QORRecordingRender render(viewpoint, Width, Height);
+    Viewer()->Draw(render);
+    // The angle handle and the label; the invert handle's 3D manipulator only takes clicks, where it is drawn.
+    struct Piece { int slot; QORRecordedCall::Kind kind; } pieces[] = {
+      {0, QORRecordedCall::Markers}, {2, QORRecordedCall::AnnotationText}};
+    for (const Piece& piece : pieces)
+    {
+      QOR3DManipulator* manip = Probe().Manip(piece.slot);
+      ASSERT_TRUE(manip) << piece.slot;
+      double dx = 0, dy = 0, mx = 0, my = 0, d = 0;
+      ASSERT_TRUE(DrawnPixel(render, Probe().ManipRep(piece.slot), piece.kind, viewpoint, Width, Height, dx, dy))
+        << piece.slot;
+      ASSERT_EQ(viewpoint->Project(manip->GetPosition().GetOrigin(), Width, Height, mx, my, d), S_OK);
+      EXPECT_NEAR(mx, dx, 1.0) << "slot " << piece.slot << " at depth " << depth;
+      EXPECT_NEAR(my, dy, 1.0) << "slot " << piece.slot << " at depth " << depth;
+    }
+    // Ended as the fixture ends it, so that the next depth starts from nothing.
+    Destroy();
+    if (_Parm) _Parm->Release();
+    _Parm = nullptr;
+  }
+}

@@ -295,3 +295,60 @@ TEST_F(QORTranslatorConstruction, ViewChangeRebuildsTheScreenSizedParts)
   EXPECT_GT(before.DistanceTo(Probe().LengthHandle()), 1e-3);
   EXPECT_NEAR(Probe().Manip(0)->GetPosition().GetOrigin().DistanceTo(Probe().LengthHandle()), 0.0, 1e-12);
 }
+
+namespace
+{
+// Where the first call of kind that drew rep lies on screen, through the model matrix it was drawn with.
+bool DrawnPixel(const QORRecordingRender& render, QOR3DRep* rep, QORRecordedCall::Kind kind, QOR3DViewpoint* viewpoint,
+                int width, int height, double& x, double& y)
+{
+  for (const QORRecordedCall& call : render.GetCalls())
+  {
+    if (call.Rep != rep || call.CallKind != kind || call.Points.size() < 3) continue;
+    const QORMathPoint drawn = call.Matrix.Apply(QORMathPoint(call.Points[0], call.Points[1], call.Points[2]));
+    double depth = 0;
+    return viewpoint->Project(drawn, width, height, x, y, depth) == S_OK;
+  }
+  return false;
+}
+}
+
+// In perspective the handles' screen offsets are sized at the depth they are drawn at: through the editor's
+// matrix, a 3D manipulator placed at the depth of the untransformed translator would grab beside its handle.
+TEST_F(QORTranslatorConstruction, UnderAModelMatrixEachManipulatorSitsOnItsDrawnHandleAtAnyDepth)
+{
+  QOR3DViewpoint* viewpoint = Viewpoint();
+  viewpoint->SetProjectionType(QOR3DViewpoint::Perspective);
+  ASSERT_EQ(viewpoint->SetFieldOfView(QORPI / 3), S_OK);
+  for (double depth : {30.0, 75.0})
+  {
+    QORTranslatorOptions o;
+    o.ModelMatrix = QORMathTransformation(QORMathVector(-3, 2, 100 - depth)) *
+                    QORMathTransformation(QORPI / 6, QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1)));
+    Make(o);
+    QORRecordingRender render(viewpoint, Width, Height);
+    Record(render);
+    // The length handle (a bar end), the label and the direction handle; the invert handle's 3D manipulator
+    // only takes clicks, where it is drawn.
+    struct Piece { int slot; QORRecordedCall::Kind kind; } pieces[] = {
+      {0, QORRecordedCall::Markers}, {2, QORRecordedCall::AnnotationText}, {3, QORRecordedCall::Markers}};
+    for (const Piece& piece : pieces)
+    {
+      QOR3DManipulator* manip = Probe().Manip(piece.slot);
+      ASSERT_TRUE(manip) << piece.slot;
+      double dx = 0, dy = 0, mx = 0, my = 0, d = 0;
+      ASSERT_TRUE(DrawnPixel(render, Probe().ManipRep(piece.slot), piece.kind, viewpoint, Width, Height, dx, dy))
+        << piece.slot;
+      ASSERT_EQ(viewpoint->Project(manip->GetPosition().GetOrigin(), Width, Height, mx, my, d), S_OK);
+      EXPECT_NEAR(mx, dx, 1.0) << "slot " << piece.slot << " at depth " << depth;
+      EXPECT_NEAR(my, dy, 1.0) << "slot " << piece.slot << " at depth " << depth;
+    }
+    // Ended as the fixture ends it, so that the next depth starts from nothing.
+    Destroy();
+    for (QORKnowledgeParm** parm : {&_Length, &_X, &_Y, &_Z})
+    {
+      if (*parm) (*parm)->Release();
+      *parm = nullptr;
+    }
+  }
+}

@@ -163,9 +163,9 @@ public:
 
   // ---- mouse and context menu
   // One input at a support pixel (ignored for Cancel); a context menu that opens is logged with its items.
-  void Mouse(QORMouseAction action, float x, float y, int modifiers = 0);
+  void Mouse(QORMouseAction action, float x, float y, int mods = 0);
   // A hover, a press, steps moves along the straight line and a release.
-  void Drag(float x0, float y0, float x1, float y1, int steps, int modifiers = 0);
+  void Drag(float x0, float y0, float x1, float y1, int steps, int mods = 0);
   QORDlgContextualMenu* GetOpenMenu() const;
   // The manipulator and handle a 3D manipulator stands for; false for one the session did not create.
   bool FindHandleOf(const QOR3DManipulator* handle, std::string& manipulator, std::string& name) const;
@@ -209,9 +209,9 @@ public:
   long GetSceneSphere(QORMathPoint& center, double& radius) const;
   // Draws the current view into a PNG file; E_FAIL when it cannot be written.
   long WriteFrame(const std::string& path, std::string& error);
-  // A snapshot into the output folder: file is a plain name, empty for frame_NNN.png (NNN the number of the
+  // A snapshot into the output folder: name is a plain name, empty for frame_NNN.png (NNN the number of the
   // frame in the run). Nothing is written without an output folder or with frames turned off.
-  long Snapshot(const std::string& file, std::string& error);
+  long Snapshot(const std::string& name, std::string& error);
 
   // ---- the animation clock
   double GetClock() const { return _Clock; }

@@ -289,6 +289,7 @@ long QORSurfacicArrowHeadCone::Set(const QORMathPointf& a, const QORMathPointf& 
   }
   LastCone& last = TheLastCone();
   // Bit for bit, so that a NaN never matches and a changed sign of zero builds anew.
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the object representation is what is compared
   if (!last.Known || last.Viewpoint != viewpoint || std::memcmp(last.Key, key, sizeof key) != 0)
   {
     last.Known = 0;

@@ -325,6 +325,10 @@ void Pick(benchmark::State& state, Kind kind, int slot)
   float x = 0, y = 0;
   if (!host || !HandlePixel(state, *host, slot, x, y)) return;
   QORMouseController& mouse = host->GetMouse();
+  // A person points at what a frame showed: the pick finds each label where that frame drew it.
+  QORRasterRender render(host->GetViewer()->GetMain3DViewpoint(), 800, 600);
+  host->GetViewer()->Draw(render);
+  mouse.PickManipulator(x, y); // the pick's own lists grow to the scene once
   AllocationCount allocations;
   for (auto _ : state) benchmark::DoNotOptimize(mouse.PickManipulator(x, y));
   allocations.Report(state);

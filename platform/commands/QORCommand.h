@@ -49,6 +49,14 @@ public:
   float GetX() const { return _X; }
   float GetY() const { return _Y; }
   int GetButton() const { return _Button; }
+  // For the one who holds the only reference: an event reused for the next move of a drag.
+  void Set(float x, float y, int modifiers, int button)
+  {
+    _X = x;
+    _Y = y;
+    _Modifiers = modifiers;
+    _Button = button;
+  }
 
 private:
   float _X, _Y;

@@ -22,6 +22,15 @@ QORInteractionNotification::~QORInteractionNotification()
   if (_Event) _Event->Release();
 }
 
+void QORInteractionNotification::SetMouseEvent(QORMouseEvent* event)
+{
+  if (event == _Event) return;
+  if (event) event->AddRef();
+  QORMouseEvent* old = _Event;
+  _Event = event;
+  if (old) old->Release();
+}
+
 QORContext::QORContext(QORDlgContextualMenu* menu, QORMouseEvent* event, int lifetime)
   : QORInteractionNotification(event, lifetime), _Menu(menu)
 {

@@ -17,6 +17,8 @@ public:
   QORInteractionNotification& operator=(const QORInteractionNotification&) = delete;
   virtual ~QORInteractionNotification();
   QORMouseEvent* GetMouseEvent() const { return _Event; }
+  // Takes a reference on event, lets go of the one held: for a sender that reuses a notification nobody else holds.
+  void SetMouseEvent(QORMouseEvent* event);
 
 private:
   QORMouseEvent* _Event; // one reference held

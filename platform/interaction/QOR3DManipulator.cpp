@@ -52,7 +52,8 @@ QORNotification* MakeContext(QORMouseEvent* event, QORDlgContextualMenu* menu) {
 
 QOR3DManipulator::QOR3DManipulator(QORCommand* father, const QORString& name, QOR3DRep* rep, int style, int secondStyle)
   : QORCommand(father, name), _Rep(rep), _Style(style), _SecondStyle(secondStyle), _Dragging(0), _Registered(1),
-    _Preactivated(0), _ContextOpen(0), _LastX(0.f), _LastY(0.f), _LastModifiers(0)
+    _Preactivated(0), _ContextOpen(0), _LastX(0.f), _LastY(0.f), _LastModifiers(0),
+    _Move(nullptr)
 {
   Registry().push_back(this);
 }
@@ -62,6 +63,7 @@ QOR3DManipulator::~QOR3DManipulator()
   // No event can be sent from here: a subscriber taking a reference on a dying object would delete it twice.
   // Ends are sent by RequestDelayedDestruction, the way every manipulator is meant to go.
   if (_Registered) Unregister(this);
+  if (_Move) _Move->Release();
 }
 
 namespace
@@ -138,7 +140,7 @@ void QOR3DManipulator::MoveDrag(const QORDragView& view, double x, double y, QOR
   // Subscribers may have placed the manipulator elsewhere in the last callback; the drag answers from its own
   // last point so that an unprojectable move reads as no movement.
   _Position.SetOrigin(point);
-  Emit(event, &Make<QORManipulate>);
+  EmitMove(event);
 }
 
 void QOR3DManipulator::EndDrag(QORMouseEvent* event)
@@ -196,6 +198,27 @@ void QOR3DManipulator::Emit(QORMouseEvent* given, NotificationFactory make, QORD
   EventOrLast event(given, _LastX, _LastY, _LastModifiers);
   Remember(event.Get());
   SendInteraction(make(event.Get(), menu));
+}
+
+void QOR3DManipulator::EmitMove(QORMouseEvent* given)
+{
+  // Alive until the notification below is let go of, whatever its subscribers do.
+  const QORScopedRef<QOR3DManipulator> self(this);
+  EventOrLast event(given, _LastX, _LastY, _LastModifiers);
+  Remember(event.Get());
+  // A subscriber that kept the last move's notification keeps it as it was; an outer move still being dispatched
+  // holds it too: either way this move gets a new one.
+  if (!_Move || _Move->GetRefCount() != 1)
+  {
+    if (_Move) _Move->Release();
+    _Move = new QORManipulate();
+  }
+  QORManipulate* move = _Move;
+  move->SetMouseEvent(event.Get());
+  move->AddRef(); // the dispatch's, released when it ends
+  SendInteraction(move);
+  // Idle, it holds no event, so that the mouse controller can reuse its own.
+  if (_Move == move && move->GetRefCount() == 1) move->SetMouseEvent(nullptr);
 }
 
 QOR3DManipulator* QOR3DManipulator::FindByRep(const QOR3DRep* rep)

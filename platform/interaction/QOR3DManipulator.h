@@ -88,6 +88,8 @@ private:
   // event: given, or a new one at the last known mouse state.
   typedef QORNotification* (*NotificationFactory)(QORMouseEvent* event, QORDlgContextualMenu* menu);
   void Emit(QORMouseEvent* given, NotificationFactory make, QORDlgContextualMenu* menu = nullptr);
+  // Emit for a drag's move, with the last move's notification again when nobody else holds it.
+  void EmitMove(QORMouseEvent* given);
 
   QOR3DRep* _Rep;
   int _Style, _SecondStyle;
@@ -104,6 +106,8 @@ private:
   // The mouse as last reported, for the ends sent on the host's own initiative.
   float _LastX, _LastY;
   int _LastModifiers;
+  // The QORManipulate of the last move, one reference held; reused while that is its only one.
+  QORManipulate* _Move;
 };
 
 #endif

@@ -38,7 +38,7 @@ void Drop(QOR3DManipulator*& slot)
 
 QORMouseController::QORMouseController(QORViewer* viewer)
   : _Viewer(viewer), _Hovered(nullptr), _Dragged(nullptr), _MenuOwner(nullptr), _Menu(nullptr),
-    _Presenter(new QORContextMenuPresenter), _X(0.f), _Y(0.f)
+    _Presenter(new QORContextMenuPresenter), _MoveEvent(nullptr), _X(0.f), _Y(0.f)
 {
   if (_Viewer) _Viewer->AddRef();
 }
@@ -48,6 +48,7 @@ QORMouseController::~QORMouseController()
   Cancel();
   CloseMenu();
   delete _Presenter;
+  if (_MoveEvent) _MoveEvent->Release();
   if (_Viewer) _Viewer->Release();
 }
 
@@ -106,7 +107,16 @@ void QORMouseController::DragTo(float x, float y, int modifiers)
 {
   QOR3DManipulator* m = _Dragged;
   Hold hold(m);
-  NewEvent event(x, y, modifiers);
+  // The last move's event again, unless a subscriber kept it (it keeps it as it was) or an outer move is still
+  // being dispatched with it.
+  if (_MoveEvent && _MoveEvent->GetRefCount() == 1)
+    _MoveEvent->Set(x, y, modifiers, 1);
+  else
+  {
+    if (_MoveEvent) _MoveEvent->Release();
+    _MoveEvent = new QORMouseEvent(x, y, modifiers);
+  }
+  const QORScopedRef<QORMouseEvent> event(_MoveEvent);
   // Without a ray under the cursor (a broken camera) the move still happens, from the last position.
   m->MoveDrag(View(), x, y, event.Get());
 }

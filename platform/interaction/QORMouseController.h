@@ -70,6 +70,8 @@ private:
   QOR3DManipulator* _MenuOwner; // one reference held while the menu is open
   QORDlgContextualMenu* _Menu; // the creation reference, handed to the delayed destruction when the menu ends
   QORContextMenuPresenter* _Presenter; // owned
+  // The mouse event of the drag's moves, reused while nobody but this controller holds it (one reference held).
+  QORMouseEvent* _MoveEvent;
   float _X, _Y;
 };
 

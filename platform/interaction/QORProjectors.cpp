@@ -269,9 +269,97 @@ struct CircleOnScreen
   }
 };
 
-// Samples around the circle: fine enough that two minima of the cost never share a sample's neighbourhood on the
-// ellipses a screen shows, coarse enough to cost microseconds a move.
+// The image of the circle as linear forms in the cosine and the sine of the angle: a point is drawn at
+// (X0 + c X1 + n X2, Y0 + c Y1 + n Y2) / (D0 + c D1 + n D2) (parallel: over a depth of 1), so that its distance to
+// the cursor and the first two derivatives of that distance cost a few products and one sine and cosine.
+struct CircleImage
+{
+  double X[3], Y[3], D[3];
+  double Cx, Cy, MinDepth;
+  unsigned char Perspective;
+
+  // Squared pixel distance at the angle whose cosine and sine are c and n; HUGE_VAL at or behind the eye.
+  double CostAt(double c, double n) const
+  {
+    const double depth = D[0] + c * D[1] + n * D[2];
+    if (Perspective && !(depth > MinDepth)) return HUGE_VAL;
+    const double x = (X[0] + c * X[1] + n * X[2]) / depth - Cx, y = (Y[0] + c * Y[1] + n * Y[2]) / depth - Cy;
+    const double cost = x * x + y * y;
+    return std::isfinite(cost) ? cost : HUGE_VAL;
+  }
+  // Half the first and second derivatives of the squared distance at t (slope and curvature); 0 where t is not
+  // drawn.
+  unsigned char Derivatives(double t, double& slope, double& curvature) const
+  {
+    const double c = std::cos(t), n = std::sin(t);
+    const double depth = D[0] + c * D[1] + n * D[2];
+    if (Perspective && !(depth > MinDepth)) return 0;
+    const double dDepth = -n * D[1] + c * D[2], ddDepth = -(c * D[1] + n * D[2]);
+    const double qx = (X[0] + c * X[1] + n * X[2]) / depth, qy = (Y[0] + c * Y[1] + n * Y[2]) / depth;
+    const double dqx = (-n * X[1] + c * X[2] - qx * dDepth) / depth;
+    const double dqy = (-n * Y[1] + c * Y[2] - qy * dDepth) / depth;
+    const double ddqx = (-(c * X[1] + n * X[2]) - qx * ddDepth - 2.0 * dqx * dDepth) / depth;
+    const double ddqy = (-(c * Y[1] + n * Y[2]) - qy * ddDepth - 2.0 * dqy * dDepth) / depth;
+    const double ex = qx - Cx, ey = qy - Cy;
+    slope = ex * dqx + ey * dqy;
+    curvature = dqx * dqx + dqy * dqy + ex * ddqx + ey * ddqy;
+    return std::isfinite(slope) && std::isfinite(curvature);
+  }
+  // The root of the slope in [a, b], where the slope goes from negative at a to positive at b: Newton's steps,
+  // halvings where a step would leave the bracket, down to the precision of the angle (or to tolerance, for a
+  // minimum that is only compared). Starts at t.
+  unsigned char Minimum(double a, double b, double t, double& root, double tolerance = 1.0e-10) const
+  {
+    for (int i = 0; i < 100; i++)
+    {
+      double slope, curvature;
+      if (!Derivatives(t, slope, curvature)) return 0;
+      if (slope == 0.0) break;
+      (slope < 0.0 ? a : b) = t;
+      double next = curvature > 0.0 ? t - slope / curvature : 0.5 * (a + b);
+      const unsigned char newton = next > a && next < b;
+      if (!newton) next = 0.5 * (a + b);
+      const double moved = std::fabs(next - t);
+      t = next;
+      // Newton's error squares at each step: after a step this small the next is below the precision.
+      if ((newton && moved <= tolerance) || b - a <= 1.0e-15 * (1.0 + std::fabs(t))) break;
+    }
+    root = t;
+    return 1;
+  }
+  // The minimum the distance falls into from t: a Newton step first (the hint is usually next to it), then a walk
+  // downhill in growing steps up to h until the slope turns.
+  unsigned char MinimumFrom(double t, double h, double& root) const
+  {
+    double slope, curvature;
+    if (!Derivatives(t, slope, curvature)) return 0;
+    if (slope == 0.0 && curvature > 0.0)
+    {
+      root = t;
+      return 1;
+    }
+    const double heading = slope < 0.0 ? 1.0 : -1.0;
+    double from = t, step = h / 64.0, walked = 0.0;
+    if (curvature > 0.0) step = std::min(h, std::max(step, 1.5 * std::fabs(slope / curvature)));
+    while (walked < 2.0 * QORPI)
+    {
+      const double to = from + heading * step;
+      if (!Derivatives(to, slope, curvature)) return 0;
+      if (heading * slope >= 0.0)
+        return heading > 0.0 ? Minimum(from, to, to, root) : Minimum(to, from, to, root);
+      walked += step;
+      from = to;
+      step = std::min(2.0 * step, h);
+    }
+    return 0;
+  }
+};
+
+// Samples around the circle: fine enough that two minima of the screen distance never share a sample's
+// neighbourhood on the ellipses a screen shows. The whole circle is scanned every CoarseStride samples only (the
+// minima lie where the coarse samples dip), and finely around each dip.
 const int CircleSamples = 720;
+const int CoarseStride = 15;
 // The screen distance to an ellipse has two minima at most; a ring cut by the eye plane may add its ends.
 const int MaxCircleMinima = 8;
 
@@ -312,70 +400,141 @@ QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSigh
   const double minDepth = 1.0e-9 * (radius + (center - image.Eye()).Norm());
   const CircleOnScreen circle{image, center, first, second, radius, minDepth};
 
-  double costs[CircleSamples];
-  const double step = 2.0 * QORPI / CircleSamples;
-  const CircleTable& table = TheCircleTable();
-  // The image is linear in the cosine and the sine over the depth (parallel: a depth of 1), so that the scan costs
-  // a few products a sample.
-  struct
-  {
-    double X[3], Y[3], D[3];
-  } scan;
+  CircleImage linear;
   {
     const QORMathVector parts[3] = {center - image.Eye(), first * radius, second * radius};
     for (int i = 0; i < 3; i++)
     {
-      image.Plane(parts[i], scan.X[i], scan.Y[i]);
-      scan.D[i] = image.IsPerspective() ? parts[i] * image.Sight() : (i == 0 ? 1.0 : 0.0);
+      image.Plane(parts[i], linear.X[i], linear.Y[i]);
+      linear.D[i] = image.IsPerspective() ? parts[i] * image.Sight() : (i == 0 ? 1.0 : 0.0);
     }
+    linear.Cx = image.CursorX();
+    linear.Cy = image.CursorY();
+    linear.MinDepth = minDepth;
+    linear.Perspective = image.IsPerspective();
   }
-  const unsigned char perspective = image.IsPerspective();
+
+  // The coarse scan; a ring seen through so narrow a gap in front of the eye that hardly a coarse sample is
+  // drawn is scanned finely throughout.
+  const CircleTable& table = TheCircleTable();
+  const double fineStep = 2.0 * QORPI / CircleSamples;
+  double costs[CircleSamples];
+  int stride = CoarseStride, drawn = 0;
   double lowest = HUGE_VAL, highest = 0.0;
-  for (int k = 0; k < CircleSamples; k++)
+  for (int pass = 0; pass < 2 && drawn < 4; pass++)
   {
-    const double c = table.Cos[k], n = table.Sin[k];
-    const double depth = scan.D[0] + c * scan.D[1] + n * scan.D[2];
-    if (perspective && !(depth > minDepth))
+    if (pass == 1) stride = 1;
+    drawn = 0;
+    lowest = HUGE_VAL;
+    highest = 0.0;
+    for (int k = 0; k < CircleSamples; k += stride)
     {
-      costs[k] = HUGE_VAL;
-      continue;
+      costs[k] = linear.CostAt(table.Cos[k], table.Sin[k]);
+      if (costs[k] == HUGE_VAL) continue;
+      drawn++;
+      lowest = std::min(lowest, costs[k]);
+      highest = std::max(highest, costs[k]);
     }
-    const double x = (scan.X[0] + c * scan.X[1] + n * scan.X[2]) / depth - image.CursorX();
-    const double y = (scan.Y[0] + c * scan.Y[1] + n * scan.Y[2]) / depth - image.CursorY();
-    costs[k] = x * x + y * y;
-    if (!std::isfinite(costs[k]))
-    {
-      costs[k] = HUGE_VAL;
-      continue;
-    }
-    lowest = std::min(lowest, costs[k]);
-    highest = std::max(highest, costs[k]);
   }
   if (lowest == HUGE_VAL) return QORProjectCannot; // wholly behind the eye
   // A round image with the cursor at its centre: no point is nearer than another.
   if (std::sqrt(highest) - std::sqrt(lowest) < 1.0e-6 * (1.0 + std::sqrt(highest))) return QORProjectCannot;
+  const double step = stride * fineStep;
 
-  // The local minima of the screen distance, refined; then the nearest, ties going to the one nearest the hint.
+  // The local minima of the screen distance, refined: the one the drag is at, followed from the hint, and every one
+  // the samples show; then the nearest, ties going to the one nearest the hint.
   const QORMathPoint expected = hint.IsFinite() ? hint : grabbed;
-  QORMathPoint best;
   double bestPixels = HUGE_VAL, bestToHint = HUGE_VAL;
+  // A minimum found on the slope only to within LooseAngle, with the bracket to finish it in should it win: the
+  // others are only compared, to far less than the tie.
+  const double LooseAngle = 1.0e-6;
   struct Minimum
   {
     QORMathPoint Point;
     double Pixels;
-  } minima[MaxCircleMinima];
+    double T, A, B;
+    unsigned char Loose;
+  } minima[MaxCircleMinima + 1];
   int count = 0;
-  for (int k = 0; k < CircleSamples && count < MaxCircleMinima; k++)
-  {
-    const double here = costs[k], before = costs[(k + CircleSamples - 1) % CircleSamples],
-                 after = costs[(k + 1) % CircleSamples];
-    if (here == HUGE_VAL || !(here < before) || !(here <= after)) continue;
-    double cost;
-    const double t = circle.Refine(k * step, step, cost);
-    minima[count++] = Minimum{circle.At(t), std::sqrt(cost)};
+  auto keep = [&](double t, double a, double b, unsigned char loose) {
+    const double c = std::cos(t), n = std::sin(t);
+    const double cost = linear.CostAt(c, n);
+    if (cost == HUGE_VAL) return;
+    minima[count++] = Minimum{center + (first * c + second * n) * radius, std::sqrt(cost), t, a, b, loose};
     bestPixels = std::min(bestPixels, std::sqrt(cost));
+  };
+  // The angle of the followed minimum, in [0, 2 pi); negative when there is none.
+  double followed = -1.0;
+  {
+    const QORMathVector fromCenter = expected - center;
+    const double t = std::atan2(fromCenter * second, fromCenter * first);
+    double found = t;
+    if (std::isfinite(t) && linear.MinimumFrom(t, step, found))
+    {
+      keep(found, found, found, 0);
+      followed = std::fmod(found, 2.0 * QORPI);
+      if (followed < 0.0) followed += 2.0 * QORPI;
+    }
+  }
+  // A minimum of the fine samples at j (fine cost here, its neighbours' before and after), unless it is the
+  // followed one.
+  auto refineFine = [&](int j, double before, double after) {
+    const double t = j * fineStep;
+    if (followed >= 0.0 && std::fabs(std::remainder(followed - t, 2.0 * QORPI)) < fineStep) return;
+    // Between two samples that climb from it the slope turns; where a neighbour is not drawn, or the slope does
+    // not show the turn, the slower search on the distance itself.
+    double slopeBefore, slopeAfter, curvature, found;
+    if (before != HUGE_VAL && after != HUGE_VAL && linear.Derivatives(t - fineStep, slopeBefore, curvature) &&
+        linear.Derivatives(t + fineStep, slopeAfter, curvature) && slopeBefore < 0.0 && slopeAfter > 0.0 &&
+        linear.Minimum(t - fineStep, t + fineStep, t, found, LooseAngle))
+    {
+      keep(found, t - fineStep, t + fineStep, 1);
+      return;
+    }
+    double cost;
+    const double refined = circle.Refine(t, fineStep, cost);
+    if (cost == HUGE_VAL) return;
+    minima[count++] = Minimum{circle.At(refined), std::sqrt(cost), refined, refined, refined, 0};
+    bestPixels = std::min(bestPixels, std::sqrt(cost));
+  };
+  for (int k = 0; k < CircleSamples && count < MaxCircleMinima + 1; k += stride)
+  {
+    const double here = costs[k], before = costs[(k + CircleSamples - stride) % CircleSamples],
+                 after = costs[(k + stride) % CircleSamples];
+    if (here == HUGE_VAL || !(here < before) || !(here <= after)) continue;
+    if (stride == 1)
+    {
+      refineFine(k, before, after);
+      continue;
+    }
+    // The fine samples between the coarse neighbours, for the minima the dip holds; on into the next coarse
+    // interval on a side where they still fall there (two minima a little more than a coarse step apart, the
+    // coarse samples on either side of the maximum between them).
+    double window[4 * CoarseStride + 1];
+    int from = CoarseStride, to = 3 * CoarseStride;
+    auto fine = [&](int i) {
+      const int j = ((k - 2 * CoarseStride + i) % CircleSamples + CircleSamples) % CircleSamples;
+      window[i] = j % CoarseStride == 0 ? costs[j] : linear.CostAt(table.Cos[j], table.Sin[j]);
+    };
+    for (int i = from; i <= to; i++) fine(i);
+    if (window[from] != HUGE_VAL && window[from] < window[from + 1])
+    {
+      from = 0;
+      for (int i = 0; i < CoarseStride; i++) fine(i);
+    }
+    if (window[to] != HUGE_VAL && window[to] < window[to - 1])
+    {
+      to = 4 * CoarseStride;
+      for (int i = 3 * CoarseStride + 1; i <= to; i++) fine(i);
+    }
+    for (int i = from + 1; i < to && count < MaxCircleMinima + 1; i++)
+    {
+      if (window[i] == HUGE_VAL || !(window[i] < window[i - 1]) || !(window[i] <= window[i + 1])) continue;
+      refineFine(k - 2 * CoarseStride + i, window[i - 1], window[i + 1]);
+    }
   }
   if (count == 0) return QORProjectCannot;
+  const Minimum* chosen = nullptr;
   for (int i = 0; i < count; i++)
   {
     if (!(minima[i].Pixels <= bestPixels + QORCircleTiePixels)) continue;
@@ -383,10 +542,14 @@ QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSigh
     if (toHint < bestToHint)
     {
       bestToHint = toHint;
-      best = minima[i].Point;
+      chosen = &minima[i];
     }
   }
-  if (bestToHint == HUGE_VAL) return QORProjectCannot;
+  if (!chosen) return QORProjectCannot;
+  QORMathPoint best = chosen->Point;
+  double finished;
+  if (chosen->Loose && linear.Minimum(chosen->A, chosen->B, chosen->T, finished))
+    best = center + (first * std::cos(finished) + second * std::sin(finished)) * radius;
 
   // Where the plane under the cursor brought out to the radius is the same point (a straight-on view, and any
   // view where the cursor is on the image), answer it as it stands: the search only narrows it down.

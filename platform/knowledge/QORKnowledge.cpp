@@ -119,7 +119,7 @@ QORInterface* QORPathElement::GetInterface(int position) const
 QORKnowledgeParm::QORKnowledgeParm(const QORString& name, Kind kind, double value)
   : _Name(name), _Kind(kind), _Value(std::isfinite(value) ? value : 0.0), _Locked(0), _ContextLock(-1), _Step(0.0),
     _Minimum(0.0), _Maximum(0.0), _HasRange(0), _Manipulable(1), _HasCurrentValue(1), _Type(nullptr),
-    _Publisher(new QORCallbackManager()), _ValuateCount(0)
+    _Publisher(new QORCallbackManager()), _Change(nullptr), _ValuateCount(0)
 {
   switch (kind)
   {
@@ -131,6 +131,7 @@ QORKnowledgeParm::QORKnowledgeParm(const QORString& name, Kind kind, double valu
 
 QORKnowledgeParm::~QORKnowledgeParm()
 {
+  if (_Change) _Change->Release();
   _Publisher->Release();
 }
 
@@ -254,7 +255,15 @@ void QORKnowledgeParm::PublishChange()
   QORParmGuard guard(this);
   QORCallbackManager* publisher = _Publisher;
   publisher->AddRef();
-  QORNotification* change = new QORNotification(-1);
+  // The last change's notification again, unless a subscriber kept it (it keeps it as it was) or an outer change
+  // is still being dispatched with it.
+  if (!_Change || _Change->GetRefCount() != 1)
+  {
+    if (_Change) _Change->Release();
+    _Change = new QORNotification(-1);
+  }
+  QORNotification* change = _Change;
+  change->AddRef();
   publisher->DispatchCallbacks(GetChangeEventName(), change);
   publisher->DispatchCallbacks(GetStateChangeEventName(), change);
   change->Release();

@@ -168,6 +168,8 @@ public:
   enum Kind { Angle, Length, Real };
 
   QORKnowledgeParm(const QORString& name, Kind kind, double value);
+  QORKnowledgeParm(const QORKnowledgeParm&) = delete;
+  QORKnowledgeParm& operator=(const QORKnowledgeParm&) = delete;
   virtual ~QORKnowledgeParm();
 
   unsigned long AddRef() override { return QORBaseUnknown::AddRef(); }
@@ -233,6 +235,8 @@ private:
   unsigned char _HasRange, _Manipulable, _HasCurrentValue;
   QORIUbrType* _Type;
   QORCallbackManager* _Publisher; // owned
+  // The change events' notification, one reference held; reused while that is its only one.
+  QORNotification* _Change;
   std::set<std::string> _Withheld;
   int _ValuateCount;
 };

@@ -44,8 +44,10 @@ private:
   {
     const QOR3DRep* Rep;
     int Ordinal;
+    int Sequence; // in the frame
     double Dx, Dy;
   };
+  static bool Before(const Entry& a, const Entry& b);
   std::vector<Entry> _Frame, _Drawn; // kept from frame to frame
   std::vector<Box> _Placed;
   unsigned char _InFrame = 0, _Picking = 0;

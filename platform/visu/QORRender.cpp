@@ -180,6 +180,7 @@ void QORRender::RefreshProjection() const
                           r = _Viewpoint->GetRightDirection();
   const float camera[13] = {eye.x, eye.y, eye.z, s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, _Viewpoint->StretchRatio()};
   c.Viewpoint = _Viewpoint;
+  c.Generation = _Viewpoint->GetGeneration();
   for (int i = 0; i < 13; ++i) c.Camera[i] = camera[i];
   for (int i = 0; i < 3; ++i)
   {

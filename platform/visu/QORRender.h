@@ -203,29 +203,25 @@ protected:
 
 private:
   // The camera as last read from the viewpoint, and the current model matrix composed with it (camera frame
-  // rows: right, up, sight; the eye at the origin). Checked against the viewpoint at every projection, since a
-  // host may move the camera between two draws with the same render.
+  // rows: right, up, sight; the eye at the origin). Checked against the viewpoint's generation at every
+  // projection, since a host may move the camera between two draws with the same render.
   struct Projection
   {
     const QOR3DViewpoint* Viewpoint = nullptr;
+    unsigned long long Generation = 0;
     float Camera[13] = {};          // eye, sight, up, right, stretch as the viewpoint holds them
     int Type = -1;
     double Eye[3] = {}, S[3] = {}, U[3] = {}, R[3] = {};
     double Combined[3][4] = {};     // camera frame of the model matrix: right, up, sight rows
   };
   void UpdateMatrixKind();
-  // Whether the camera kept is the viewpoint's as it stands (compared one value at a time, so a NaN never matches)
+  // Whether the camera kept is the viewpoint's as it stands (the viewpoint has not changed since it was read)
   // and, under an affine matrix, composed with the current one. Inline: it runs for every point projected.
   bool ProjectionIsCurrent() const
   {
     const Projection& c = _Projection;
-    if (c.Viewpoint != _Viewpoint || (!_CombinedValid && _MatrixKind == AffineMatrix)) return false;
-    const QORMathPointf e = _Viewpoint->GetEyePoint();
-    const QORMathDirectionf s = _Viewpoint->GetSightDirection(), u = _Viewpoint->GetUpDirection(),
-                            r = _Viewpoint->GetRightDirection();
-    const float camera[13] = {e.x, e.y, e.z, s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, _Viewpoint->StretchRatio()};
-    // Bit for bit in one comparison of the block; a NaN, which SetCamera refuses anyway, is then read again too.
-    return std::memcmp(camera, c.Camera, sizeof camera) == 0;
+    return c.Viewpoint == _Viewpoint && c.Generation == _Viewpoint->GetGeneration() &&
+           (_CombinedValid || _MatrixKind != AffineMatrix);
   }
   // Reads the camera again and composes it with the current matrix.
   void RefreshProjection() const;

@@ -1,5 +1,5 @@
 #include "visu/QORViewpoint.h"
-
+#include <atomic>
 #include <cmath>
 
 QOR_DEFINE_METACLASS(QOR3DViewpoint, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY)
@@ -7,7 +7,9 @@ QOR_DEFINE_METACLASS(QOR3DViewpoint, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY
 namespace
 {
 const double DefaultTanHalfFov = 0.41421356237309503; // tan(22.5 deg): a 45 degree vertical field of view
-const double MinPerspectiveDepth = 1.0e-6;
+const double MinPerspectiveDepth = QOR3DViewpoint::MinPerspectiveDepth;
+// Generations are counted for the whole process, so that no two states of any viewpoints share one.
+std::atomic<unsigned long long> gGeneration{0};
 
 inline QORMathVector Widen(const QORMathVectorf& v) { return QORMathVector(v.x, v.y, v.z); }
 
@@ -27,9 +29,12 @@ QORMathVector Rotate(const QORMathVector& v, const QORMathVector& a, double angl
 QOR3DViewpoint::QOR3DViewpoint()
   : _Active(1), _Eye(0.f, 0.f, 300.f), _Sight(0.f, 0.f, -1.f), _Up(0.f, 1.f, 0.f), _Right(1.f, 0.f, 0.f),
     _Projection(Perspective), _TanHalfFov(DefaultTanHalfFov), _HalfHeight(100.0), _Matrix(), _Stretch(1.f),
-    _Target(0.0, 0.0, 0.0), _MinHalfHeight(1.0e-2), _MaxHalfHeight(1.0e7)
+    _Target(0.0, 0.0, 0.0), _MinHalfHeight(1.0e-2), _MaxHalfHeight(1.0e7), _Generation(0)
 {
+  Touch();
 }
+
+void QOR3DViewpoint::Touch() { _Generation = gGeneration.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 QOR3DViewpoint::~QOR3DViewpoint() {}
 
@@ -50,6 +55,7 @@ float QOR3DViewpoint::ComputeScreenRatio(int width, int height, float mmPerSuppo
 
 long QOR3DViewpoint::SetCamera(const QORMathPoint& eye, const QORMathVector& sight, const QORMathVector& up)
 {
+  Touch();
   if (!eye.IsFinite() || !sight.IsFinite() || !up.IsFinite()) return E_FAIL;
   QORMathVector s = sight;
   if (s.Normalize() != S_OK) return E_FAIL;
@@ -66,6 +72,7 @@ long QOR3DViewpoint::SetCamera(const QORMathPoint& eye, const QORMathVector& sig
 
 long QOR3DViewpoint::SetFieldOfView(double verticalRadians)
 {
+  Touch();
   if (!std::isfinite(verticalRadians) || verticalRadians <= 1.0e-6 || verticalRadians >= QORPI - 1.0e-6) return E_FAIL;
   _TanHalfFov = std::tan(verticalRadians / 2.0);
   return S_OK;
@@ -73,6 +80,7 @@ long QOR3DViewpoint::SetFieldOfView(double verticalRadians)
 
 long QOR3DViewpoint::SetParallelHalfHeight(double halfHeight)
 {
+  Touch();
   if (!std::isfinite(halfHeight) || !(halfHeight > 0.0)) return E_FAIL;
   _HalfHeight = halfHeight;
   return S_OK;
@@ -80,6 +88,7 @@ long QOR3DViewpoint::SetParallelHalfHeight(double halfHeight)
 
 long QOR3DViewpoint::SetStretchRatio(float k)
 {
+  Touch();
   if (!std::isfinite(k) || !(k > 0.f)) return E_FAIL;
   _Stretch = k;
   return S_OK;
@@ -87,6 +96,7 @@ long QOR3DViewpoint::SetStretchRatio(float k)
 
 long QOR3DViewpoint::Zoom(double factor, unsigned char* clamped)
 {
+  Touch();
   if (clamped) *clamped = 0;
   if (!std::isfinite(factor) || !(factor > 0.0)) return E_FAIL;
   unsigned char held = 0;
@@ -152,6 +162,7 @@ double QOR3DViewpoint::ClampZoomFactor(double factor, unsigned char& clamped) co
 
 void QOR3DViewpoint::ApplyZoom(double factor, const QORMathPoint& about)
 {
+  Touch();
   QORMathPoint eye = _Eye.ToDouble();
   if (_Projection == Perspective)
   {
@@ -173,6 +184,7 @@ void QOR3DViewpoint::ApplyZoom(double factor, const QORMathPoint& about)
 
 long QOR3DViewpoint::ZoomAt(double factor, double x, double y, int width, int height, unsigned char* clamped)
 {
+  Touch();
   if (clamped) *clamped = 0;
   if (!std::isfinite(factor) || !(factor > 0.0) || !std::isfinite(x) || !std::isfinite(y) || width <= 0 ||
       height <= 0)
@@ -203,6 +215,7 @@ double QOR3DViewpoint::MaxTurntableElevation() { return 89.0 * QORDegreeToRadian
 
 long QOR3DViewpoint::Turntable(double yawRadians, double pitchRadians, unsigned char* clamped)
 {
+  Touch();
   if (clamped) *clamped = 0;
   if (!std::isfinite(yawRadians) || !std::isfinite(pitchRadians)) return E_FAIL;
   QORMathVector s = Widen(_Sight), u = Widen(_Up);
@@ -238,6 +251,7 @@ long QOR3DViewpoint::Turntable(double yawRadians, double pitchRadians, unsigned 
 
 long QOR3DViewpoint::SetProjectionKeepingSize(int type)
 {
+  Touch();
   type = (type == Perspective) ? Perspective : Parallel;
   if (type == _Projection) return S_OK;
   double half = GetTargetHalfHeight();
@@ -265,6 +279,7 @@ long QOR3DViewpoint::SetProjectionKeepingSize(int type)
 
 long QOR3DViewpoint::FitAll(const QORMathPoint& center, double radius, int width, int height, unsigned char* clamped)
 {
+  Touch();
   if (clamped) *clamped = 0;
   if (!center.IsFinite() || !std::isfinite(radius) || radius < 0.0 || width <= 0 || height <= 0) return E_FAIL;
   QORMathVector s = Widen(_Sight);
@@ -309,6 +324,7 @@ long QOR3DViewpoint::FitAll(const QORMathPoint& center, double radius, int width
 
 long QOR3DViewpoint::SetStandardView(int view)
 {
+  Touch();
   static const double r3 = 1.0 / std::sqrt(3.0);
   QORMathVector sight, up(0.0, 0.0, 1.0);
   switch (view)
@@ -330,6 +346,7 @@ long QOR3DViewpoint::SetStandardView(int view)
 
 long QOR3DViewpoint::Pan(double dxPixels, double dyPixels, int width, int height)
 {
+  Touch();
   if (!std::isfinite(dxPixels) || !std::isfinite(dyPixels) || width <= 0 || height <= 0) return E_FAIL;
   QORMathPoint eye = _Eye.ToDouble();
   double depth = (_Target - eye) * Widen(_Sight);
@@ -344,6 +361,7 @@ long QOR3DViewpoint::Pan(double dxPixels, double dyPixels, int width, int height
 
 long QOR3DViewpoint::Orbit(double yawRadians, double pitchRadians)
 {
+  Touch();
   if (!std::isfinite(yawRadians) || !std::isfinite(pitchRadians)) return E_FAIL;
   QORMathVector s = Widen(_Sight), u = Widen(_Up), r = Widen(_Right);
   QORMathVector toEye = _Eye.ToDouble() - _Target;
@@ -353,18 +371,6 @@ long QOR3DViewpoint::Orbit(double yawRadians, double pitchRadians)
   return SetCamera(_Target + toEye, s, u);
 }
 
-double QOR3DViewpoint::PixelsPerModelUnit(double depth, int height) const
-{
-  if (height <= 0) return 0.0;
-  if (_Projection == Perspective)
-  {
-    if (!(depth > MinPerspectiveDepth)) return 0.0;
-    return height / (2.0 * depth * _TanHalfFov);
-  }
-  double half = _HalfHeight * _Matrix.GetScaling();
-  if (!(half > 0.0) || !std::isfinite(half)) return 0.0;
-  return height / (2.0 * half);
-}
 
 long QOR3DViewpoint::Project(const QORMathPoint& p, int width, int height, double& x, double& y, double& depth) const
 {

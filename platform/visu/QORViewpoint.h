@@ -68,7 +68,11 @@ public:
   // Camera set-up. Degenerate input (a zero or non-finite vector, sight parallel to up) is refused with E_FAIL
   // and leaves the camera as it was.
   long SetCamera(const QORMathPoint& eye, const QORMathVector& sight, const QORMathVector& up);
-  void SetProjectionType(int type) { _Projection = (type == Perspective) ? Perspective : Parallel; }
+  void SetProjectionType(int type)
+  {
+    Touch();
+    _Projection = (type == Perspective) ? Perspective : Parallel;
+  }
   long SetFieldOfView(double verticalRadians);
   long SetParallelHalfHeight(double halfHeight);
   long SetStretchRatio(float k);
@@ -78,6 +82,7 @@ public:
     for (int r = 0; r < 4; r++)
       for (int c = 0; c < 4; c++)
         if (!std::isfinite(m.Get(r, c))) return;
+    Touch();
     _Matrix = m;
   }
   // The point the camera turns about and zooms towards; a non-finite one is refused.
@@ -143,8 +148,26 @@ public:
   long Project(const QORMathPoint& p, int width, int height, double& x, double& y, double& depth) const;
   // The ray under a pixel: origin on the near side, unit direction into the scene.
   long GetRay(double x, double y, int width, int height, QORMathPoint& origin, QORMathVector& direction) const;
-  // Pixels per model unit at depth D (parallel: whatever the depth).
-  double PixelsPerModelUnit(double depth, int height) const;
+  // Pixels per model unit at depth D (parallel: whatever the depth). Inline: a render asks for every point.
+  double PixelsPerModelUnit(double depth, int height) const
+  {
+    if (height <= 0) return 0.0;
+    if (_Projection == Perspective)
+    {
+      if (!(depth > MinPerspectiveDepth)) return 0.0;
+      return height / (2.0 * depth * _TanHalfFov);
+    }
+    const double half = _HalfHeight * _Matrix.GetScaling();
+    if (!(half > 0.0) || !std::isfinite(half)) return 0.0;
+    return height / (2.0 * half);
+  }
+  // Nearer the eye than this, a perspective point is not drawn.
+  static constexpr double MinPerspectiveDepth = 1.0e-6;
+
+  // A number that changes whenever the camera may have (any call that can move, turn or zoom it, or change its
+  // projection, matrix or stretch), unique to this viewpoint's state in the process: a render that projected
+  // with this number and this viewpoint knows the camera it read is still current.
+  unsigned long long GetGeneration() const { return _Generation; }
 
 private:
   unsigned char _Active;
@@ -161,6 +184,9 @@ private:
   // The zoom factor that a step of factor may take within the limits (factor itself when it stays within them).
   double ClampZoomFactor(double factor, unsigned char& clamped) const;
   void ApplyZoom(double factor, const QORMathPoint& about);
+  // A new generation, before the camera changes.
+  void Touch();
+  unsigned long long _Generation;
 };
 
 #endif

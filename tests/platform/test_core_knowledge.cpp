@@ -18,13 +18,15 @@ public:
     AddCallback(events->GetPublisher(), events->GetChangeEventName(), Method(), nullptr);
     AddCallback(events->GetPublisher(), events->GetStateChangeEventName(), Method(), nullptr);
   }
-  void OnChange(const char* event, void*, QORNotification*, void*, int)
+  void OnChange(const char* event, void*, QORNotification* notification, void*, int)
   {
     Events.push_back(event);
+    Notifications.push_back(notification);
     if (Action) { auto a = Action; a(); }
   }
   static QOREventMethod Method() { return static_cast<QOREventMethod>(&QORParmWatcher::OnChange); }
   std::vector<std::string> Events;
+  std::vector<QORNotification*> Notifications;
   std::function<void()> Action;
 };
 
@@ -134,6 +136,34 @@ TEST(KnowledgeParm, BothEventsFollowEveryChangeOfValueOrLock)
   p->Valuate(1.0);
   EXPECT_TRUE(w.Events.empty());
   events.Release();
+  p->Release();
+}
+
+// A change reuses the last change's notification while nobody else holds it; one a subscriber keeps is not
+// handed out again.
+TEST(KnowledgeParm, AChangeKeptByASubscriberIsNotReused)
+{
+  QORKnowledgeParm* p = new QORKnowledgeParm("Angle", QORKnowledgeParm::Angle, 0.0);
+  QORParmWatcher w;
+  w.Watch(p);
+  QORNotification* kept = nullptr;
+  p->Valuate(1.0);
+  p->Valuate(2.0);
+  w.Action = [&] {
+    if (kept) return;
+    kept = w.Notifications.back();
+    kept->AddRef();
+  };
+  p->Valuate(3.0);
+  w.Action = nullptr;
+  p->Valuate(4.0);
+  ASSERT_EQ(8u, w.Notifications.size());
+  EXPECT_EQ(w.Notifications[0], w.Notifications[1]) << "both events of one change carry one notification";
+  EXPECT_EQ(w.Notifications[0], w.Notifications[2]) << "nobody held it: reused";
+  EXPECT_EQ(kept, w.Notifications[4]);
+  EXPECT_NE(kept, w.Notifications[6]) << "kept by a subscriber: the next change gets its own";
+  EXPECT_EQ(1ul, kept->GetRefCount()) << "the parameter let go of it: the subscriber holds the only reference";
+  kept->Release();
   p->Release();
 }
 

@@ -172,6 +172,53 @@ TEST_F(InteractionDrag, EventsComeInOrderWithTheMouseState)
   EXPECT_FALSE(_M->IsDragging());
 }
 
+// The moves of a drag reuse their notification and mouse event while nobody else holds them: one a subscriber
+// keeps stays as it was, and the next move comes in new ones.
+TEST_F(InteractionDrag, AMoveKeptByASubscriberStaysAsItWas)
+{
+  const QORMathPoint h(1, 0, 0);
+  Make(QOR3DManipulator::TranslationAlongDirection, h)->SetTranslationDirection(QORMathDirection(1, 0, 0));
+  double x, y;
+  ASSERT_TRUE(ToScreen(h, x, y));
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  std::vector<QORNotification*> seen;
+  std::vector<QORNotification*> keep;
+  _Recorder->Hook = [&](const std::string& kind, QORCommand*, QORNotification* n) {
+    if (kind != "QORManipulate") return;
+    seen.push_back(n);
+    if (seen.size() == 2)
+    {
+      // Kept past its dispatch, with its mouse event.
+      n->AddRef();
+      keep.push_back(n);
+    }
+  };
+  QORMouseController& mouse = Mouse();
+  mouse.Press(fx, fy);
+  mouse.MoveTo(fx + 10, fy, QORMouseEvent::Shift);
+  mouse.MoveTo(fx + 20, fy, QORMouseEvent::Shift);
+  mouse.MoveTo(fx + 30, fy);
+  mouse.MoveTo(fx + 40, fy);
+  mouse.Release(fx + 40, fy);
+  ASSERT_EQ(4u, seen.size());
+  ASSERT_EQ(1u, keep.size());
+  EXPECT_EQ(seen[0], seen[1]) << "nobody held the first: reused";
+  EXPECT_NE(seen[1], seen[2]) << "the kept one is not reused";
+  EXPECT_EQ(seen[2], seen[3]);
+  QORMouseEvent* event = static_cast<QORInteractionNotification*>(keep[0])->GetMouseEvent();
+  ASSERT_NE(nullptr, event);
+  EXPECT_FLOAT_EQ(fx + 20, event->GetX());
+  EXPECT_EQ(QORMouseEvent::Shift, event->GetModifiers());
+  std::vector<QORTestEvent> moves;
+  for (const QORTestEvent& e : _Recorder->Events)
+    if (e.Kind == "QORManipulate") moves.push_back(e);
+  ASSERT_EQ(4u, moves.size());
+  EXPECT_FLOAT_EQ(fx + 30, moves[2].X);
+  EXPECT_EQ(0, moves[2].Modifiers);
+  EXPECT_FLOAT_EQ(fx + 40, moves[3].X);
+  keep[0]->Release();
+}
+
 TEST_F(InteractionDrag, EveryBeginGetsAnEnd)
 {
   struct Case

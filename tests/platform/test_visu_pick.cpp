@@ -8,6 +8,7 @@
 #include "visu/QORRecordingRender.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 #include <limits>
 
 using namespace visutest;
@@ -196,5 +197,27 @@ TEST(LabelLayout, ClearingShiftMovesDownBelowEachBoxMet)
   {
     SCOPED_TRACE(c.Name);
     EXPECT_DOUBLE_EQ(c.Shift, QORLabelLayout::ClearingShift(c.Box, placed, 4, 2.0, c.Upwards));
+  }
+}
+
+// A crowd of labels in one column, placed out of order: the box goes past each it meets, the first met in the order
+// placed first, whether the column holds a few boxes or more than the layout keeps a short list of.
+TEST(LabelLayout, ClearingShiftThroughACrowdedColumn)
+{
+  for (int count : {40, 700})
+  {
+    SCOPED_TRACE(count);
+    // Rows 12 apart (boxes 10 high, a gap of 2), placed from the far end back to row 1; row 0 is free, and a box
+    // overlapping the row past the last, placed first of all, is met last.
+    std::vector<QORLabelLayout::Box> placed;
+    placed.push_back({0, 12.0 * count + 5, 50, 12.0 * count + 15});
+    for (int row = count - 1; row >= 1; row--) placed.push_back({5, 12.0 * row, 45, 12.0 * row + 10});
+    placed.push_back({200, 0, 250, 10}); // beside the column
+    const int n = static_cast<int>(placed.size());
+    EXPECT_DOUBLE_EQ(12.0 * count + 5 + 10 + 2 - 12, QORLabelLayout::ClearingShift({10, 12, 40, 22}, placed.data(), n, 2.0, 0))
+      << "down: row after row, then past the far box";
+    EXPECT_DOUBLE_EQ(-12.0, QORLabelLayout::ClearingShift({10, 12, 40, 22}, placed.data(), n, 2.0, 1))
+      << "up: into the free row";
+    EXPECT_DOUBLE_EQ(0.0, QORLabelLayout::ClearingShift({10, 0, 40, 10}, placed.data(), n, 2.0, 1));
   }
 }

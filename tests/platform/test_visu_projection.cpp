@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 using namespace visutest;
@@ -105,6 +106,28 @@ TEST_F(VisuProjection, ACameraMovedBetweenTwoDrawsIsFollowed)
     ASSERT_EQ(S_OK, Viewpoint()->SetStretchRatio(1.f));
     ASSERT_EQ(S_OK, Viewpoint()->SetCamera(QORMathPoint(0, 0, 300), QORMathVector(0, 0, -1), QORMathVector(0, 1, 0)));
     if (matrix) render.PopMatrix();
+  }
+  // Every operation that moves, turns or zooms the camera, or changes how it projects, one after the other.
+  QORMathPointf q(12, -7, 4);
+  struct Change { const char* name; std::function<long(QOR3DViewpoint&)> change; } changes[] = {
+    {"zoom", [](QOR3DViewpoint& v) { return v.Zoom(1.5); }},
+    {"zoom at a pixel", [](QOR3DViewpoint& v) { return v.ZoomAt(1.3, 100, 80, 800, 600); }},
+    {"pan", [](QOR3DViewpoint& v) { return v.Pan(25, -10, 800, 600); }},
+    {"orbit", [](QOR3DViewpoint& v) { return v.Orbit(0.3, -0.2); }},
+    {"turntable", [](QOR3DViewpoint& v) { return v.Turntable(0.4, 0.1); }},
+    {"field of view", [](QOR3DViewpoint& v) { return v.SetFieldOfView(0.9); }},
+    {"to parallel keeping the size", [](QOR3DViewpoint& v) { return v.SetProjectionKeepingSize(QOR3DViewpoint::Parallel); }},
+    {"parallel zoom", [](QOR3DViewpoint& v) { return v.Zoom(2.0); }},
+    {"matrix", [](QOR3DViewpoint& v) { v.SetMatrix(Translation(3, 0, 0)); return S_OK; }},
+    {"fit all", [](QOR3DViewpoint& v) { return v.FitAll(QORMathPoint(5, 5, 0), 30, 800, 600); }},
+    {"standard view", [](QOR3DViewpoint& v) { return v.SetStandardView(QOR3DViewpoint::IsometricView); }},
+    {"back to perspective", [](QOR3DViewpoint& v) { return v.SetProjectionKeepingSize(QOR3DViewpoint::Perspective); }},
+  };
+  for (const Change& c : changes)
+  {
+    ExpectProjectsAsDrawn(render, q, "before");
+    ASSERT_EQ(S_OK, c.change(*Viewpoint())) << c.name;
+    ExpectProjectsAsDrawn(render, q, c.name);
   }
   // A render aimed at another viewpoint projects with that one.
   QOR3DViewpoint other;

@@ -25,6 +25,10 @@ struct QORNotificationSubscription
   std::string ClassName;
   QORNotificationMethod Method;
   void* ClientData;
+  // A match by name walks the notification's class chain comparing strings, at every send. The chain of a class
+  // never changes, so the answer for the last class seen is kept and given again while the same class comes.
+  const QORMetaClass* LastKind;
+  unsigned char LastMatch;
 };
 
 struct QOREventSubscription
@@ -143,10 +147,17 @@ int AddNotificationSubscription(QORNotificationSubscription&& subscription)
   return id;
 }
 
-unsigned char Matches(const QORNotificationSubscription& s, QORNotification* notification)
+unsigned char Matches(QORNotificationSubscription& s, QORNotification* notification)
 {
   if (s.Pattern) return notification->IsAKindOf(s.Pattern);
-  return notification->IsAKindOf(s.ClassName.c_str());
+  const QORMetaClass* kind = notification->GetMetaObject();
+  if (!kind) return notification->IsAKindOf(s.ClassName.c_str());
+  if (kind != s.LastKind)
+  {
+    s.LastMatch = kind->IsAKindOf(s.ClassName.c_str());
+    s.LastKind = kind;
+  }
+  return s.LastMatch;
 }
 }
 
@@ -197,13 +208,13 @@ void QORCommand::SetFather(QORCommand* father)
 int QORCommand::AddAnalyseNotificationCB(QORCommand* from, QORNotification* pattern, QORNotificationMethod method, void* clientData)
 {
   if (!from || !pattern || !method) return 0;
-  return AddNotificationSubscription(QORNotificationSubscription{this, from, pattern->GetMetaObject(), std::string(), method, clientData});
+  return AddNotificationSubscription(QORNotificationSubscription{this, from, pattern->GetMetaObject(), std::string(), method, clientData, nullptr, 0});
 }
 
 int QORCommand::AddAnalyseNotificationCB(QORCommand* from, const char* className, QORNotificationMethod method, void* clientData)
 {
   if (!from || !className || !*className || !method) return 0;
-  return AddNotificationSubscription(QORNotificationSubscription{this, from, nullptr, std::string(className), method, clientData});
+  return AddNotificationSubscription(QORNotificationSubscription{this, from, nullptr, std::string(className), method, clientData, nullptr, 0});
 }
 
 void QORCommand::RemoveAnalyseNotificationCB(int id)

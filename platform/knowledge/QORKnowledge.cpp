@@ -187,6 +187,7 @@ QORUbr::Boolean QORKnowledgeParm::IsContextLocked() const
 
 QORUnicodeString QORKnowledgeParm::GetValueAsText() const
 {
+  if (_HasShown && _ShownValue == _Value && _ShownKind == _Kind) return _Shown;
   // Six significant digits, and no "-0" for a value that rounds to zero.
   double shown = _Value;
   char buffer[64];
@@ -199,7 +200,11 @@ QORUnicodeString QORKnowledgeParm::GetValueAsText() const
   case Length: text += "mm"; break;
   default: break;
   }
-  return QORUnicodeString(text);
+  _Shown = QORUnicodeString(text);
+  _ShownValue = _Value;
+  _ShownKind = _Kind;
+  _HasShown = 1;
+  return _Shown;
 }
 
 QORIParmManipulator* QORKnowledgeParm::GetManipulator() const

@@ -239,6 +239,12 @@ private:
   QORNotification* _Change;
   std::set<std::string> _Withheld;
   int _ValuateCount;
+  // The text last shown and what it was formatted from: a rebuild that shows an unchanged value (a label
+  // redrawn while another value is dragged) takes it again instead of formatting it anew.
+  mutable QORUnicodeString _Shown;
+  mutable double _ShownValue = 0.0;
+  mutable Kind _ShownKind = Kind();
+  mutable unsigned char _HasShown = 0;
 };
 
 // The host's value entry, opened by QORIEdit::Activate: a typed value in the viewer, a scripted one in the

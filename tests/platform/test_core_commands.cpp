@@ -120,8 +120,11 @@ TEST_F(CommandsTest, MatchesByKindAndByClassName)
   sender.SendNotification(nullptr, new QORTestPing());
   sender.SendNotification(nullptr, new QORTestSubPing());
   sender.SendNotification(nullptr, new QORNotification());
+  // The answer for the class last seen is kept: the same classes again, in another order, get the same answers.
+  sender.SendNotification(nullptr, new QORNotification());
+  sender.SendNotification(nullptr, new QORTestPing());
   EXPECT_EQ(log, (std::vector<std::string>{"watcher<sender:QORTestPing:1", "watcher<sender:QORTestSubPing:1",
-                                           "watcher<sender:QORTestSubPing:2"}));
+                                           "watcher<sender:QORTestSubPing:2", "watcher<sender:QORTestPing:1"}));
 }
 
 TEST_F(CommandsTest, RefusesNullArgumentsAndUnknownIds)

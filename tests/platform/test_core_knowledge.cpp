@@ -51,6 +51,19 @@ TEST(KnowledgeParm, DisplayTextCarriesTheUnitOfItsKind)
   }
 }
 
+// The text is kept from one call to the next: it must follow every value written since.
+TEST(KnowledgeParm, DisplayTextFollowsTheValue)
+{
+  QORKnowledgeParm* p = new QORKnowledgeParm("p", QORKnowledgeParm::Angle, 30.0);
+  EXPECT_EQ(p->GetValueAsText(), "30deg");
+  EXPECT_EQ(p->GetValueAsText(), "30deg");
+  ASSERT_EQ(p->Valuate(-12.25), S_OK);
+  EXPECT_EQ(p->GetValueAsText(), "-12.25deg");
+  ASSERT_EQ(p->Valuate(30.0), S_OK);
+  EXPECT_EQ(p->GetValueAsText(), "30deg");
+  p->Release();
+}
+
 TEST(KnowledgeParm, ValuateRefusesLockedAndNonFiniteValues)
 {
   QORKnowledgeParm* p = new QORKnowledgeParm("Length", QORKnowledgeParm::Length, 10.0);

@@ -97,7 +97,11 @@ void QORLabelLayout::ClearIndex()
   _Placed.clear();
   _Nodes.clear();
   _Wide.clear();
-  _Heads.assign(Buckets, -1);
+  // Only the lists begun in the frame are emptied: a frame of few texts does not pay for the whole table.
+  if (_Heads.size() != static_cast<size_t>(Buckets)) _Heads.assign(Buckets, -1);
+  else
+    for (int b : _Touched) _Heads[static_cast<size_t>(b)] = -1;
+  _Touched.clear();
 }
 
 void QORLabelLayout::AddPlaced(const Box& box)
@@ -117,7 +121,9 @@ void QORLabelLayout::AddPlaced(const Box& box)
   for (int cy = y0; cy <= y1; cy++)
     for (int cx = x0; cx <= x1; cx++)
     {
-      int& head = _Heads[Bucket(cx, cy, Buckets)];
+      const unsigned b = Bucket(cx, cy, Buckets);
+      int& head = _Heads[b];
+      if (head < 0) _Touched.push_back(static_cast<int>(b));
       _Nodes.push_back(Node{index, head});
       head = static_cast<int>(_Nodes.size()) - 1;
     }

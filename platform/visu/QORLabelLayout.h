@@ -72,6 +72,7 @@ private:
   std::vector<int> _Heads; // Buckets, -1 for an empty list
   std::vector<Node> _Nodes;
   std::vector<int> _Wide;
+  std::vector<int> _Touched; // the lists begun in the frame
   void ClearIndex();
   unsigned char _InFrame = 0, _Picking = 0;
   const QOR3DRep* _LastRep = nullptr;

@@ -28,6 +28,13 @@ public:
   // ignored.
   static double ClearingShift(const Box& box, const Box* placed, int count, double gap, unsigned char upwards = 0);
 
+  // The same answer as ClearingShift over the boxes placed in this frame, found through the layout's index of
+  // screen cells: only the boxes near the moving box are looked at.
+  double IndexedShift(const Box& box, double gap, unsigned char upwards) const;
+  // Adds box to the boxes placed in this frame (a non-finite box is ignored), as Place does; for a test that
+  // compares IndexedShift with ClearingShift.
+  void AddPlaced(const Box& box);
+
   // A frame of drawing (picking 0) or of picking (1) begins or ends. Only a drawn frame replaces the kept moves.
   void BeginFrame(unsigned char picking);
   void EndFrame();
@@ -50,6 +57,23 @@ private:
   static bool Before(const Entry& a, const Entry& b);
   std::vector<Entry> _Frame, _Drawn; // kept from frame to frame
   std::vector<Box> _Placed;
+  // The index of _Placed: each box is listed in every cell of a uniform grid that it covers, the cells hashed onto
+  // a fixed table of lists chained through _Nodes (an entry of a list is a box and the next entry); a box across
+  // more cells than is worth listing goes to _Wide, looked at always. Kept from frame to frame: a steady frame
+  // allocates nothing.
+  enum
+  {
+    Buckets = 4096
+  };
+  struct Node
+  {
+    int Box, Next;
+  };
+  std::vector<int> _Heads; // Buckets, -1 for an empty list
+  std::vector<Node> _Nodes;
+  std::vector<int> _Wide;
+  std::vector<int> _Touched; // the lists begun in the frame
+  void ClearIndex();
   unsigned char _InFrame = 0, _Picking = 0;
   const QOR3DRep* _LastRep = nullptr;
   int _Ordinal = 0;

@@ -8,6 +8,8 @@
 #include "visu/QORRecordingRender.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <random>
 #include <vector>
 #include <limits>
 
@@ -219,5 +221,47 @@ TEST(LabelLayout, ClearingShiftThroughACrowdedColumn)
     EXPECT_DOUBLE_EQ(-12.0, QORLabelLayout::ClearingShift({10, 12, 40, 22}, placed.data(), n, 2.0, 1))
       << "up: into the free row";
     EXPECT_DOUBLE_EQ(0.0, QORLabelLayout::ClearingShift({10, 0, 40, 10}, placed.data(), n, 2.0, 1));
+  }
+}
+
+// A column of boxes placed in the order the box meets them: it goes past every one, not past half of them.
+TEST(LabelLayout, ClearingShiftPastAColumnPlacedInOrder)
+{
+  std::vector<QORLabelLayout::Box> placed;
+  for (int row = 0; row < 10; row++) placed.push_back({0, 12.0 * row, 50, 12.0 * row + 10});
+  EXPECT_DOUBLE_EQ(120.0, QORLabelLayout::ClearingShift({10, 0, 40, 10}, placed.data(), 10, 2.0, 0));
+}
+
+// The layout's index of screen cells finds the same moves, to the bit, as the plain search over every box placed:
+// random labels over a screen, crowds in a few columns, both ways, with boxes off the screen, huge and not boxes.
+TEST(LabelLayout, IndexedShiftIsThePlainSearch)
+{
+  std::mt19937 random(12);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int crowd : {0, 1})
+  {
+    SCOPED_TRACE(crowd ? "crowded columns" : "spread over the screen");
+    QORLabelLayout layout;
+    layout.BeginFrame(0);
+    std::vector<QORLabelLayout::Box> placed;
+    for (int i = 0; i < 600; i++)
+    {
+      const double w = 20 + 100 * unit(random), h = 8 + 10 * unit(random);
+      double x = -100 + 1000 * unit(random), y = -100 + 800 * unit(random);
+      if (crowd) x = 100 + 200 * std::floor(4 * unit(random)) + 3 * unit(random), y = 300 + 40 * unit(random);
+      QORLabelLayout::Box box{x, y, x + w, y + h};
+      if (i % 97 == 5) box = {nan, y, x + w, y + h};
+      if (i % 89 == 7) box = {-1e9, y, 1e9, y + h};
+      if (i % 83 == 11) box = {x + 1e8, y - 1e8, x + 1e8 + w, y - 1e8 + h};
+      const unsigned char upwards = (i % 3 == 0) ? 1 : 0;
+      const double gap = (i % 5) * 0.75;
+      const double plain = QORLabelLayout::ClearingShift(box, placed.data(), static_cast<int>(placed.size()), gap, upwards);
+      ASSERT_EQ(plain, layout.IndexedShift(box, gap, upwards)) << "box " << i;
+      const QORLabelLayout::Box moved{box.Left, box.Top + plain, box.Right, box.Bottom + plain};
+      if (std::isfinite(box.Left)) placed.push_back(moved);
+      layout.AddPlaced(moved);
+    }
+    layout.EndFrame();
   }
 }

@@ -141,4 +141,4 @@ void BM_PartFrameBosses(benchmark::State& state)
   for (auto _ : state) part.DrawDecoration(render);
 }
 BENCHMARK(BM_PartFrameBosses)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-}
+} // namespace

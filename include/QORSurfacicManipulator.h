@@ -93,7 +93,8 @@ protected:
   QOR3DRep* GetRep(int index) const;
   void SetRep(int index, QOR3DRep* rep);
   void SetNotification(int index, QORSurfacicManipulatorNotification* prototype);
-  QORSurfacicManipulatorNotification* GetNotification(int index, QORCommand* sender, QORNotification* notification) const;
+  QORSurfacicManipulatorNotification* GetNotification(int index, QORCommand* sender,
+                                                      QORNotification* notification) const;
   void SendNotificationToFather(int index, QORSurfacicManipulatorNotification::ManipulationMode mode,
                                 QORCommand* sender, QORNotification* notification);
 

@@ -10,8 +10,7 @@ class QOR_SURFACIC_EXPORT QORSurfacicManipulatorNotification : public QORNotific
 {
   QOR_DECLARE_METACLASS(QORSurfacicManipulatorNotification)
 public:
-  enum ManipulationMode
-  {
+  enum ManipulationMode {
     BeginManipulate = 0,
     Manipulate = 1,
     EndManipulate = 2,
@@ -42,13 +41,13 @@ private:
   unsigned char _CtrlIsPressed;
 };
 
-#define QOR_SURFACIC_NOTIFICATION_KIND(Kind)                                       \
-  class QOR_SURFACIC_EXPORT Kind : public QORSurfacicManipulatorNotification        \
-  {                                                                                 \
-    QOR_DECLARE_METACLASS(Kind)                                                     \
-  public:                                                                           \
-    explicit Kind(unsigned char prototype) : QORSurfacicManipulatorNotification(prototype) {} \
-    QORSurfacicManipulatorNotification* CreateSameKind() override;                   \
+#define QOR_SURFACIC_NOTIFICATION_KIND(Kind)                                                                           \
+  class QOR_SURFACIC_EXPORT Kind : public QORSurfacicManipulatorNotification                                           \
+  {                                                                                                                    \
+    QOR_DECLARE_METACLASS(Kind)                                                                                        \
+  public:                                                                                                              \
+    explicit Kind(unsigned char prototype) : QORSurfacicManipulatorNotification(prototype) {}                          \
+    QORSurfacicManipulatorNotification* CreateSameKind() override;                                                     \
   };
 
 QOR_SURFACIC_NOTIFICATION_KIND(QORSurfacicManipulatorNotification_Rotator_AngleManipID)

@@ -36,11 +36,7 @@ class QOR_SURFACIC_EXPORT QORSurfacicRotator : public QORSurfacicManipulator
 public:
   // Lock targets. The fixed underlying type lets a caller pass any other value, which the lock operations
   // ignore, without it being an invalid enumeration value.
-  enum QORSurfacicManipType : int
-  {
-    AngleManip = 1,
-    InvertManip = 2
-  };
+  enum QORSurfacicManipType : int { AngleManip = 1, InvertManip = 2 };
 
   QORSurfacicRotator(const QORString& name, QORCommand* father, unsigned char useAngleManip,
                      unsigned char useInvertManip, const QORIUbrParm_var& angleParm);

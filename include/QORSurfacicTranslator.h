@@ -39,17 +39,11 @@ class QOR_SURFACIC_EXPORT QORSurfacicTranslator : public QORSurfacicManipulator
 public:
   // Lock targets. The fixed underlying type lets a caller pass any other value, which the lock operations
   // ignore, without it being an invalid enumeration value.
-  enum QORSurfacicManipType : int
-  {
-    LengthManip = 1,
-    InvertManip = 2,
-    Angle3DManip = 3
-  };
+  enum QORSurfacicManipType : int { LengthManip = 1, InvertManip = 2, Angle3DManip = 3 };
 
   QORSurfacicTranslator(const QORString& name, QORCommand* father, unsigned char useLengthManip,
-                        unsigned char useInvertManip, unsigned char useAngle3DManip,
-                        const QORIUbrParm_var& lengthParm, const QORIUbrParm_var& xParm,
-                        const QORIUbrParm_var& yParm, const QORIUbrParm_var& zParm);
+                        unsigned char useInvertManip, unsigned char useAngle3DManip, const QORIUbrParm_var& lengthParm,
+                        const QORIUbrParm_var& xParm, const QORIUbrParm_var& yParm, const QORIUbrParm_var& zParm);
   QORSurfacicTranslator(QORSurfacicTranslator&) = delete;
   QORSurfacicTranslator& operator=(const QORSurfacicTranslator&) = delete;
   virtual ~QORSurfacicTranslator();
@@ -109,8 +103,7 @@ private:
 
   // Locks, invert.
   long SetUserLockMode(const QORSurfacicManipType& type, const unsigned char& locked);
-  long SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked,
-                           const unsigned char& update);
+  long SetInternalLockMode(const QORSurfacicManipType& type, const unsigned char& locked, const unsigned char& update);
   void LockUnlockManipulatorCB(QORCommand* sender, QORNotification* notification, void* data);
   // The lock in effect and the sources of target; no lock at all for a value outside the enumeration.
   QORSurfacicManipSupport::Lock LockOf(int target);

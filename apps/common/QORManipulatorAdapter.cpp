@@ -98,7 +98,8 @@ QOR3DManipulator* QORManipulatorAdapter::FindHandle(const std::string& handle) c
   for (int i = 0; i <= _Manipulator->GetChildrenCount(); ++i)
   {
     QORCommand* c = _Manipulator->GetChild(i);
-    if (c && c->IsAKindOf("QOR3DManipulator") && !c->IsDestructionRequested()) manips.push_back(static_cast<QOR3DManipulator*>(c));
+    if (c && c->IsAKindOf("QOR3DManipulator") && !c->IsDestructionRequested())
+      manips.push_back(static_cast<QOR3DManipulator*>(c));
   }
   for (size_t i = 0; i < _Handles.size() && i < manips.size(); ++i)
     if (_Handles[i] == handle) return manips[i];
@@ -125,7 +126,9 @@ long QORManipulatorAdapter::Call(const std::string& method, const json& args, lo
       }
       result = _Manipulator->SetColor(QORSurfacicColor(c[0], c[1], c[2], c[3]));
     }
-    else result = _Manipulator->SetColor(QORSurfacicColor(static_cast<unsigned int>(index < 0 ? 0 : (index > 255 ? 255 : index))));
+    else
+      result = _Manipulator->SetColor(
+        QORSurfacicColor(static_cast<unsigned int>(index < 0 ? 0 : (index > 255 ? 255 : index))));
     return S_OK;
   }
   if (method == "SetShowMode" || method == "SetPickMode")
@@ -165,7 +168,8 @@ void QORManipulatorAdapter::SendValueChange(QORNotification* notification) const
 {
   if (!notification) return;
   if (notification->IsAKindOf("QORSurfacicManipulatorNotification"))
-    static_cast<QORSurfacicManipulatorNotification*>(notification)->SetMode(QORSurfacicManipulatorNotification::ValueChange);
+    static_cast<QORSurfacicManipulatorNotification*>(notification)
+      ->SetMode(QORSurfacicManipulatorNotification::ValueChange);
   // The dispatch releases a handed-out notification once it is delivered.
   _Manipulator->SendNotification(_Manipulator->GetFather(), notification);
 }
@@ -184,7 +188,8 @@ unsigned char QORManipulatorAdapter::IsProgramLocked(const std::string& handle) 
   return std::find(_ProgramLocks.begin(), _ProgramLocks.end(), target) != _ProgramLocks.end();
 }
 
-unsigned char QORManipulatorAdapter::Holds(const std::vector<const QORKnowledgeParm*>& changed, const QORKnowledgeParm* parm)
+unsigned char QORManipulatorAdapter::Holds(const std::vector<const QORKnowledgeParm*>& changed,
+                                           const QORKnowledgeParm* parm)
 {
   if (!parm) return 0;
   for (const QORKnowledgeParm* c : changed)
@@ -199,7 +204,8 @@ long QORReadManipulatorColor(const json& s, unsigned char& has, unsigned int& rg
   if (c == s.end()) return S_OK;
   const std::string text = c->is_string() ? c->get<std::string>() : std::string();
   char* end = nullptr;
-  unsigned long v = (text.size() == 7 || text.size() == 9) && text[0] == '#' ? std::strtoul(text.c_str() + 1, &end, 16) : 0;
+  unsigned long v =
+    (text.size() == 7 || text.size() == 9) && text[0] == '#' ? std::strtoul(text.c_str() + 1, &end, 16) : 0;
   if (!end || *end != '\0' || text.find_first_of("+- ", 1) != std::string::npos)
   {
     error = "\"color\" is written #RRGGBB or #RRGGBBAA";

@@ -109,7 +109,7 @@ private:
   QORSurfacicManipulator* _Manipulator; // one reference held
   std::vector<std::string> _Handles;
   std::vector<QORKnowledgeParm*> _Parameters; // not owned
-  std::vector<std::string> _ProgramLocks;      // the targets the program holds locked
+  std::vector<std::string> _ProgramLocks;     // the targets the program holds locked
 };
 
 // One row per manipulator kind: the scenario step that creates one and how.

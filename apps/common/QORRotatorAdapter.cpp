@@ -19,7 +19,8 @@ QORIUbrParm_var ParmHandle(QORKnowledgeParm* p)
 }
 } // namespace
 
-QORRotatorAdapter::QORRotatorAdapter(const std::string& name, QORSurfacicRotator* rotator, std::vector<std::string> handles)
+QORRotatorAdapter::QORRotatorAdapter(const std::string& name, QORSurfacicRotator* rotator,
+                                     std::vector<std::string> handles)
   : QORManipulatorAdapter(name, rotator, std::move(handles))
 {
 }
@@ -44,8 +45,9 @@ QORRotatorAdapter* QORRotatorAdapter::Create(QORSessionDriver& driver, const QOR
     driver.AddManipulator(std::unique_ptr<QORManipulatorAdapter>(new QORRotatorAdapter(setup.Name, r, handles))));
   if (setup.Angle) adapter->SetParameters({setup.Angle});
   if (setup.HasColor)
-    r->SetColor(QORSurfacicColor(static_cast<unsigned char>(setup.Color >> 24), static_cast<unsigned char>(setup.Color >> 16),
-                                 static_cast<unsigned char>(setup.Color >> 8), static_cast<unsigned char>(setup.Color)));
+    r->SetColor(
+      QORSurfacicColor(static_cast<unsigned char>(setup.Color >> 24), static_cast<unsigned char>(setup.Color >> 16),
+                       static_cast<unsigned char>(setup.Color >> 8), static_cast<unsigned char>(setup.Color)));
   // Each setter refreshes the display only when it changed something, so each is asked to.
   r->SetInvertAxisMode(setup.InvertAxisMode);
   r->SetReferenceAxis(QORMathLine(setup.AxisOrigin, setup.Axis), 1);
@@ -108,8 +110,9 @@ long QORRotatorAdapter::Assert(const json& s, double tolerance, QORSessionDriver
     double expected = 0, got = 0.0;
     if (ReadNumber(s, "angle", expected, error, 1) != S_OK) return E_FAIL;
     long rc = GetRotator()->GetAngle(got);
-    driver.Check(rc == S_OK && near(got, expected), GetName() + (rc == S_OK ? " reads " + FormatNumber(got) : std::string(" has no value")) +
-                                                      ", expected " + FormatNumber(expected));
+    driver.Check(rc == S_OK && near(got, expected),
+                 GetName() + (rc == S_OK ? " reads " + FormatNumber(got) : std::string(" has no value")) +
+                   ", expected " + FormatNumber(expected));
   }
   if (s.contains("direction"))
   {
@@ -118,34 +121,37 @@ long QORRotatorAdapter::Assert(const json& s, double tolerance, QORSessionDriver
     QORMathLine axis;
     GetRotator()->GetReferenceAxis(axis);
     QORMathVector got = axis.GetDirection();
-    driver.Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) && near(got.GetZ(), expected.GetZ()),
+    driver.Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) &&
+                   near(got.GetZ(), expected.GetZ()),
                  GetName() + " direction is (" + FormatNumber(got.GetX()) + ", " + FormatNumber(got.GetY()) + ", " +
                    FormatNumber(got.GetZ()) + ")");
   }
   return S_OK;
 }
 
-long QORRotatorAdapter::CallOwn(const std::string& method, const QORCallArguments& a, long& result, unsigned char& known,
-                                std::string& error)
+long QORRotatorAdapter::CallOwn(const std::string& method, const QORCallArguments& a, long& result,
+                                unsigned char& known, std::string& error)
 {
   QORSurfacicRotator* rot = GetRotator();
   unsigned char f1 = 1, f2 = 1;
   double c[3], o[3], v = 0;
   static const LockTarget targets[] = {{"angle", QORSurfacicRotator::AngleManip},
                                        {"invert", QORSurfacicRotator::InvertManip}};
-  const long alike = CallAlike(rot, method, a, targets, "SetLockMode target is \"angle\" or \"invert\"", result, known,
-                               error);
+  const long alike =
+    CallAlike(rot, method, a, targets, "SetLockMode target is \"angle\" or \"invert\"", result, known, error);
   if (known) return alike;
   known = 1;
   if (method == "SetAngle")
   {
-    if (a.RequiredNumber(0, v, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    if (a.RequiredNumber(0, v, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK)
+      return E_FAIL;
     result = rot->SetAngle(v, f1, f2);
   }
   else if (method == "SetReferenceAxis")
   {
     // args: [origin], [direction], update
-    if (a.Triple(0, o, error) != S_OK || a.Triple(1, c, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    if (a.Triple(0, o, error) != S_OK || a.Triple(1, c, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK)
+      return E_FAIL;
     result = rot->SetReferenceAxis(QORMathLine(QORMathPoint(o[0], o[1], o[2]), QORMathVector(c[0], c[1], c[2])), f2);
   }
   else if (method == "SetInvertAxisMode")

@@ -36,7 +36,8 @@ public:
   QORSurfacicRotator* GetRotator() const;
   const char* GetKindName() const override { return "rotator"; }
   void ReadValues(const std::string& kind, nlohmann::json& values, std::string& text) const override;
-  long Assert(const nlohmann::json& step, double tolerance, QORSessionDriver& driver, std::string& error) const override;
+  long Assert(const nlohmann::json& step, double tolerance, QORSessionDriver& driver,
+              std::string& error) const override;
   void TellFatherValuesChanged(const std::vector<const QORKnowledgeParm*>& changed) const override;
 
 protected:

@@ -168,7 +168,8 @@ int Play(const json& scenario, const std::string& path, const QORPlayOptions& op
 
 // Nothing a file holds should escape as an exception; if something does, it is still a scenario that could not be
 // played.
-template <class Body> int Guarded(const std::string& path, QORPlayResult& result, Body body)
+template <class Body>
+int Guarded(const std::string& path, QORPlayResult& result, Body body)
 {
   result = QORPlayResult();
   try

@@ -32,11 +32,11 @@ struct QORPlayOptions
 
 struct QORPlayResult
 {
-  int Status = 2;                    // 0 every assertion held, 1 one failed, 2 the scenario could not be played
-  std::string Error;                 // why it could not be played (Status 2), else empty
-  unsigned char Played = 0;          // the file was read and its steps run (up to the first malformed one)
-  std::string Name;                  // the scenario's name, else the path
-  int Width = 800, Height = 600;     // the window it asked for
+  int Status = 2;                // 0 every assertion held, 1 one failed, 2 the scenario could not be played
+  std::string Error;             // why it could not be played (Status 2), else empty
+  unsigned char Played = 0;      // the file was read and its steps run (up to the first malformed one)
+  std::string Name;              // the scenario's name, else the path
+  int Width = 800, Height = 600; // the window it asked for
   int Notifications = 0, Frames = 0, Assertions = 0;
   std::vector<std::string> Failures; // the failed assertions, "step N: what"
   std::string LogPath;               // empty when no log was written

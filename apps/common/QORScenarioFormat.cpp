@@ -54,7 +54,10 @@ json MenuClose() { return {{"do", "menu"}, {"close", true}}; }
 json Zoom(double factor) { return {{"do", "camera"}, {"zoom", factor}}; }
 json Orbit(int yaw, int pitch) { return {{"do", "camera"}, {"orbit", {yaw, pitch}}}; }
 json Pan(int dx, int dy) { return {{"do", "camera"}, {"pan", {dx, dy}}}; }
-json Projection(unsigned char perspective) { return {{"do", "camera"}, {"projection", perspective ? "perspective" : "parallel"}}; }
+json Projection(unsigned char perspective)
+{
+  return {{"do", "camera"}, {"projection", perspective ? "perspective" : "parallel"}};
+}
 json WindowSize(int width, int height) { return {{"do", "camera"}, {"width", width}, {"height", height}}; }
 json Clock(double seconds) { return {{"do", "clock"}, {"advance", seconds}}; }
 json Snapshot() { return {{"do", "snapshot"}}; }

@@ -68,7 +68,8 @@ long ReadWhole(const Json& s, const char* key, long long lo, long long hi, long 
   const double v = it->is_number() ? it->get<double>() : NAN;
   if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi)) || v != std::floor(v))
   {
-    error = std::string("\"") + key + "\" must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+    error =
+      std::string("\"") + key + "\" must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
     return E_FAIL;
   }
   value = static_cast<long long>(v);
@@ -146,8 +147,8 @@ long ReadVector(const Json& s, const char* key, QORMathVector& v, std::string& e
 
 long ReadPair(const Json& v, const char* key, double& a, double& b, std::string& error)
 {
-  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
-      !std::isfinite(v[0].get<double>()) || !std::isfinite(v[1].get<double>()))
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() || !std::isfinite(v[0].get<double>()) ||
+      !std::isfinite(v[1].get<double>()))
   {
     error = std::string("\"") + key + "\" must be an array of two finite numbers";
     return E_FAIL;
@@ -177,7 +178,8 @@ long ReadModifiers(const Json& s, int& mask, std::string& error)
     if (it->is_number())
     {
       long long m = 0;
-      if (ReadWhole(s, "modifiers", 0, QORMouseEvent::Shift | QORMouseEvent::Alt | QORMouseEvent::Control, m, error) != S_OK)
+      if (ReadWhole(s, "modifiers", 0, QORMouseEvent::Shift | QORMouseEvent::Alt | QORMouseEvent::Control, m, error) !=
+          S_OK)
       {
         error = "\"modifiers\" as a mask is 0 to 7 (1 Shift, 2 Alt, 4 Control)";
         return E_FAIL;

@@ -39,19 +39,41 @@ QORScenarioScript::QORScenarioScript(QORSessionDriver& driver) : _Driver(driver)
     return [this, f](const json& s, std::string& error) { return (this->*f)(s, error); };
   };
   _Steps = {
-    {"parameter", bind(&QORScenarioScript::DoParameter)}, {"call", bind(&QORScenarioScript::DoCall)},
-    {"destroy", bind(&QORScenarioScript::DoDestroy)},     {"camera", bind(&QORScenarioScript::DoCamera)},
-    {"mouse", bind(&QORScenarioScript::DoMouse)},         {"drag", bind(&QORScenarioScript::DoDrag)},
-    {"menu", bind(&QORScenarioScript::DoMenu)},           {"entry", bind(&QORScenarioScript::DoEntry)},
-    {"clock", bind(&QORScenarioScript::DoClock)},         {"snapshot", bind(&QORScenarioScript::DoSnapshot)},
-    {"assert", bind(&QORScenarioScript::DoAssert)},       {"host", bind(&QORScenarioScript::DoHost)},
+    {"parameter", bind(&QORScenarioScript::DoParameter)},
+    {"call", bind(&QORScenarioScript::DoCall)},
+    {"destroy", bind(&QORScenarioScript::DoDestroy)},
+    {"camera", bind(&QORScenarioScript::DoCamera)},
+    {"mouse", bind(&QORScenarioScript::DoMouse)},
+    {"drag", bind(&QORScenarioScript::DoDrag)},
+    {"menu", bind(&QORScenarioScript::DoMenu)},
+    {"entry", bind(&QORScenarioScript::DoEntry)},
+    {"clock", bind(&QORScenarioScript::DoClock)},
+    {"snapshot", bind(&QORScenarioScript::DoSnapshot)},
+    {"assert", bind(&QORScenarioScript::DoAssert)},
+    {"host", bind(&QORScenarioScript::DoHost)},
     {"part", bind(&QORScenarioScript::DoPart)},
     // The host's undo history and Escape during a drag; a step with nothing to do is no error (a person may
     // press Ctrl+Z once too often), the log says so.
-    {"undo", [this](const json&, std::string&) { std::string d; _Driver.Undo(d); return S_OK; }},
-    {"redo", [this](const json&, std::string&) { std::string d; _Driver.Redo(d); return S_OK; }},
-    {"cancel", [this](const json&, std::string&) { std::string d; _Driver.CancelDrag(d); return S_OK; }},
-    {"edit", [this](const json& s, std::string& error) {
+    {"undo",
+     [this](const json&, std::string&) {
+       std::string d;
+       _Driver.Undo(d);
+       return S_OK;
+     }},
+    {"redo",
+     [this](const json&, std::string&) {
+       std::string d;
+       _Driver.Redo(d);
+       return S_OK;
+     }},
+    {"cancel",
+     [this](const json&, std::string&) {
+       std::string d;
+       _Driver.CancelDrag(d);
+       return S_OK;
+     }},
+    {"edit",
+     [this](const json& s, std::string& error) {
        std::string name;
        if (ReadText(s, "parameter", name, error, 1) != S_OK) return E_FAIL;
        return _Driver.EditParameter(name, error);
@@ -162,7 +184,8 @@ long QORScenarioScript::DoPart(const json& s, std::string& error)
     if (ReadText(s, "color", text, error) != S_OK) return E_FAIL;
     // "#RRGGBB" or "#RRGGBBAA"
     char* end = nullptr;
-    unsigned long v = (text.size() == 7 || text.size() == 9) && text[0] == '#' ? std::strtoul(text.c_str() + 1, &end, 16) : 0;
+    unsigned long v =
+      (text.size() == 7 || text.size() == 9) && text[0] == '#' ? std::strtoul(text.c_str() + 1, &end, 16) : 0;
     if (!end || *end != '\0')
     {
       error = "\"color\" is written #RRGGBB or #RRGGBBAA";
@@ -196,9 +219,15 @@ long QORScenarioScript::DoCall(const json& s, std::string& error)
   }
   long result = S_OK;
   if (m->Call(method, args, result, error) != S_OK) return E_FAIL;
-  _Driver.Log({{"type", "call"}, {"step", _Driver.GetStepCount()}, {"manipulator", name}, {"method", method},
-               {"args", args}, {"result", result}});
-  if (std::ostream* echo = _Driver.GetEcho()) *echo << "  call " << name << "." << method << args.dump(-1, ' ', false, json::error_handler_t::replace) << " -> " << result << "\n";
+  _Driver.Log({{"type", "call"},
+               {"step", _Driver.GetStepCount()},
+               {"manipulator", name},
+               {"method", method},
+               {"args", args},
+               {"result", result}});
+  if (std::ostream* echo = _Driver.GetEcho())
+    *echo << "  call " << name << "." << method << args.dump(-1, ' ', false, json::error_handler_t::replace) << " -> "
+          << result << "\n";
   if (s.contains("expect"))
   {
     double expected = 0;
@@ -369,7 +398,8 @@ long QORScenarioScript::ResolvePoint(const json& s, float& x, float& y, std::str
     }
     else if (at->is_object())
     {
-      if (ReadText(*at, "manipulator", manip, error, 1) != S_OK || ReadText(*at, "handle", handle, error, 1) != S_OK) return E_FAIL;
+      if (ReadText(*at, "manipulator", manip, error, 1) != S_OK || ReadText(*at, "handle", handle, error, 1) != S_OK)
+        return E_FAIL;
     }
     else
     {
@@ -453,9 +483,9 @@ long QORScenarioScript::DoMenu(const json& s, std::string& error)
     long rc = _Driver.ChooseMenuItem(item);
     unsigned char expectFail = 0;
     if (ReadBool(s, "expectUnavailable", expectFail, error) != S_OK) return E_FAIL;
-    _Driver.Check(expectFail ? rc != S_OK : rc == S_OK,
-                  expectFail ? "menu item " + item + " should not be available"
-                             : (open ? "menu item " + item + " is not available" : "no menu is open to choose " + item));
+    _Driver.Check(expectFail ? rc != S_OK : rc == S_OK, expectFail ? "menu item " + item + " should not be available"
+                                                                   : (open ? "menu item " + item + " is not available"
+                                                                           : "no menu is open to choose " + item));
     return S_OK;
   }
   if (s.contains("chooseAt"))
@@ -496,7 +526,8 @@ long QORScenarioScript::DoClock(const json& s, std::string& error)
   if (ReadNumber(s, "advance", seconds, error, 1) != S_OK) return E_FAIL;
   if (seconds < 0 || ReadWhole(s, "ticks", 1, QORScenarioSteps::MaxTicksPerStep, ticks, error) != S_OK)
   {
-    error = "the clock advances by a positive time in 1 to " + std::to_string(QORScenarioSteps::MaxTicksPerStep) + " ticks";
+    error =
+      "the clock advances by a positive time in 1 to " + std::to_string(QORScenarioSteps::MaxTicksPerStep) + " ticks";
     return E_FAIL;
   }
   _Driver.AdvanceClock(seconds, static_cast<int>(ticks));
@@ -582,7 +613,8 @@ long QORScenarioScript::AssertParameter(const json& s, double tol, std::string& 
       return E_FAIL;
     }
     double q = value / m;
-    _Driver.Check(std::fabs(q - std::round(q)) * m <= tol, name + " is " + FormatNumber(value) + ", not a multiple of " + FormatNumber(m));
+    _Driver.Check(std::fabs(q - std::round(q)) * m <= tol,
+                  name + " is " + FormatNumber(value) + ", not a multiple of " + FormatNumber(m));
   }
   if (s.contains("locked"))
   {
@@ -607,7 +639,8 @@ long QORScenarioScript::AssertManipulator(const json& s, double tol, std::string
   const QORManipulatorAdapter* m = _Driver.FindManipulator(name);
   unsigned char exists = 1;
   if (ReadBool(s, "exists", exists, error) != S_OK) return E_FAIL;
-  if (s.contains("exists")) _Driver.Check((m != nullptr) == (exists != 0), name + (exists ? " should exist" : " should not exist"));
+  if (s.contains("exists"))
+    _Driver.Check((m != nullptr) == (exists != 0), name + (exists ? " should exist" : " should not exist"));
   else if (!m)
   {
     error = "no manipulator named " + name;
@@ -634,10 +667,12 @@ long QORScenarioScript::AssertLast(const json& s, double, std::string& error)
   if (m != last.end())
   {
     for (int i = 0; i <= 7 && mode < 0; ++i)
-      if ((m->is_string() && m->get_ref<const std::string&>() == ModeName(i)) || (m->is_number_integer() && *m == i)) mode = i;
+      if ((m->is_string() && m->get_ref<const std::string&>() == ModeName(i)) || (m->is_number_integer() && *m == i))
+        mode = i;
     if (mode < 0)
     {
-      error = "\"mode\" is BeginManipulate, Manipulate, EndManipulate, Edit, ValueChange or UnknownMode, or its number 0 to 7";
+      error = "\"mode\" is BeginManipulate, Manipulate, EndManipulate, Edit, ValueChange or UnknownMode, or its number "
+              "0 to 7";
       return E_FAIL;
     }
   }
@@ -651,10 +686,13 @@ long QORScenarioScript::AssertLast(const json& s, double, std::string& error)
   }
   const QORScenarioReceived& r = received.back();
   if (!kind.empty()) _Driver.Check(EndsWith(r.Kind, kind), "last notification is " + r.Kind + ", expected " + kind);
-  if (!manip.empty()) _Driver.Check(r.Manipulator == manip, "last notification came from " + r.Manipulator + ", expected " + manip);
-  if (mode >= 0) _Driver.Check(mode == r.Mode, "last notification mode is " + ModeName(r.Mode) + ", expected " + m->dump());
+  if (!manip.empty())
+    _Driver.Check(r.Manipulator == manip, "last notification came from " + r.Manipulator + ", expected " + manip);
+  if (mode >= 0)
+    _Driver.Check(mode == r.Mode, "last notification mode is " + ModeName(r.Mode) + ", expected " + m->dump());
   if (last.contains("ctrl"))
-    _Driver.Check((r.Ctrl != 0) == (ctrl != 0), std::string("last notification Control flag should be ") + (ctrl ? "set" : "clear"));
+    _Driver.Check((r.Ctrl != 0) == (ctrl != 0),
+                  std::string("last notification Control flag should be ") + (ctrl ? "set" : "clear"));
   return S_OK;
 }
 
@@ -690,7 +728,8 @@ long QORScenarioScript::AssertMenu(const json& s, double, std::string& error)
   {
     for (const json& item : *items)
       if (item.is_string())
-        _Driver.Check(menu->FindItem(item.get<std::string>().c_str()) != nullptr, "menu offers " + item.get<std::string>());
+        _Driver.Check(menu->FindItem(item.get<std::string>().c_str()) != nullptr,
+                      "menu offers " + item.get<std::string>());
   }
   return S_OK;
 }

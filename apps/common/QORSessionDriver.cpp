@@ -40,13 +40,20 @@ std::string ShortKind(const std::string& kind)
 } // namespace
 
 QORSessionDriver::QORSessionDriver(const QORSessionOptions& options, int width, int height)
-  : _Options(options), _Father(nullptr), _Clock(0.0), _Step(0), _Assertions(0), _Failures(0),
-    _RulerAtStart{QORRulerSettings::GetSnapToTicks(), QORRulerSettings::GetAngleTick(), QORRulerSettings::GetLengthTick()}
+  : _Options(options),
+    _Father(nullptr),
+    _Clock(0.0),
+    _Step(0),
+    _Assertions(0),
+    _Failures(0),
+    _RulerAtStart{QORRulerSettings::GetSnapToTicks(), QORRulerSettings::GetAngleTick(),
+                  QORRulerSettings::GetLengthTick()}
 {
   _Session.reset(new QORHostSession(width > 0 ? width : 800, height > 0 ? height : 600));
   _Mouse.reset(new QORMouseController(_Session->GetViewer()));
   _Father = new QORScenarioFather();
-  _Father->SetListener([this](QORCommand* sender, QORSurfacicManipulatorNotification* n) { OnNotification(sender, n); });
+  _Father->SetListener(
+    [this](QORCommand* sender, QORSurfacicManipulatorNotification* n) { OnNotification(sender, n); });
   QORValueEntry::SetProvider([this](QORKnowledgeParm& parm, double& value) { return AnswerEntry(parm, value); });
   if (!_Options.OutDir.empty())
   {
@@ -218,7 +225,8 @@ long QORSessionDriver::GetHandlePosition(const std::string& manipulator, const s
     {
       QORMathPoint world = call.Matrix.Apply(QORMathPoint(call.Points[i], call.Points[i + 1], call.Points[i + 2]));
       double px, py, depth;
-      if (vp->Project(world, w, h, px, py, depth) == S_OK && std::isfinite(px) && std::isfinite(py)) pts.emplace_back(px, py);
+      if (vp->Project(world, w, h, px, py, depth) == S_OK && std::isfinite(px) && std::isfinite(py))
+        pts.emplace_back(px, py);
       else pts.emplace_back(NAN, NAN);
     }
     for (size_t t = 0; t + 2 < call.Triangles.size(); t += 3)
@@ -226,14 +234,20 @@ long QORSessionDriver::GetHandlePosition(const std::string& manipulator, const s
       size_t a = static_cast<size_t>(call.Triangles[t]), b = static_cast<size_t>(call.Triangles[t + 1]),
              c = static_cast<size_t>(call.Triangles[t + 2]);
       if (a < pts.size() && b < pts.size() && c < pts.size())
-        drawn.emplace_back((pts[a].first + pts[b].first + pts[c].first) / 3, (pts[a].second + pts[b].second + pts[c].second) / 3);
+        drawn.emplace_back((pts[a].first + pts[b].first + pts[c].first) / 3,
+                           (pts[a].second + pts[b].second + pts[c].second) / 3);
     }
     for (const auto& p : pts) drawn.push_back(p);
   }
   double sx = 0, sy = 0;
   int n = 0;
   for (const auto& p : drawn)
-    if (std::isfinite(p.first) && std::isfinite(p.second)) { sx += p.first; sy += p.second; ++n; }
+    if (std::isfinite(p.first) && std::isfinite(p.second))
+    {
+      sx += p.first;
+      sy += p.second;
+      ++n;
+    }
   if (n > 0) candidates.emplace_back(sx / n, sy / n);
   for (const auto& p : drawn) candidates.push_back(p);
 
@@ -252,8 +266,8 @@ long QORSessionDriver::GetHandlePosition(const std::string& manipulator, const s
   return E_FAIL;
 }
 
-long QORSessionDriver::GetHandleBox(const std::string& manipulator, const std::string& handle, double& left, double& top,
-                                    double& right, double& bottom, std::string& error)
+long QORSessionDriver::GetHandleBox(const std::string& manipulator, const std::string& handle, double& left,
+                                    double& top, double& right, double& bottom, std::string& error)
 {
   const QORManipulatorAdapter* m = FindManipulator(manipulator);
   QOR3DManipulator* target = m ? m->FindHandle(handle) : nullptr;
@@ -286,8 +300,10 @@ long QORSessionDriver::GetHandleBox(const std::string& manipulator, const std::s
       if (call.CallKind == QORRecordedCall::AnnotationText)
       {
         double l, t, r, b, px;
-        const QORMathPointf at(static_cast<float>(p.GetX()), static_cast<float>(p.GetY()), static_cast<float>(p.GetZ()));
-        if (record.GetTextBox(at, call.Text.c_str(), call.Anchor, call.Height, l, t, r, b, px) == S_OK) grow(l, t, r, b);
+        const QORMathPointf at(static_cast<float>(p.GetX()), static_cast<float>(p.GetY()),
+                               static_cast<float>(p.GetZ()));
+        if (record.GetTextBox(at, call.Text.c_str(), call.Anchor, call.Height, l, t, r, b, px) == S_OK)
+          grow(l, t, r, b);
         continue;
       }
       double px, py, depth;
@@ -329,13 +345,20 @@ void QORSessionDriver::Mouse(QORMouseAction action, float x, float y, int mods)
   }
   switch (action)
   {
-  case QORMouseAction::Move: _Mouse->MoveTo(x, y, mods); break;
-  case QORMouseAction::Release: _Mouse->Release(x, y, mods); break;
-  case QORMouseAction::DoubleClick: _Mouse->DoubleClick(x, y, mods); break;
+  case QORMouseAction::Move:
+    _Mouse->MoveTo(x, y, mods);
+    break;
+  case QORMouseAction::Release:
+    _Mouse->Release(x, y, mods);
+    break;
+  case QORMouseAction::DoubleClick:
+    _Mouse->DoubleClick(x, y, mods);
+    break;
   case QORMouseAction::RightClick:
   {
     std::string m, h;
-    _MenuHandle = FindHandleOf(_Mouse->PickManipulator(x, y), m, h) ? std::make_pair(m, h) : std::make_pair(std::string(), std::string());
+    _MenuHandle = FindHandleOf(_Mouse->PickManipulator(x, y), m, h) ? std::make_pair(m, h)
+                                                                    : std::make_pair(std::string(), std::string());
     _Mouse->RightClick(x, y, mods);
     break;
   }
@@ -348,7 +371,8 @@ void QORSessionDriver::Mouse(QORMouseAction action, float x, float y, int mods)
     if (item && !_Mouse->GetOpenMenu()) FollowLockItem(title, item->GetName().Std());
     break;
   }
-  case QORMouseAction::Cancel: break;
+  case QORMouseAction::Cancel:
+    break;
   }
   if (action == QORMouseAction::Press && !before && _Mouse->GetDragged()) _Doing = DescribePress();
   if (!_Mouse->GetDragged()) FinishInteraction();
@@ -360,7 +384,8 @@ void QORSessionDriver::Mouse(QORMouseAction action, float x, float y, int mods)
   {
     QORDialog* item = menu->GetChildFromChildNumber(i);
     if (!item || !item->IsAKindOf("QORDlgPushItem")) continue;
-    items.push_back({{"name", item->GetName().Std()}, {"title", item->GetTitle().Std()},
+    items.push_back({{"name", item->GetName().Std()},
+                     {"title", item->GetTitle().Std()},
                      {"active", item->GetSensitivity() != QORDialog::Inactive}});
     text += std::string(text.empty() ? "" : ", ") + item->GetName().Std() +
             (item->GetSensitivity() == QORDialog::Inactive ? " (inactive)" : "");
@@ -418,7 +443,8 @@ void QORSessionDriver::FollowLockItem(const std::string& title, const std::strin
   auto& locks = _UserLocks;
   for (size_t i = 0; i < locks.size();)
   {
-    if (locks[i].first == _MenuHandle.first && SameLock(locks[i].second, _MenuHandle.second)) locks.erase(locks.begin() + static_cast<long>(i));
+    if (locks[i].first == _MenuHandle.first && SameLock(locks[i].second, _MenuHandle.second))
+      locks.erase(locks.begin() + static_cast<long>(i));
     else ++i;
   }
   if (title == "Lock") locks.push_back(_MenuHandle);
@@ -457,7 +483,8 @@ long QORSessionDriver::ChooseMenuItemAt(double x, double y)
 {
   FinishInteraction();
   BeginInteraction("menu");
-  const QORDialog* chosen = _Mouse->GetOpenMenu() ? _Mouse->GetMenuPresenter().ItemAt(static_cast<float>(x), static_cast<float>(y)) : nullptr;
+  const QORDialog* chosen =
+    _Mouse->GetOpenMenu() ? _Mouse->GetMenuPresenter().ItemAt(static_cast<float>(x), static_cast<float>(y)) : nullptr;
   const std::string title = chosen ? chosen->GetTitle().Std() : std::string();
   const std::string name = chosen ? chosen->GetName().Std() : std::string();
   long rc = _Mouse->ChooseMenuItemAt(static_cast<float>(x), static_cast<float>(y));
@@ -481,7 +508,8 @@ std::map<QORKnowledgeParm*, double> QORSessionDriver::ReadValues() const
   return values;
 }
 
-std::vector<const QORKnowledgeParm*> QORSessionDriver::ChangedSince(const std::map<QORKnowledgeParm*, double>& before) const
+std::vector<const QORKnowledgeParm*> QORSessionDriver::ChangedSince(
+  const std::map<QORKnowledgeParm*, double>& before) const
 {
   std::vector<const QORKnowledgeParm*> changed;
   for (const auto& p : before)
@@ -507,7 +535,8 @@ std::string QORSessionDriver::DescribePress() const
   const QOR3DManipulator* dragged = _Mouse->GetDragged();
   for (const auto& m : _Manips)
     for (const std::string& h : m->GetHandleNames())
-      if (m->FindHandle(h) == dragged) return h == "invert" ? "invert of " + m->GetName() : "drag of " + m->GetName() + "." + h;
+      if (m->FindHandle(h) == dragged)
+        return h == "invert" ? "invert of " + m->GetName() : "drag of " + m->GetName() + "." + h;
   return "drag";
 }
 
@@ -682,7 +711,8 @@ long QORSessionDriver::ChangeCamera(const QORCameraChange& c, std::string& error
   unsigned char changed = 0;
   if (c.Width || c.Height)
   {
-    double w = c.Width ? *c.Width : viewer->GetSupport().GetWidth(), h = c.Height ? *c.Height : viewer->GetSupport().GetHeight();
+    double w = c.Width ? *c.Width : viewer->GetSupport().GetWidth(),
+           h = c.Height ? *c.Height : viewer->GetSupport().GetHeight();
     if (!(w >= 1 && h >= 1 && w <= 8192 && h <= 8192))
     {
       error = "window size must be 1 to 8192 pixels";
@@ -771,7 +801,8 @@ long QORSessionDriver::ChangeCamera(const QORCameraChange& c, std::string& error
   if (c.Turntable)
   {
     held = 0;
-    if (viewer->Turntable(c.Turntable->first * QORDegreeToRadian, c.Turntable->second * QORDegreeToRadian, &held) != S_OK)
+    if (viewer->Turntable(c.Turntable->first * QORDegreeToRadian, c.Turntable->second * QORDegreeToRadian, &held) !=
+        S_OK)
     {
       error = "turntable refused";
       return E_FAIL;
@@ -779,7 +810,8 @@ long QORSessionDriver::ChangeCamera(const QORCameraChange& c, std::string& error
     if (clamped && held) *clamped = 1;
   }
   if (c.ProjectionKeepingSize &&
-      viewer->SetProjectionKeepingSize(*c.ProjectionKeepingSize ? QOR3DViewpoint::Perspective : QOR3DViewpoint::Parallel) != S_OK)
+      viewer->SetProjectionKeepingSize(*c.ProjectionKeepingSize ? QOR3DViewpoint::Perspective
+                                                                : QOR3DViewpoint::Parallel) != S_OK)
   {
     error = "projection switch refused";
     return E_FAIL;
@@ -838,7 +870,8 @@ long QORSessionDriver::GetSceneSphere(QORMathPoint& center, double& radius) cons
   }
   if (!any) return E_FAIL;
   center = QORMathPoint((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
-  radius = 0.5 * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) + (hi[2] - lo[2]) * (hi[2] - lo[2]));
+  radius = 0.5 * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                           (hi[2] - lo[2]) * (hi[2] - lo[2]));
   return S_OK;
 }
 
@@ -850,7 +883,8 @@ long QORSessionDriver::WriteFrame(const std::string& path, std::string& error)
     error = "the session has no viewer";
     return E_FAIL;
   }
-  QORRasterRender render(viewer->GetMain3DViewpoint(), viewer->GetSupport().GetWidth(), viewer->GetSupport().GetHeight());
+  QORRasterRender render(viewer->GetMain3DViewpoint(), viewer->GetSupport().GetWidth(),
+                         viewer->GetSupport().GetHeight());
   render.SetMillimetresPerPixel(viewer->GetMMInSupportUnit());
   render.BeginFrame();
   viewer->Draw(render);
@@ -976,7 +1010,11 @@ void QORSessionDriver::OnNotification(QORCommand* sender, QORSurfacicManipulator
   const QORManipulatorAdapter* from = nullptr;
   for (QORCommand* c = sender; c && !from; c = c->GetFather())
     for (const auto& m : _Manips)
-      if (m->GetManipulator() == c) { from = m.get(); break; }
+      if (m->GetManipulator() == c)
+      {
+        from = m.get();
+        break;
+      }
 
   QORScenarioReceived r;
   r.Step = _Step;
@@ -988,8 +1026,13 @@ void QORSessionDriver::OnNotification(QORCommand* sender, QORSurfacicManipulator
   std::string values;
   if (from) from->ReadValues(r.Kind, r.Values, values);
   _Received.push_back(r);
-  Log({{"type", "notification"}, {"seq", static_cast<int>(_Received.size())}, {"step", r.Step},
-       {"manipulator", r.Manipulator}, {"kind", r.Kind}, {"mode", ModeName(r.Mode)}, {"ctrl", r.Ctrl != 0},
+  Log({{"type", "notification"},
+       {"seq", static_cast<int>(_Received.size())},
+       {"step", r.Step},
+       {"manipulator", r.Manipulator},
+       {"kind", r.Kind},
+       {"mode", ModeName(r.Mode)},
+       {"ctrl", r.Ctrl != 0},
        {"values", r.Values}});
   if (_Options.Echo)
     *_Options.Echo << "  father received from " << r.Manipulator << ": " << ShortKind(r.Kind) << " " << ModeName(r.Mode)

@@ -63,12 +63,11 @@ struct QORScenarioReceived
   std::string Kind;        // class name of the notification
   int Mode;
   int Ctrl;
-  nlohmann::json Values;   // what the father reads at that moment: angle, or length and direction
+  nlohmann::json Values; // what the father reads at that moment: angle, or length and direction
 };
 
-enum class QORMouseAction
-{
-  Move,        // a hover, or a drag step while the button is down
+enum class QORMouseAction {
+  Move, // a hover, or a drag step while the button is down
   Press,
   Release,
   DoubleClick, // an edit request
@@ -81,15 +80,15 @@ enum class QORMouseAction
 // (zoom, orbit and pan publish it themselves).
 struct QORCameraChange
 {
-  std::optional<double> Width, Height;    // window size in pixels, 1 to 8192 (the other keeps its value)
-  std::optional<double> DotsPerInch;      // of the support (96), 1 to 10000
-  std::optional<double> DisplayScale;     // display scale factor (1), 0.1 to 100
+  std::optional<double> Width, Height;     // window size in pixels, 1 to 8192 (the other keeps its value)
+  std::optional<double> DotsPerInch;       // of the support (96), 1 to 10000
+  std::optional<double> DisplayScale;      // display scale factor (1), 0.1 to 100
   std::optional<QORMathPoint> Eye, Target; // a missing one keeps the current camera's
   std::optional<QORMathVector> Up;
-  std::optional<unsigned char> Perspective; // 1 perspective, 0 parallel
-  std::optional<double> FieldOfView;        // vertical, degrees (perspective)
-  std::optional<double> HalfHeight;         // half the visible height in model units (parallel)
-  std::optional<double> Zoom;               // factor, above 1 brings the scene closer
+  std::optional<unsigned char> Perspective;       // 1 perspective, 0 parallel
+  std::optional<double> FieldOfView;              // vertical, degrees (perspective)
+  std::optional<double> HalfHeight;               // half the visible height in model units (parallel)
+  std::optional<double> Zoom;                     // factor, above 1 brings the scene closer
   std::optional<std::pair<double, double>> Orbit; // yaw, pitch in degrees about the target
   std::optional<std::pair<double, double>> Pan;   // dx, dy in pixels
   // The interactive camera: zoom about a support pixel (factor, x, y), turntable orbit (yaw, pitch in degrees),
@@ -128,7 +127,10 @@ public:
   const std::vector<std::string>& GetFailures() const { return _FailureTexts; }
   const std::vector<QORScenarioReceived>& GetReceived() const { return _Received; }
   // Called after each notification is logged (the viewer redraws its status line).
-  void SetReceivedListener(std::function<void(const QORScenarioReceived&)> listener) { _OnReceived = std::move(listener); }
+  void SetReceivedListener(std::function<void(const QORScenarioReceived&)> listener)
+  {
+    _OnReceived = std::move(listener);
+  }
   const std::vector<std::string>& GetFrames() const { return _Frames; }
   std::string GetLogPath() const;
 
@@ -158,8 +160,8 @@ public:
                          std::string& error);
   // The screen box (pixels, y downwards) of what a handle draws now, its texts laid out as the raster render
   // lays them out: where to open something beside it. E_FAIL when it draws nothing on screen.
-  long GetHandleBox(const std::string& manipulator, const std::string& handle, double& left, double& top,
-                    double& right, double& bottom, std::string& error);
+  long GetHandleBox(const std::string& manipulator, const std::string& handle, double& left, double& top, double& right,
+                    double& bottom, std::string& error);
 
   // ---- mouse and context menu
   // One input at a support pixel (ignored for Cancel); a context menu that opens is logged with its items.
@@ -271,8 +273,8 @@ private:
   QORSessionOptions _Options;
   std::unique_ptr<QORHostSession> _Session;
   std::unique_ptr<QORMouseController> _Mouse;
-  std::unique_ptr<QORPartModel> _Part; // drawn by the viewer while it lives
-  QORScenarioFather* _Father;          // one reference held
+  std::unique_ptr<QORPartModel> _Part;                  // drawn by the viewer while it lives
+  QORScenarioFather* _Father;                           // one reference held
   std::map<std::string, QORKnowledgeParm*> _Parameters; // one reference held on each
   std::vector<std::unique_ptr<QORManipulatorAdapter>> _Manips;
   std::deque<Entry> _Entries;
@@ -283,11 +285,11 @@ private:
   std::vector<std::string> _FailureTexts;
   std::ofstream _Log;
   QORParmHistory _History;
-  std::string _Doing, _LastStep;                 // the open interaction, the last step taken
-  std::map<QORKnowledgeParm*, double> _AtBegin; // the values when the open interaction began
-  std::pair<std::string, std::string> _MenuHandle; // manipulator and handle the open menu belongs to
-  std::vector<Interaction> _Done, _Undone; // the steps in order, alongside _History's own
-  Interaction _LockChosen;                 // a lock item chosen during the open interaction
+  std::string _Doing, _LastStep;                               // the open interaction, the last step taken
+  std::map<QORKnowledgeParm*, double> _AtBegin;                // the values when the open interaction began
+  std::pair<std::string, std::string> _MenuHandle;             // manipulator and handle the open menu belongs to
+  std::vector<Interaction> _Done, _Undone;                     // the steps in order, alongside _History's own
+  Interaction _LockChosen;                                     // a lock item chosen during the open interaction
   std::vector<std::pair<std::string, std::string>> _UserLocks; // handles locked from their menu
   double _Clock;
   int _Step;

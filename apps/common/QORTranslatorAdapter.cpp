@@ -52,8 +52,9 @@ QORTranslatorAdapter* QORTranslatorAdapter::Create(QORSessionDriver& driver, con
     driver.AddManipulator(std::unique_ptr<QORManipulatorAdapter>(new QORTranslatorAdapter(setup.Name, t, handles))));
   adapter->SetParameters({setup.Length, setup.X, setup.Y, setup.Z});
   if (setup.HasColor)
-    t->SetColor(QORSurfacicColor(static_cast<unsigned char>(setup.Color >> 24), static_cast<unsigned char>(setup.Color >> 16),
-                                 static_cast<unsigned char>(setup.Color >> 8), static_cast<unsigned char>(setup.Color)));
+    t->SetColor(
+      QORSurfacicColor(static_cast<unsigned char>(setup.Color >> 24), static_cast<unsigned char>(setup.Color >> 16),
+                       static_cast<unsigned char>(setup.Color >> 8), static_cast<unsigned char>(setup.Color)));
   t->SetInvertDirectionMode(setup.InvertDirectionMode);
   if (setup.Direction) t->SetReferenceDirection(*setup.Direction, 1, 1);
   t->SetOriginPosition(setup.Origin, 1);
@@ -138,8 +139,9 @@ long QORTranslatorAdapter::Assert(const json& s, double tolerance, QORSessionDri
     double expected = 0, got = 0.0;
     if (ReadNumber(s, "length", expected, error, 1) != S_OK) return E_FAIL;
     long rc = GetTranslator()->GetLength(got);
-    driver.Check(rc == S_OK && near(got, expected), GetName() + (rc == S_OK ? " reads " + FormatNumber(got) : std::string(" has no value")) +
-                                                      ", expected " + FormatNumber(expected));
+    driver.Check(rc == S_OK && near(got, expected),
+                 GetName() + (rc == S_OK ? " reads " + FormatNumber(got) : std::string(" has no value")) +
+                   ", expected " + FormatNumber(expected));
   }
   if (s.contains("direction"))
   {
@@ -147,7 +149,8 @@ long QORTranslatorAdapter::Assert(const json& s, double tolerance, QORSessionDri
     if (ReadVector(s, "direction", expected, error) != S_OK) return E_FAIL;
     QORMathVector got;
     GetTranslator()->GetReferenceDirection(got);
-    driver.Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) && near(got.GetZ(), expected.GetZ()),
+    driver.Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) &&
+                   near(got.GetZ(), expected.GetZ()),
                  GetName() + " direction is (" + FormatNumber(got.GetX()) + ", " + FormatNumber(got.GetY()) + ", " +
                    FormatNumber(got.GetZ()) + ")");
   }
@@ -163,18 +166,20 @@ long QORTranslatorAdapter::CallOwn(const std::string& method, const QORCallArgum
   static const LockTarget targets[] = {{"length", QORSurfacicTranslator::LengthManip},
                                        {"invert", QORSurfacicTranslator::InvertManip},
                                        {"direction", QORSurfacicTranslator::Angle3DManip}};
-  const long alike = CallAlike(tra, method, a, targets,
-                               "SetLockMode target is \"length\", \"invert\" or \"direction\"", result, known, error);
+  const long alike = CallAlike(tra, method, a, targets, "SetLockMode target is \"length\", \"invert\" or \"direction\"",
+                               result, known, error);
   if (known) return alike;
   known = 1;
   if (method == "SetLength")
   {
-    if (a.RequiredNumber(0, v, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    if (a.RequiredNumber(0, v, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK)
+      return E_FAIL;
     result = tra->SetLength(v, f1, f2);
   }
   else if (method == "SetReferenceDirection")
   {
-    if (a.Triple(0, c, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK) return E_FAIL;
+    if (a.Triple(0, c, error) != S_OK || a.Flag(1, 1, f1, error) != S_OK || a.Flag(2, 1, f2, error) != S_OK)
+      return E_FAIL;
     result = tra->SetReferenceDirection(QORMathVector(c[0], c[1], c[2]), f1, f2);
   }
   else if (method == "SetInvertDirectionMode")

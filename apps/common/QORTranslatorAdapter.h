@@ -17,7 +17,7 @@ class QORSurfacicTranslator;
 struct QORTranslatorSetup
 {
   std::string Name;
-  QORKnowledgeParm* Length = nullptr;                       // the bound length parameter, or none
+  QORKnowledgeParm* Length = nullptr;                        // the bound length parameter, or none
   QORKnowledgeParm *X = nullptr, *Y = nullptr, *Z = nullptr; // the direction's component parameters, or none
   unsigned char UseLength = 1, UseInvert = 1, UseDirection = 1;
   QORMathPoint Origin = QORMathPoint(0, 0, 0);
@@ -39,7 +39,8 @@ public:
   QORSurfacicTranslator* GetTranslator() const;
   const char* GetKindName() const override { return "translator"; }
   void ReadValues(const std::string& kind, nlohmann::json& values, std::string& text) const override;
-  long Assert(const nlohmann::json& step, double tolerance, QORSessionDriver& driver, std::string& error) const override;
+  long Assert(const nlohmann::json& step, double tolerance, QORSessionDriver& driver,
+              std::string& error) const override;
   void TellFatherValuesChanged(const std::vector<const QORKnowledgeParm*>& changed) const override;
 
 protected:

@@ -57,7 +57,8 @@ struct ViewerOptions
 
 int Usage()
 {
-  std::cerr << "usage: qor_viewer [scenario.json] [--record out.json] [--out DIR] [--print-handles] [--timeout SECONDS]\n";
+  std::cerr
+    << "usage: qor_viewer [scenario.json] [--record out.json] [--out DIR] [--print-handles] [--timeout SECONDS]\n";
   return 2;
 }
 
@@ -75,16 +76,22 @@ int Modifiers()
 // person reads it ("Turn: angle 90 deg, dragging").
 std::string DescribeNotification(const QORScenarioReceived& r)
 {
-  static const char* const modes[] = {"drag starts", "dragging", "drag ended", "value typed", "", "", "value changed", ""};
+  static const char* const modes[] = {"drag starts",   "dragging", "drag ended", "value typed", "", "",
+                                      "value changed", ""};
   const std::string kind = r.Kind.substr(r.Kind.rfind('_') + 1);
-  std::string what = kind.find("Invert") != std::string::npos ? "inverted" : kind.find("Angle3D") != std::string::npos ? "direction" : "";
+  std::string what = kind.find("Invert") != std::string::npos    ? "inverted"
+                     : kind.find("Angle3D") != std::string::npos ? "direction"
+                                                                 : "";
   std::string text = r.Manipulator + ":";
   auto number = [](const nlohmann::json& v) { return QORScenarioReading::FormatNumber(v.get<double>()); };
-  if (r.Values.contains("angle") && r.Values["angle"].is_number()) text += " angle " + number(r.Values["angle"]) + " deg";
-  if (what == "direction" && r.Values.contains("direction") && r.Values["direction"].is_array() && r.Values["direction"].size() == 3)
+  if (r.Values.contains("angle") && r.Values["angle"].is_number())
+    text += " angle " + number(r.Values["angle"]) + " deg";
+  if (what == "direction" && r.Values.contains("direction") && r.Values["direction"].is_array() &&
+      r.Values["direction"].size() == 3)
     text += " direction (" + number(r.Values["direction"][0]) + ", " + number(r.Values["direction"][1]) + ", " +
             number(r.Values["direction"][2]) + ")";
-  else if (r.Values.contains("length") && r.Values["length"].is_number()) text += " length " + number(r.Values["length"]) + " mm";
+  else if (r.Values.contains("length") && r.Values["length"].is_number())
+    text += " length " + number(r.Values["length"]) + " mm";
   const char* mode = r.Mode >= 0 && r.Mode < 8 ? modes[r.Mode] : "";
   if (what == "inverted") text += ", inverted";
   else if (*mode) text += std::string(", ") + mode;
@@ -127,7 +134,8 @@ public:
       QORScenarioScript script(*_Driver);
       if (script.Run(_Recorder.GetScenario(), error) != S_OK)
       {
-        std::cerr << "qor_viewer: " << (_Options.Scenario.empty() ? std::string() : _Options.Scenario + ": ") << error << "\n";
+        std::cerr << "qor_viewer: " << (_Options.Scenario.empty() ? std::string() : _Options.Scenario + ": ") << error
+                  << "\n";
         return 2;
       }
     }
@@ -142,8 +150,8 @@ public:
       std::cerr << "qor_viewer: cannot open a window: " << SDL_GetError() << "\n";
       return 2;
     }
-    const SDL_SystemCursor shapes[CursorCount] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_HAND, SDL_SYSTEM_CURSOR_SIZEALL,
-                                                  SDL_SYSTEM_CURSOR_NO};
+    const SDL_SystemCursor shapes[CursorCount] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_HAND,
+                                                  SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO};
     for (int i = 0; i < CursorCount; ++i) _Cursors[i] = SDL_CreateSystemCursor(shapes[i]);
     // A scenario that ended in the middle of a drag (a recording cut short) leaves nothing open: the drag ends
     // where it is, as a release would, before the person's first move could drive it.
@@ -171,7 +179,12 @@ public:
       if (viz && viz->GetAnimationCount() > 0 && now > last)
       {
         const double seconds = (now - last) / 1000.0;
-        Input([&](std::string&) { _Driver->AdvanceClock(seconds); return S_OK; }, Steps::Clock(seconds));
+        Input(
+          [&](std::string&) {
+            _Driver->AdvanceClock(seconds);
+            return S_OK;
+          },
+          Steps::Clock(seconds));
         _Dirty = true;
       }
       last = now;
@@ -206,7 +219,8 @@ private:
   // One live input: a step of the session (numbered, followed by the host's idle point), recorded once it has
   // run, so that a value typed during it is recorded before it. Only what was done is recorded: a refused step
   // would stop the replay.
-  template <class Action> long Input(Action action, const json& recorded)
+  template <class Action>
+  long Input(Action action, const json& recorded)
   {
     std::string error;
     _Driver->BeginStep();
@@ -226,15 +240,21 @@ private:
   void MouseInput(QORMouseAction action, int x, int y)
   {
     const int mods = Modifiers();
-    Input([&](std::string&) { _Driver->Mouse(action, static_cast<float>(x), static_cast<float>(y), mods); return S_OK; },
-          Steps::Mouse(action, x, y, mods));
+    Input(
+      [&](std::string&) {
+        _Driver->Mouse(action, static_cast<float>(x), static_cast<float>(y), mods);
+        return S_OK;
+      },
+      Steps::Mouse(action, x, y, mods));
   }
 
   void CameraInput(const QORCameraChange& change, const json& recorded)
   {
     unsigned char clamped = 0;
-    if (Input([&](std::string& error) { return _Driver->ChangeCamera(change, error, &clamped); }, recorded) == S_OK && clamped)
-      SetStatus(change.Turntable ? "View: the orbit stops short of looking straight down or up" : "View: zoom limit reached");
+    if (Input([&](std::string& error) { return _Driver->ChangeCamera(change, error, &clamped); }, recorded) == S_OK &&
+        clamped)
+      SetStatus(change.Turntable ? "View: the orbit stops short of looking straight down or up"
+                                 : "View: zoom limit reached");
   }
 
   void ZoomAt(double factor, int x, int y)
@@ -269,14 +289,24 @@ private:
 
   void CloseMenu()
   {
-    Input([&](std::string&) { _Driver->CloseMenu(); return S_OK; }, Steps::MenuClose());
+    Input(
+      [&](std::string&) {
+        _Driver->CloseMenu();
+        return S_OK;
+      },
+      Steps::MenuClose());
   }
 
   void CancelDrag()
   {
     std::string what;
     long done = E_FAIL;
-    Input([&](std::string&) { done = _Driver->CancelDrag(what); return S_OK; }, Steps::CancelDrag());
+    Input(
+      [&](std::string&) {
+        done = _Driver->CancelDrag(what);
+        return S_OK;
+      },
+      Steps::CancelDrag());
     if (done == S_OK) SetStatus("Cancelled: " + what);
   }
 
@@ -284,8 +314,12 @@ private:
   {
     std::string what;
     long done = E_FAIL;
-    Input([&](std::string&) { done = undo ? _Driver->Undo(what) : _Driver->Redo(what); return S_OK; },
-          undo ? Steps::Undo() : Steps::Redo());
+    Input(
+      [&](std::string&) {
+        done = undo ? _Driver->Undo(what) : _Driver->Redo(what);
+        return S_OK;
+      },
+      undo ? Steps::Undo() : Steps::Redo());
     SetStatus(done == S_OK ? std::string(undo ? "Undone: " : "Redone: ") + what : what);
   }
 
@@ -305,7 +339,9 @@ private:
   {
     switch (e.type)
     {
-    case SDL_QUIT: _Quit = true; break;
+    case SDL_QUIT:
+      _Quit = true;
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
       {
@@ -354,11 +390,17 @@ private:
         {
           // Recorded by the item's name, which is what a scenario writer reads and what survives a change of
           // the menu's layout; a click beside the items closes the menu.
-          QORDialog* item = _Driver->GetMouse().GetMenuPresenter().ItemAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          QORDialog* item = _Driver->GetMouse().GetMenuPresenter().ItemAt(static_cast<float>(e.button.x),
+                                                                          static_cast<float>(e.button.y));
           if (item && item->IsAKindOf("QORDlgPushItem") && item->GetSensitivity() != QORDialog::Inactive)
           {
             const std::string name = item->GetName().Std();
-            Input([&](std::string&) { _Driver->ChooseMenuItem(name); return S_OK; }, Steps::MenuChoose(name));
+            Input(
+              [&](std::string&) {
+                _Driver->ChooseMenuItem(name);
+                return S_OK;
+              },
+              Steps::MenuChoose(name));
           }
           else CloseMenu();
         }
@@ -399,8 +441,11 @@ private:
         ZoomAt(e.wheel.y > 0 ? 1.1 : 1.0 / 1.1, x, y);
       }
       break;
-    case SDL_KEYDOWN: HandleKey(e.key.keysym.sym, e.key.keysym.mod); break;
-    default: break;
+    case SDL_KEYDOWN:
+      HandleKey(e.key.keysym.sym, e.key.keysym.mod);
+      break;
+    default:
+      break;
     }
     if (!_TabTo.empty())
     {
@@ -420,7 +465,9 @@ private:
     }
     switch (key)
     {
-    case SDLK_q: _Quit = true; break;
+    case SDLK_q:
+      _Quit = true;
+      break;
     case SDLK_ESCAPE:
       if (_Driver->GetOpenMenu()) CloseMenu();
       else if (_Driver->IsDragging())
@@ -430,15 +477,27 @@ private:
         _PressDelivered = false;
       }
       break;
-    case SDLK_LEFT: Turntable(-5, 0); break;
-    case SDLK_RIGHT: Turntable(5, 0); break;
-    case SDLK_UP: Turntable(0, 5); break;
-    case SDLK_DOWN: Turntable(0, -5); break;
+    case SDLK_LEFT:
+      Turntable(-5, 0);
+      break;
+    case SDLK_RIGHT:
+      Turntable(5, 0);
+      break;
+    case SDLK_UP:
+      Turntable(0, 5);
+      break;
+    case SDLK_DOWN:
+      Turntable(0, -5);
+      break;
     case SDLK_PLUS:
     case SDLK_EQUALS:
-    case SDLK_KP_PLUS: Zoom(1.1); break;
+    case SDLK_KP_PLUS:
+      Zoom(1.1);
+      break;
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: Zoom(1.0 / 1.1); break;
+    case SDLK_KP_MINUS:
+      Zoom(1.0 / 1.1);
+      break;
     case SDLK_p:
     {
       QORViewer* viewer = _Driver->GetViewer();
@@ -458,15 +517,26 @@ private:
       CameraInput(c, Steps::FitAll());
       break;
     }
-    case SDLK_1: case SDLK_2: case SDLK_3: case SDLK_4: case SDLK_5: case SDLK_6: case SDLK_7:
+    case SDLK_1:
+    case SDLK_2:
+    case SDLK_3:
+    case SDLK_4:
+    case SDLK_5:
+    case SDLK_6:
+    case SDLK_7:
       StandardView(static_cast<int>(key - SDLK_1));
       break;
     case SDLK_s:
       Input([&](std::string& error) { return _Driver->Snapshot("", error); }, Steps::Snapshot());
       break;
-    case SDLK_h: PrintHandles(); break;
-    case SDLK_F12: WindowPicture(); break;
-    default: break;
+    case SDLK_h:
+      PrintHandles();
+      break;
+    case SDLK_F12:
+      WindowPicture();
+      break;
+    default:
+      break;
     }
   }
 
@@ -593,7 +663,8 @@ private:
         {
           if (_Entry.Selected) _Entry.Text.clear();
           // One character, not one byte of the degree sign.
-          while (!_Entry.Text.empty() && (static_cast<unsigned char>(_Entry.Text.back()) & 0xC0) == 0x80) _Entry.Text.pop_back();
+          while (!_Entry.Text.empty() && (static_cast<unsigned char>(_Entry.Text.back()) & 0xC0) == 0x80)
+            _Entry.Text.pop_back();
           if (!_Entry.Text.empty()) _Entry.Text.pop_back();
           _Entry.Selected = false;
           _Entry.Message.clear();
@@ -626,7 +697,8 @@ private:
     }
     SDL_StopTextInput();
     _Entry.Open = false;
-    std::cout << "entry " << (ok ? "applied " + QORScenarioReading::FormatNumber(value) : std::string("cancelled")) << std::endl;
+    std::cout << "entry " << (ok ? "applied " + QORScenarioReading::FormatNumber(value) : std::string("cancelled"))
+              << std::endl;
     if (tab) _TabTo = NextValue(manipulator, parm);
     // Recorded ahead of the step that opened the entry (that step is recorded when it has run).
     _Recorder.Add(ok ? Steps::Entry(value) : Steps::EntryCancel());
@@ -743,8 +815,9 @@ private:
       for (const QORContextMenuPresenter::Row& row : _Driver->GetMouse().GetMenuPresenter().GetRows())
       {
         if (!row.Item || row.Separator) continue;
-        std::cout << "menuitem " << row.Item->GetName().Std() << " " << static_cast<int>(std::lround(row.X + row.Width / 2))
-                  << " " << static_cast<int>(std::lround(row.Y + row.Height / 2)) << "\n";
+        std::cout << "menuitem " << row.Item->GetName().Std() << " "
+                  << static_cast<int>(std::lround(row.X + row.Width / 2)) << " "
+                  << static_cast<int>(std::lround(row.Y + row.Height / 2)) << "\n";
       }
     }
     std::cout.flush();
@@ -828,7 +901,8 @@ int main(int argc, char** argv)
   // see until it is killed; an offscreen or dummy driver asked for by name is the caller's choice.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool chosen = asked && *asked;
-  const char* noDisplay = "qor_viewer: no display to open a window on (set DISPLAY, or play the scenario with qor_player)\n";
+  const char* noDisplay =
+    "qor_viewer: no display to open a window on (set DISPLAY, or play the scenario with qor_player)\n";
   auto named = [](const char* variable) {
     const char* v = std::getenv(variable);
     return v && *v;

@@ -76,7 +76,7 @@ bool HandlePixel(QORSurfacicRotator* rotator, QORViewer* viewer, QORMouseControl
         }
   return false;
 }
-}
+} // namespace
 
 int main()
 {
@@ -94,7 +94,7 @@ int main()
     QORKnowledgeParm* angle = new QORKnowledgeParm("Angle", QORKnowledgeParm::Angle, 0.0);
     angle->SetStep(1.0);
     QORSurfacicRotator* rotator =
-        new QORSurfacicRotator("Turn", command, 1, 1, QORIUbrParm_var(static_cast<QORIUbrParm*>(angle)));
+      new QORSurfacicRotator("Turn", command, 1, 1, QORIUbrParm_var(static_cast<QORIUbrParm*>(angle)));
     rotator->SetReferenceAxis(QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1)), 0);
     rotator->SetOriginPosition(QORMathPoint(30, 0, 0), 1);
     {

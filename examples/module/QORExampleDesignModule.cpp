@@ -18,7 +18,7 @@ class QORExampleDesignCommand : public QORCommand
 {
 public:
   QORExampleDesignCommand(QORKnowledgeParm* angle, QORKnowledgeParm* length)
-      : QORCommand(nullptr, "ExampleDesign"), _Received(0)
+    : QORCommand(nullptr, "ExampleDesign"), _Received(0)
   {
     _Rotator = new QORSurfacicRotator("ExampleTurn", this, 1, 1, QORIUbrParm_var(static_cast<QORIUbrParm*>(angle)));
     _Rotator->SetReferenceAxis(QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1)), 0);
@@ -81,17 +81,17 @@ private:
   QORSurfacicTranslator* _Translator;
   int _Received;
 };
-}
+} // namespace
 
 QOR_EXAMPLE_EXPORT int FENWORTH_ZUB2_INTERNAL_QORExampleDesignModule() { return 1; }
 
 QOR_EXAMPLE_EXPORT int QORExampleDesign_PrototypeCount()
 {
   QORSurfacicManipulatorNotification* prototypes[] = {
-      QORSurfacicNotificationPrototypes::RotatorAngle(),     QORSurfacicNotificationPrototypes::RotatorInvert(),
-      QORSurfacicNotificationPrototypes::RotatorAngleLabel(), QORSurfacicNotificationPrototypes::TranslatorLength(),
-      QORSurfacicNotificationPrototypes::TranslatorInvert(),  QORSurfacicNotificationPrototypes::TranslatorLengthLabel(),
-      QORSurfacicNotificationPrototypes::TranslatorAngle3D()};
+    QORSurfacicNotificationPrototypes::RotatorAngle(),      QORSurfacicNotificationPrototypes::RotatorInvert(),
+    QORSurfacicNotificationPrototypes::RotatorAngleLabel(), QORSurfacicNotificationPrototypes::TranslatorLength(),
+    QORSurfacicNotificationPrototypes::TranslatorInvert(),  QORSurfacicNotificationPrototypes::TranslatorLengthLabel(),
+    QORSurfacicNotificationPrototypes::TranslatorAngle3D()};
   int count = 0;
   for (QORSurfacicManipulatorNotification* p : prototypes)
     if (p) count++;

@@ -27,7 +27,7 @@ namespace
 const double NoTime = -1.0;
 
 inline double Sane(double v, double fallback) { return (std::isfinite(v) && v >= 0.0) ? v : fallback; }
-}
+} // namespace
 
 QORVisuAnimation::QORVisuAnimation(double duration, int repeat, int mode, double start, int autoDelete)
   : _Duration(1.0), _StartDelay(0.0), _CycleOrigin(NoTime), _Now(NoTime), _Started(0), _Ended(0), _WeakRef(nullptr)
@@ -46,7 +46,8 @@ QORVisuAnimation::~QORVisuAnimation()
 
 void QORVisuAnimation::InitAnimation(double duration, int repeat, int mode, double start)
 {
-  (void)repeat; (void)mode;
+  (void)repeat;
+  (void)mode;
   double d = Sane(duration, 1.0);
   _Duration = d > 0.0 ? d : 1.0;
   _StartDelay = Sane(start, 0.0);
@@ -99,11 +100,12 @@ namespace
 // gigabytes.
 const unsigned int MaxImageSide = 8192;
 const unsigned int MaxSharedImageSide = QORPixelImage::MaxSharedSide;
-}
+} // namespace
 
 QORPixelImage::QORPixelImage(int width, int height) : _Width(0), _Height(0), _Pixels(nullptr)
 {
-  if (width > 0 && height > 0 && static_cast<unsigned>(width) <= MaxImageSide && static_cast<unsigned>(height) <= MaxImageSide)
+  if (width > 0 && height > 0 && static_cast<unsigned>(width) <= MaxImageSide &&
+      static_cast<unsigned>(height) <= MaxImageSide)
   {
     _Width = width;
     _Height = height;
@@ -147,7 +149,7 @@ SharedImageCache& SharedImages()
   static SharedImageCache cache;
   return cache;
 }
-}
+} // namespace
 
 QORPixelImage* QORPixelImage::CreateFromFile(const QORString& path, int readOnly, int reserved)
 {

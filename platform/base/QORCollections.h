@@ -18,7 +18,10 @@ template <class T>
 class QORRawColl
 {
 public:
-  explicit QORRawColl(int initialSize = 0) { if (initialSize > 0) _Items.reserve(static_cast<size_t>(initialSize)); }
+  explicit QORRawColl(int initialSize = 0)
+  {
+    if (initialSize > 0) _Items.reserve(static_cast<size_t>(initialSize));
+  }
   virtual ~QORRawColl() = default;
   QORRawColl(const QORRawColl&) = default;
   QORRawColl& operator=(const QORRawColl&) = default;
@@ -26,7 +29,11 @@ public:
   int Size() const { return static_cast<int>(_Items.size()); }
 
   // Returns the new size.
-  int Append(T value) { _Items.push_back(value); return Size(); }
+  int Append(T value)
+  {
+    _Items.push_back(value);
+    return Size();
+  }
   int Append(const QORRawColl& other)
   {
     std::vector<T> copy(other._Items);
@@ -73,7 +80,11 @@ public:
 
   T& operator[](int position)
   {
-    if (position < 1 || position > Size()) { _Scratch = T(); return _Scratch; }
+    if (position < 1 || position > Size())
+    {
+      _Scratch = T();
+      return _Scratch;
+    }
     return _Items[static_cast<size_t>(position - 1)];
   }
   T operator[](int position) const
@@ -113,7 +124,10 @@ public:
   void RemoveAll(QORCollec::MemoryHandling handling = QORCollec::ReleaseAllocation) { _Coll.RemoveAll(handling); }
   QORCommand* operator[](int position) const { return static_cast<QORCommand*>(_Coll[position]); }
   // Writes the element at a position; out of range writes nothing.
-  void Set(int position, QORCommand* c) { if (position >= 1 && position <= Size()) _Coll[position] = c; }
+  void Set(int position, QORCommand* c)
+  {
+    if (position >= 1 && position <= Size()) _Coll[position] = c;
+  }
 
 private:
   QORRawCollPV _Coll;

@@ -47,7 +47,7 @@ std::string Format(const char* format, ...)
   big.resize(static_cast<size_t>(n));
   return big;
 }
-}
+} // namespace
 
 namespace
 {
@@ -61,7 +61,7 @@ std::string FormatOne(const char* format, const char* conversions, T value)
   return Format(format, value);
 #pragma GCC diagnostic pop
 }
-}
+} // namespace
 
 QORUnicodeString& QORUnicodeString::BuildFromNum(int value, const char* format)
 {
@@ -86,8 +86,18 @@ size_t WellFormedLength(const std::string& text, size_t i)
   unsigned char low = 0x80, high = 0xBF; // the range of the second byte, narrowed to refuse overlong forms,
                                          // surrogates and code points past U+10FFFF
   if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
-  else if (b0 >= 0xE0 && b0 <= 0xEF) { length = 3; if (b0 == 0xE0) low = 0xA0; if (b0 == 0xED) high = 0x9F; }
-  else if (b0 >= 0xF0 && b0 <= 0xF4) { length = 4; if (b0 == 0xF0) low = 0x90; if (b0 == 0xF4) high = 0x8F; }
+  else if (b0 >= 0xE0 && b0 <= 0xEF)
+  {
+    length = 3;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  }
+  else if (b0 >= 0xF0 && b0 <= 0xF4)
+  {
+    length = 4;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  }
   else return 0;
   if (i + length > text.size()) return 0;
   for (size_t k = 1; k < length; ++k)
@@ -97,7 +107,7 @@ size_t WellFormedLength(const std::string& text, size_t i)
   }
   return length;
 }
-}
+} // namespace
 
 std::string QORUnicodeString::Repaired(const std::string& text)
 {
@@ -114,8 +124,16 @@ std::string QORUnicodeString::Repaired(const std::string& text)
   while (i < text.size())
   {
     const size_t n = WellFormedLength(text, i);
-    if (n == 0) { out += "\xEF\xBF\xBD"; ++i; }
-    else { out.append(text, i, n); i += n; }
+    if (n == 0)
+    {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+    else
+    {
+      out.append(text, i, n);
+      i += n;
+    }
   }
   return out;
 }

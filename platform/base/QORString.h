@@ -18,7 +18,11 @@ public:
   int GetLengthInChar() const { return static_cast<int>(_Text.size()); }
   unsigned char IsNull() const { return _Text.empty(); }
 
-  QORString& Append(const QORString& other) { _Text += other._Text; return *this; }
+  QORString& Append(const QORString& other)
+  {
+    _Text += other._Text;
+    return *this;
+  }
   QORString operator+(const QORString& other) const { return QORString(_Text + other._Text); }
   bool operator==(const QORString& other) const { return _Text == other._Text; }
   bool operator!=(const QORString& other) const { return _Text != other._Text; }
@@ -45,7 +49,11 @@ public:
   QORUnicodeString& BuildFromNum(int value, const char* format = "%d");
   QORUnicodeString& BuildFromNum(double value, const char* format = "%.3g");
 
-  QORUnicodeString& Append(const QORUnicodeString& other) { _Text += other._Text; return *this; }
+  QORUnicodeString& Append(const QORUnicodeString& other)
+  {
+    _Text += other._Text;
+    return *this;
+  }
   QORUnicodeString operator+(const QORUnicodeString& other) const { return QORUnicodeString(_Text + other._Text); }
   QORUnicodeString& operator+=(const QORUnicodeString& other) { return Append(other); }
 

@@ -159,7 +159,7 @@ unsigned char Matches(QORNotificationSubscription& s, QORNotification* notificat
   }
   return s.LastMatch;
 }
-}
+} // namespace
 
 // --- QORNotification, QORMouseEvent ---
 
@@ -205,16 +205,20 @@ void QORCommand::SetFather(QORCommand* father)
   if (_Father) _Father->_Children.Append(this);
 }
 
-int QORCommand::AddAnalyseNotificationCB(QORCommand* from, QORNotification* pattern, QORNotificationMethod method, void* clientData)
+int QORCommand::AddAnalyseNotificationCB(QORCommand* from, QORNotification* pattern, QORNotificationMethod method,
+                                         void* clientData)
 {
   if (!from || !pattern || !method) return 0;
-  return AddNotificationSubscription(QORNotificationSubscription{this, from, pattern->GetMetaObject(), std::string(), method, clientData, nullptr, 0});
+  return AddNotificationSubscription(
+    QORNotificationSubscription{this, from, pattern->GetMetaObject(), std::string(), method, clientData, nullptr, 0});
 }
 
-int QORCommand::AddAnalyseNotificationCB(QORCommand* from, const char* className, QORNotificationMethod method, void* clientData)
+int QORCommand::AddAnalyseNotificationCB(QORCommand* from, const char* className, QORNotificationMethod method,
+                                         void* clientData)
 {
   if (!from || !className || !*className || !method) return 0;
-  return AddNotificationSubscription(QORNotificationSubscription{this, from, nullptr, std::string(className), method, clientData, nullptr, 0});
+  return AddNotificationSubscription(
+    QORNotificationSubscription{this, from, nullptr, std::string(className), method, clientData, nullptr, 0});
 }
 
 void QORCommand::RemoveAnalyseNotificationCB(int id)
@@ -276,7 +280,8 @@ void QORCommand::RequestDelayedDestruction()
   Registry().Pending.push_back(this);
 }
 
-int QORCommand::AddCallback(QORCallbackManager* publisher, const char* eventName, QOREventMethod method, void* clientData)
+int QORCommand::AddCallback(QORCallbackManager* publisher, const char* eventName, QOREventMethod method,
+                            void* clientData)
 {
   if (!publisher || !eventName || !*eventName || !method) return 0;
   QORDispatchRegistry& r = Registry();
@@ -371,7 +376,8 @@ QORCallbackManager* QORGetPublisher(QORBaseUnknown* object)
   if (object->IsAKindOf(QORCallbackManager::MetaObject())) return static_cast<QORCallbackManager*>(object);
   if (object->IsAKindOf(QORCommand::MetaObject()))
     if (QORCallbackManager* own = static_cast<QORCommand*>(object)->GetEventPublisher()) return own;
-  if (void* view = object->QueryView(QORIParmEvents::ViewName())) return static_cast<QORIParmEvents*>(view)->GetPublisher();
+  if (void* view = object->QueryView(QORIParmEvents::ViewName()))
+    return static_cast<QORIParmEvents*>(view)->GetPublisher();
   return nullptr;
 }
 

@@ -17,7 +17,8 @@ class QORCommand;
 class QORNotification;
 class QORCallbackManager;
 
-typedef void (QORBaseUnknown::*QORNotificationMethod)(QORCommand* sender, QORNotification* notification, void* clientData);
+typedef void (QORBaseUnknown::*QORNotificationMethod)(QORCommand* sender, QORNotification* notification,
+                                                      void* clientData);
 typedef void (QORBaseUnknown::*QOREventMethod)(const char* eventName, void* publisher, QORNotification* notification,
                                                void* clientData, int callbackId);
 
@@ -44,7 +45,9 @@ class QOR_PLATFORM_EXPORT QORMouseEvent : public QORBaseUnknown
 public:
   enum Modifier { Shift = 1, Alt = 2, Control = 4 };
   QORMouseEvent(float x = 0.f, float y = 0.f, int modifiers = 0, int button = 1)
-    : _X(x), _Y(y), _Modifiers(modifiers), _Button(button) {}
+    : _X(x), _Y(y), _Modifiers(modifiers), _Button(button)
+  {
+  }
   int GetModifiers() const { return _Modifiers; }
   float GetX() const { return _X; }
   float GetY() const { return _Y; }
@@ -83,7 +86,8 @@ public:
   // Subscribes method on this command to the notifications sent by from whose class is a kind of pattern's class
   // (or of the class named className). Returns the subscription's identifier (never 0), or 0 for a null from,
   // pattern or method.
-  int AddAnalyseNotificationCB(QORCommand* from, QORNotification* pattern, QORNotificationMethod method, void* clientData);
+  int AddAnalyseNotificationCB(QORCommand* from, QORNotification* pattern, QORNotificationMethod method,
+                               void* clientData);
   int AddAnalyseNotificationCB(QORCommand* from, const char* className, QORNotificationMethod method, void* clientData);
   // Ends subscription id (identifiers are never reused); an unknown id is a no-op.
   void RemoveAnalyseNotificationCB(int id);

@@ -24,12 +24,12 @@ private:
   QORMouseEvent* _Event; // one reference held
 };
 
-#define QOR_INTERACTION_NOTIFICATION(Name)                                                          \
-  class QOR_PLATFORM_EXPORT Name : public QORInteractionNotification                                 \
-  {                                                                                                  \
-    QOR_DECLARE_METACLASS(Name)                                                                      \
-  public:                                                                                            \
-    explicit Name(QORMouseEvent* event = nullptr, int lifetime = -1) : QORInteractionNotification(event, lifetime) {} \
+#define QOR_INTERACTION_NOTIFICATION(Name)                                                                             \
+  class QOR_PLATFORM_EXPORT Name : public QORInteractionNotification                                                   \
+  {                                                                                                                    \
+    QOR_DECLARE_METACLASS(Name)                                                                                        \
+  public:                                                                                                              \
+    explicit Name(QORMouseEvent* event = nullptr, int lifetime = -1) : QORInteractionNotification(event, lifetime) {}  \
   };
 
 QOR_INTERACTION_NOTIFICATION(QORBeginManipulate)

@@ -155,7 +155,8 @@ const QORCatalogTexts& Catalog(const std::string& name)
   if (found != catalogs.end()) return found->second;
   QORCatalogTexts& texts = catalogs[name];
   // A name that reaches outside the catalog folder is not a catalog.
-  if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
+  if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+      name.find("..") != std::string::npos)
     return texts;
   // Only a regular file is read: a pipe or a device under that name would hold the interactive thread.
   std::string content;
@@ -183,7 +184,7 @@ std::string Substitute(const std::string& text, const QORUnicodeString* paramete
   }
   return out;
 }
-}
+} // namespace
 
 namespace
 {
@@ -209,7 +210,7 @@ std::string FolderBesideLibrary()
   return std::string();
 #endif
 }
-}
+} // namespace
 
 QORString QORResources::GetFolder()
 {

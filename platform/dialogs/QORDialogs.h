@@ -83,7 +83,11 @@ public:
   QORDlgContextualMenu(QORDialog* parent, const QORString& name, int style = 0) : QORDialog(parent, name, style) {}
   // The visible, sensitive push item named itemName, or null.
   QORDlgPushItem* FindItem(const char* itemName) const;
-  void SetScreenPosition(float x, float y) { _X = x; _Y = y; }
+  void SetScreenPosition(float x, float y)
+  {
+    _X = x;
+    _Y = y;
+  }
   float GetScreenX() const { return _X; }
   float GetScreenY() const { return _Y; }
 

@@ -51,8 +51,17 @@ QORNotification* MakeContext(QORMouseEvent* event, QORDlgContextualMenu* menu) {
 } // namespace
 
 QOR3DManipulator::QOR3DManipulator(QORCommand* father, const QORString& name, QOR3DRep* rep, int style, int secondStyle)
-  : QORCommand(father, name), _Rep(rep), _Style(style), _SecondStyle(secondStyle), _Dragging(0), _Registered(1),
-    _Preactivated(0), _ContextOpen(0), _LastX(0.f), _LastY(0.f), _LastModifiers(0),
+  : QORCommand(father, name),
+    _Rep(rep),
+    _Style(style),
+    _SecondStyle(secondStyle),
+    _Dragging(0),
+    _Registered(1),
+    _Preactivated(0),
+    _ContextOpen(0),
+    _LastX(0.f),
+    _LastY(0.f),
+    _LastModifiers(0),
     _Move(nullptr)
 {
   Registry().push_back(this);
@@ -69,7 +78,7 @@ QOR3DManipulator::~QOR3DManipulator()
 namespace
 {
 unsigned char IsUsableDirection(const QORMathVector& v) { return v.IsFinite() && v.SquareNorm() > 0.0; }
-}
+} // namespace
 
 void QOR3DManipulator::SetPosition(const QORMathAxis& position)
 {
@@ -125,7 +134,8 @@ void QOR3DManipulator::BeginDrag(const QORDragView& view, double x, double y, QO
   if (_Dragging) EndDrag(event);
   if (IsDestructionRequested()) return;
 
-  const QORDragConstraint constraint{_Style, _Position.GetOrigin(), _TranslationDirection, _RotationLine, _RotationPoint};
+  const QORDragConstraint constraint{_Style, _Position.GetOrigin(), _TranslationDirection, _RotationLine,
+                                     _RotationPoint};
   _Projector = QORDragProjector::Create(constraint, view, x, y);
   if (_Projector) _Position.SetOrigin(_Projector->GetGrabbedPoint());
   _Dragging = 1;
@@ -234,7 +244,8 @@ namespace
 {
 // Whether target lies in the tree under rep; matrix then holds the product of the bag matrices it is drawn
 // through (a bag's own matrix included, since its children are drawn through it).
-unsigned char FindDrawMatrix(const QOR3DRep* rep, const QOR3DRep* target, const QOR4x4Matrix& above, QOR4x4Matrix& matrix)
+unsigned char FindDrawMatrix(const QOR3DRep* rep, const QOR3DRep* target, const QOR4x4Matrix& above,
+                             QOR4x4Matrix& matrix)
 {
   if (!rep) return 0;
   const QOR3DBagRep* bag = dynamic_cast<const QOR3DBagRep*>(rep);

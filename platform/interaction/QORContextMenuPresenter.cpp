@@ -120,8 +120,8 @@ void QORContextMenuPresenter::DrawDecoration(QORRender& render)
                                  SeparatorRGBA, 1);
       continue;
     }
-    unsigned char under = _PointerX >= row.X && _PointerX < row.X + row.Width && _PointerY >= row.Y &&
-                          _PointerY < row.Y + row.Height;
+    unsigned char under =
+      _PointerX >= row.X && _PointerX < row.X + row.Width && _PointerY >= row.Y && _PointerY < row.Y + row.Height;
     if (under && row.Active) render.DrawScreenRectangle(row.X, row.Y, row.Width, row.Height, HighlightRGBA, 1);
     render.DrawScreenText(row.X + Padding * _Scale, row.Y + 3.f * _Scale, Title(row.Item),
                           row.Active ? TextRGBA : InactiveTextRGBA);

@@ -21,7 +21,7 @@ public:
     QORDialog* Item;
     float X, Y, Width, Height; // support pixels, y downwards
     unsigned char Separator;
-    unsigned char Active;      // a push item that can be chosen
+    unsigned char Active; // a push item that can be chosen
   };
 
   QORContextMenuPresenter();
@@ -42,7 +42,11 @@ public:
   // The row item under a pixel (separators included), or null.
   QORDialog* ItemAt(float x, float y) const;
   // The row under the pointer is drawn highlighted.
-  void SetPointer(float x, float y) { _PointerX = x; _PointerY = y; }
+  void SetPointer(float x, float y)
+  {
+    _PointerX = x;
+    _PointerY = y;
+  }
 
   void DrawDecoration(QORRender& render) override;
 

@@ -187,30 +187,30 @@ std::unique_ptr<QORDragProjector> QORDragProjector::Create(const QORDragConstrai
   QORMathPoint grabbed = here;
   switch (c.Style)
   {
-    case QOR3DManipulator::TranslationAlongDirection:
-    {
-      if (hasRay) QORProjectRayOnLine(ray, QORMathLine(here, c.Direction), grabbed);
-      if (!grabbed.IsFinite()) grabbed = here;
-      return std::unique_ptr<QORDragProjector>(new LineProjector(QORMathLine(grabbed, c.Direction), grabbed));
-    }
-    case QOR3DManipulator::RotationAboutLine:
-    {
-      QORScreenSight sight;
-      // Between two points drawn as near as each other, the one the handle is at.
-      if (hasRay && view.Sight(sight)) QORProjectCursorOnCircle(ray, sight, c.Line, here, here, grabbed);
-      if (!grabbed.IsFinite()) grabbed = here;
-      return std::unique_ptr<QORDragProjector>(new CircleProjector(c.Line, grabbed));
-    }
-    case QOR3DManipulator::RotationAboutPoint:
-    {
-      const unsigned char fromEye = view.Viewpoint && view.Viewpoint->GetProjectionType() == QOR3DViewpoint::Perspective;
-      if (hasRay)
-        QORProjectRayOnSphere(ray, c.Center, here, grabbed, QORIsOnFarSideOfSphere(ray, c.Center, here), fromEye);
-      if (!grabbed.IsFinite()) grabbed = here;
-      const unsigned char farSide = QORIsOnFarSideOfSphere(ray, c.Center, grabbed);
-      return std::unique_ptr<QORDragProjector>(new SphereProjector(c.Center, grabbed, farSide));
-    }
-    default:
-      return nullptr;
+  case QOR3DManipulator::TranslationAlongDirection:
+  {
+    if (hasRay) QORProjectRayOnLine(ray, QORMathLine(here, c.Direction), grabbed);
+    if (!grabbed.IsFinite()) grabbed = here;
+    return std::unique_ptr<QORDragProjector>(new LineProjector(QORMathLine(grabbed, c.Direction), grabbed));
+  }
+  case QOR3DManipulator::RotationAboutLine:
+  {
+    QORScreenSight sight;
+    // Between two points drawn as near as each other, the one the handle is at.
+    if (hasRay && view.Sight(sight)) QORProjectCursorOnCircle(ray, sight, c.Line, here, here, grabbed);
+    if (!grabbed.IsFinite()) grabbed = here;
+    return std::unique_ptr<QORDragProjector>(new CircleProjector(c.Line, grabbed));
+  }
+  case QOR3DManipulator::RotationAboutPoint:
+  {
+    const unsigned char fromEye = view.Viewpoint && view.Viewpoint->GetProjectionType() == QOR3DViewpoint::Perspective;
+    if (hasRay)
+      QORProjectRayOnSphere(ray, c.Center, here, grabbed, QORIsOnFarSideOfSphere(ray, c.Center, here), fromEye);
+    if (!grabbed.IsFinite()) grabbed = here;
+    const unsigned char farSide = QORIsOnFarSideOfSphere(ray, c.Center, grabbed);
+    return std::unique_ptr<QORDragProjector>(new SphereProjector(c.Center, grabbed, farSide));
+  }
+  default:
+    return nullptr;
   }
 }

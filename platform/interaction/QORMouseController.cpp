@@ -37,8 +37,15 @@ void Drop(QOR3DManipulator*& slot)
 } // namespace
 
 QORMouseController::QORMouseController(QORViewer* viewer)
-  : _Viewer(viewer), _Hovered(nullptr), _Dragged(nullptr), _MenuOwner(nullptr), _Menu(nullptr),
-    _Presenter(new QORContextMenuPresenter), _MoveEvent(nullptr), _X(0.f), _Y(0.f)
+  : _Viewer(viewer),
+    _Hovered(nullptr),
+    _Dragged(nullptr),
+    _MenuOwner(nullptr),
+    _Menu(nullptr),
+    _Presenter(new QORContextMenuPresenter),
+    _MoveEvent(nullptr),
+    _X(0.f),
+    _Y(0.f)
 {
   if (_Viewer) _Viewer->AddRef();
 }
@@ -109,8 +116,7 @@ void QORMouseController::DragTo(float x, float y, int modifiers)
   Hold hold(m);
   // The last move's event again, unless a subscriber kept it (it keeps it as it was) or an outer move is still
   // being dispatched with it.
-  if (_MoveEvent && _MoveEvent->GetRefCount() == 1)
-    _MoveEvent->Set(x, y, modifiers, 1);
+  if (_MoveEvent && _MoveEvent->GetRefCount() == 1) _MoveEvent->Set(x, y, modifiers, 1);
   else
   {
     if (_MoveEvent) _MoveEvent->Release();

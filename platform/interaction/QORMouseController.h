@@ -30,8 +30,8 @@ public:
   QORMouseController(const QORMouseController&) = delete;
   QORMouseController& operator=(const QORMouseController&) = delete;
 
-  void MoveTo(float x, float y, int modifiers = 0);     // hover or drag
-  void Press(float x, float y, int modifiers = 0);      // left button
+  void MoveTo(float x, float y, int modifiers = 0); // hover or drag
+  void Press(float x, float y, int modifiers = 0);  // left button
   void Release(float x, float y, int modifiers = 0);
   void DoubleClick(float x, float y, int modifiers = 0);
   void RightClick(float x, float y, int modifiers = 0);
@@ -64,11 +64,11 @@ private:
   void SetHovered(QOR3DManipulator* m, float x, float y, int modifiers);
   long ChooseItem(QORDialog* item);
   void Track(float x, float y);
-  QORViewer* _Viewer;          // one reference held
-  QOR3DManipulator* _Hovered;  // one reference held
-  QOR3DManipulator* _Dragged;  // one reference held
-  QOR3DManipulator* _MenuOwner; // one reference held while the menu is open
-  QORDlgContextualMenu* _Menu; // the creation reference, handed to the delayed destruction when the menu ends
+  QORViewer* _Viewer;                  // one reference held
+  QOR3DManipulator* _Hovered;          // one reference held
+  QOR3DManipulator* _Dragged;          // one reference held
+  QOR3DManipulator* _MenuOwner;        // one reference held while the menu is open
+  QORDlgContextualMenu* _Menu;         // the creation reference, handed to the delayed destruction when the menu ends
   QORContextMenuPresenter* _Presenter; // owned
   // The mouse event of the drag's moves, reused while nobody but this controller holds it (one reference held).
   QORMouseEvent* _MoveEvent;

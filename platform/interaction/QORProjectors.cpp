@@ -345,8 +345,7 @@ struct CircleImage
     {
       const double to = from + heading * step;
       if (!Derivatives(to, slope, curvature)) return 0;
-      if (heading * slope >= 0.0)
-        return heading > 0.0 ? Minimum(from, to, to, root) : Minimum(to, from, to, root);
+      if (heading * slope >= 0.0) return heading > 0.0 ? Minimum(from, to, to, root) : Minimum(to, from, to, root);
       walked += step;
       from = to;
       step = std::min(2.0 * step, h);
@@ -567,7 +566,7 @@ QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSigh
 }
 
 QORProjectStatus QORProjectCursorOnLine(const QORRay& ray, const QORScreenSight& sight, const QORMathLine& line,
-                                       QORMathPoint& result)
+                                        QORMathPoint& result)
 {
   ScreenImage image;
   QORMathVector u;

@@ -24,7 +24,8 @@ enum QORProjectStatus { QORProjectOk = 0, QORProjectCannot = 1 };
 // Point of the line closest to the ray (closest points of two lines). When the closest point of the ray would lie
 // behind its origin, the answer is the foot of the ray's origin on the line.
 // Cannot: the ray is parallel to the line, or either direction is zero or non-finite.
-QOR_PLATFORM_EXPORT QORProjectStatus QORProjectRayOnLine(const QORRay& ray, const QORMathLine& line, QORMathPoint& result);
+QOR_PLATFORM_EXPORT QORProjectStatus QORProjectRayOnLine(const QORRay& ray, const QORMathLine& line,
+                                                         QORMathPoint& result);
 
 // Intersection with the plane through origin with normal. Cannot: the ray is parallel to the plane (within the
 // angle, a plane seen edge-on included), the normal is zero, or the intersection lies behind the ray's origin.

@@ -113,7 +113,8 @@ QOR4x4Matrix EditorDrawMatrix()
   double c[12];
   m.GetCoef(c, 12);
   return QOR4x4Matrix(QORMathVectorf(QORMathVector(c[0], c[1], c[2])), QORMathVectorf(QORMathVector(c[3], c[4], c[5])),
-                      QORMathVectorf(QORMathVector(c[6], c[7], c[8])), QORMathVectorf(QORMathVector(c[9], c[10], c[11])));
+                      QORMathVectorf(QORMathVector(c[6], c[7], c[8])),
+                      QORMathVectorf(QORMathVector(c[9], c[10], c[11])));
 }
 
 // Draws the ruler's data through the matrix its father's handles are drawn through.
@@ -130,7 +131,10 @@ public:
     _Render.PushMatrix(m);
     _Pushed = 1;
   }
-  ~RulerMatrixScope() { if (_Pushed) _Render.PopMatrix(); }
+  ~RulerMatrixScope()
+  {
+    if (_Pushed) _Render.PopMatrix();
+  }
   RulerMatrixScope(const RulerMatrixScope&) = delete;
   RulerMatrixScope& operator=(const RulerMatrixScope&) = delete;
 
@@ -184,8 +188,16 @@ double QORRulerSettings::GetLengthTick() { return TheSettings().LengthTick; }
 // --- common editor ---
 
 QORRulerDecoratedEditor::QORRulerDecoratedEditor(QORCommand* father, const char* name, QORViewer* viewer)
-  : QORCommand(father, QORString(name)), _FollowManipulator(0), _SnappingValue(0.0), _Viewer(viewer), _Visible(1),
-    _Built(0), _Value(0.0), _RefreshCount(0), _HasFrame(0), _HeldByStep(0)
+  : QORCommand(father, QORString(name)),
+    _FollowManipulator(0),
+    _SnappingValue(0.0),
+    _Viewer(viewer),
+    _Visible(1),
+    _Built(0),
+    _Value(0.0),
+    _RefreshCount(0),
+    _HasFrame(0),
+    _HeldByStep(0)
 {
   // Held until the editor goes, so that a decoration never outlives the viewer that draws it.
   if (_Viewer) _Viewer->AddRef();
@@ -259,8 +271,8 @@ void QORRulerDecoratedEditor::UpdateSnapping()
 }
 
 void QORRulerDecoratedEditor::PlaceTag(double anchorX, double anchorY, double awayX, double awayY, double width,
-                                       double height, const double* avoid, int count, double clearance,
-                                       double& left, double& top)
+                                       double height, const double* avoid, int count, double clearance, double& left,
+                                       double& top)
 {
   if (!std::isfinite(anchorX) || !std::isfinite(anchorY)) anchorX = anchorY = 0.0;
   double n = std::hypot(awayX, awayY);
@@ -357,10 +369,7 @@ void QORRulerDecoratedEditor::DrawValueTag(QORRender& render, const double handl
   render.DrawScreenText(fx + marginX, fy + marginY, text, TagTextRGBA);
 }
 
-unsigned char QORRulerDecoratedEditor::IsShown() const
-{
-  return _Built && _Visible && !IsDestructionRequested();
-}
+unsigned char QORRulerDecoratedEditor::IsShown() const { return _Built && _Visible && !IsDestructionRequested(); }
 
 // --- angle ruler ---
 
@@ -449,7 +458,11 @@ void QORRulerDecoratedAngleEditor::DrawDecoration(QORRender& render)
 // --- length ruler ---
 
 QORRulerDecoratedLengthEditor::QORRulerDecoratedLengthEditor(QORCommand* father, const char* name, QORViewer* viewer)
-  : QORRulerDecoratedEditor(father, name, viewer), _Anchor(), _Direction(), _Length(0.0), _RulerOffset(10.f),
+  : QORRulerDecoratedEditor(father, name, viewer),
+    _Anchor(),
+    _Direction(),
+    _Length(0.0),
+    _RulerOffset(10.f),
     _UnitRatio(1.0)
 {
 }
@@ -490,7 +503,12 @@ void QORRulerDecoratedLengthEditor::DrawDecoration(QORRender& render)
   render.SetCurrentAttribute(RulerAttributes(2));
   float line[6];
   QORMathPointf s(start), e(end);
-  line[0] = s.x; line[1] = s.y; line[2] = s.z; line[3] = e.x; line[4] = e.y; line[5] = e.z;
+  line[0] = s.x;
+  line[1] = s.y;
+  line[2] = s.z;
+  line[3] = e.x;
+  line[4] = e.y;
+  line[5] = e.z;
   render.DrawLines(line, 2, 0, 0);
 
   double tick = GetTick();

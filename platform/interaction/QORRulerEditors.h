@@ -20,9 +20,9 @@ class QOR_PLATFORM_EXPORT QORRulerSettings
 public:
   static void SetSnapToTicks(unsigned char snap);
   static unsigned char GetSnapToTicks();
-  static void SetAngleTick(double degrees);   // default 5
+  static void SetAngleTick(double degrees); // default 5
   static double GetAngleTick();
-  static void SetLengthTick(double units);    // default 1 display unit
+  static void SetLengthTick(double units); // default 1 display unit
   static double GetLengthTick();
 };
 
@@ -119,9 +119,15 @@ public:
   // anchor: the ruler's zero; direction: where it grows; length: the value in display units.
   void SetDecoratorData(const QORMathPoint& anchor, const QORMathDirection& direction, double length);
   // Offset of the ruler beside the manipulated line, in screen units (millimetres).
-  void SetRulerOffset(float offset) { if (std::isfinite(offset)) _RulerOffset = offset; }
+  void SetRulerOffset(float offset)
+  {
+    if (std::isfinite(offset)) _RulerOffset = offset;
+  }
   // Display units per model unit.
-  void ForceModelToUnitConversionRatio(double ratio) { if (std::isfinite(ratio) && ratio > 0.0) _UnitRatio = ratio; }
+  void ForceModelToUnitConversionRatio(double ratio)
+  {
+    if (std::isfinite(ratio) && ratio > 0.0) _UnitRatio = ratio;
+  }
   double GetUnitRatio() const { return _UnitRatio; }
   float GetRulerOffset() const { return _RulerOffset; }
   const QORMathPoint& GetAnchor() const { return _Anchor; }

@@ -20,9 +20,21 @@ private:
 };
 
 // Types are compared by identity, so there is exactly one object per type for the whole process.
-QORHostType* LengthType() { static QORHostType type("Length"); return &type; }
-QORHostType* AngleType() { static QORHostType type("Angle"); return &type; }
-QORHostType* RealType() { static QORHostType type("Real"); return &type; }
+QORHostType* LengthType()
+{
+  static QORHostType type("Length");
+  return &type;
+}
+QORHostType* AngleType()
+{
+  static QORHostType type("Angle");
+  return &type;
+}
+QORHostType* RealType()
+{
+  static QORHostType type("Real");
+  return &type;
+}
 
 class QORHostDictionary : public QORBaseUnknown, public QORIParmDictionary
 {
@@ -31,7 +43,8 @@ public:
   unsigned long Release() override { return QORBaseUnknown::Release(); }
   void* QueryView(const char* viewName) override
   {
-    if (viewName && std::strcmp(viewName, QORIParmDictionary::ViewName()) == 0) return static_cast<QORIParmDictionary*>(this);
+    if (viewName && std::strcmp(viewName, QORIParmDictionary::ViewName()) == 0)
+      return static_cast<QORIParmDictionary*>(this);
     return QORBaseUnknown::QueryView(viewName);
   }
   QORIUbrType* GetLengthType() const override { return LengthType(); }
@@ -54,14 +67,17 @@ public:
   {
     if (_Parm) _Parm->QORBaseUnknown::AddRef();
   }
-  ~QORParmGuard() { if (_Parm) _Parm->QORBaseUnknown::Release(); }
+  ~QORParmGuard()
+  {
+    if (_Parm) _Parm->QORBaseUnknown::Release();
+  }
   QORParmGuard(const QORParmGuard&) = delete;
   QORParmGuard& operator=(const QORParmGuard&) = delete;
 
 private:
   QORKnowledgeParm* _Parm;
 };
-}
+} // namespace
 
 QORIParmDictionary_var QORUbrGlobalFunctions::GetParmDictionary()
 {
@@ -117,15 +133,33 @@ QORInterface* QORPathElement::GetInterface(int position) const
 // --- QORKnowledgeParm ---
 
 QORKnowledgeParm::QORKnowledgeParm(const QORString& name, Kind kind, double value)
-  : _Name(name), _Kind(kind), _Value(std::isfinite(value) ? value : 0.0), _Locked(0), _ContextLock(-1), _Step(0.0),
-    _Minimum(0.0), _Maximum(0.0), _HasRange(0), _Manipulable(1), _HasCurrentValue(1), _Type(nullptr),
-    _Publisher(new QORCallbackManager()), _Change(nullptr), _ValuateCount(0)
+  : _Name(name),
+    _Kind(kind),
+    _Value(std::isfinite(value) ? value : 0.0),
+    _Locked(0),
+    _ContextLock(-1),
+    _Step(0.0),
+    _Minimum(0.0),
+    _Maximum(0.0),
+    _HasRange(0),
+    _Manipulable(1),
+    _HasCurrentValue(1),
+    _Type(nullptr),
+    _Publisher(new QORCallbackManager()),
+    _Change(nullptr),
+    _ValuateCount(0)
 {
   switch (kind)
   {
-  case Angle: _Type = AngleType(); break;
-  case Length: _Type = LengthType(); break;
-  default: _Type = RealType(); break;
+  case Angle:
+    _Type = AngleType();
+    break;
+  case Length:
+    _Type = LengthType();
+    break;
+  default:
+    _Type = RealType();
+    break;
   }
 }
 
@@ -178,7 +212,10 @@ void QORKnowledgeParm::SetRange(double minimum, double maximum)
 
 void QORKnowledgeParm::SetManipulable(unsigned char hasSettings) { _Manipulable = hasSettings ? 1 : 0; }
 void QORKnowledgeParm::SetHasCurrentValue(unsigned char has) { _HasCurrentValue = has ? 1 : 0; }
-void QORKnowledgeParm::WithholdView(const char* viewName) { if (viewName) _Withheld.insert(viewName); }
+void QORKnowledgeParm::WithholdView(const char* viewName)
+{
+  if (viewName) _Withheld.insert(viewName);
+}
 
 QORUbr::Boolean QORKnowledgeParm::IsContextLocked() const
 {
@@ -196,9 +233,14 @@ QORUnicodeString QORKnowledgeParm::GetValueAsText() const
   std::string text(buffer);
   switch (_Kind)
   {
-  case Angle: text += "deg"; break;
-  case Length: text += "mm"; break;
-  default: break;
+  case Angle:
+    text += "deg";
+    break;
+  case Length:
+    text += "mm";
+    break;
+  default:
+    break;
   }
   _Shown = QORUnicodeString(text);
   _ShownValue = _Value;

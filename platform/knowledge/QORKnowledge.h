@@ -22,8 +22,8 @@ class QORIParmManipulator;
 class QORIUbrValue;
 class QORIUbrType;
 
-#define QOR_DECLARE_VIEW(Name) \
-public:                        \
+#define QOR_DECLARE_VIEW(Name)                                                                                         \
+public:                                                                                                                \
   static const char* ViewName() { return #Name; }
 
 class QORIUbrMagnitude : public QORInterface
@@ -150,18 +150,22 @@ public:
   QORInterface* GetInterface(int position) const;
 
 private:
-  struct Element { QORBaseUnknown* Object; QORInterface* View; };
+  struct Element
+  {
+    QORBaseUnknown* Object;
+    QORInterface* View;
+  };
   std::vector<Element> _Elements; // one reference held on each
 };
 
 // The host's concrete parameter. Tests and the apps create it; the library sees only the views.
 class QOR_PLATFORM_EXPORT QORKnowledgeParm : public QORBaseUnknown,
-                                            public QORIUbrParm,
-                                            public QORIParmAsStored,
-                                            public QORIParmEvents,
-                                            public QORIEdit,
-                                            public QORIParmManipulator,
-                                            public QORIUbrValue
+                                             public QORIUbrParm,
+                                             public QORIParmAsStored,
+                                             public QORIParmEvents,
+                                             public QORIEdit,
+                                             public QORIParmManipulator,
+                                             public QORIUbrValue
 {
   QOR_DECLARE_METACLASS(QORKnowledgeParm)
 public:
@@ -178,17 +182,21 @@ public:
 
   // Host-side set-up.
   Kind GetKind() const { return _Kind; }
-  void SetLocked(unsigned char locked);                 // publishes the change events
-  void SetContextLock(int contextLock);                 // -1 follows IsLocked, 0 or 1 answers that value
-  void SetStep(double step);                            // 0: no stepping
-  void SetRange(double minimum, double maximum);        // clamps on CheckValue; min > max clears the range
+  void SetLocked(unsigned char locked);          // publishes the change events
+  void SetContextLock(int contextLock);          // -1 follows IsLocked, 0 or 1 answers that value
+  void SetStep(double step);                     // 0: no stepping
+  void SetRange(double minimum, double maximum); // clamps on CheckValue; min > max clears the range
   // False (and both left as they were) when the parameter has no range.
   unsigned char GetRange(double& minimum, double& maximum) const
   {
-    if (_HasRange) { minimum = _Minimum; maximum = _Maximum; }
+    if (_HasRange)
+    {
+      minimum = _Minimum;
+      maximum = _Maximum;
+    }
     return _HasRange;
   }
-  void SetManipulable(unsigned char hasSettings);       // whether GetManipulator answers anything
+  void SetManipulable(unsigned char hasSettings); // whether GetManipulator answers anything
   void SetHasCurrentValue(unsigned char has);
   // Withholds a view (by its ViewName) so that casts to it answer null, as some parameters do.
   void WithholdView(const char* viewName);

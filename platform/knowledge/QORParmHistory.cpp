@@ -29,8 +29,8 @@ long QORParmHistory::Begin(const std::vector<QORKnowledgeParm*>& parms)
   for (QORKnowledgeParm* parm : parms)
   {
     if (!parm) continue;
-    bool seen = std::any_of(_Snapshot.begin(), _Snapshot.end(),
-                            [parm](const Snapshot& s) { return s.Parm.Get() == parm; });
+    bool seen =
+      std::any_of(_Snapshot.begin(), _Snapshot.end(), [parm](const Snapshot& s) { return s.Parm.Get() == parm; });
     if (!seen) _Snapshot.push_back(Snapshot{QORVar<QORKnowledgeParm>(parm), Read(*parm)});
   }
   _Open = 1;
@@ -93,10 +93,8 @@ long QORParmHistory::Replay(bool undo, std::string& description)
     for (Change& c : step.Changes) Restore(*c.Parm.Get(), c.After);
   _Restoring = 0;
   description = step.Description;
-  if (undo)
-    _Undone.push_back(std::move(step));
-  else
-    _Done.push_back(std::move(step));
+  if (undo) _Undone.push_back(std::move(step));
+  else _Done.push_back(std::move(step));
   return S_OK;
 }
 
@@ -112,9 +110,9 @@ void QORParmHistory::SetCapacity(int steps)
 void QORParmHistory::Forget(QORKnowledgeParm* parm)
 {
   if (!parm) return;
-  _Snapshot.erase(std::remove_if(_Snapshot.begin(), _Snapshot.end(),
-                                 [parm](const Snapshot& s) { return s.Parm.Get() == parm; }),
-                  _Snapshot.end());
+  _Snapshot.erase(
+    std::remove_if(_Snapshot.begin(), _Snapshot.end(), [parm](const Snapshot& s) { return s.Parm.Get() == parm; }),
+    _Snapshot.end());
   auto forgetIn = [parm](Step& step) {
     step.Changes.erase(std::remove_if(step.Changes.begin(), step.Changes.end(),
                                       [parm](const Change& c) { return c.Parm.Get() == parm; }),

@@ -76,7 +76,7 @@ private:
   };
 
   std::vector<Snapshot> _Snapshot;
-  std::deque<Step> _Done;   // oldest first
+  std::deque<Step> _Done;    // oldest first
   std::vector<Step> _Undone; // the next to redo last
   size_t _Capacity;
   unsigned char _Open, _Restoring;

@@ -42,11 +42,19 @@ size_t ScanNumber(const std::string& s)
   size_t i = 0, n = s.size();
   if (i < n && (s[i] == '+' || s[i] == '-')) i++;
   size_t digits = 0;
-  while (i < n && IsDigit(s[i])) { i++; digits++; }
+  while (i < n && IsDigit(s[i]))
+  {
+    i++;
+    digits++;
+  }
   if (i < n && s[i] == '.')
   {
     i++;
-    while (i < n && IsDigit(s[i])) { i++; digits++; }
+    while (i < n && IsDigit(s[i]))
+    {
+      i++;
+      digits++;
+    }
   }
   if (digits == 0) return 0;
   // An exponent only when digits follow it: "1em" is a number and the unit "em".
@@ -67,12 +75,15 @@ const char* Article(QORKnowledgeParm::Kind kind)
 {
   switch (kind)
   {
-  case QORKnowledgeParm::Angle: return "an angle";
-  case QORKnowledgeParm::Length: return "a length";
-  default: return "a plain number";
+  case QORKnowledgeParm::Angle:
+    return "an angle";
+  case QORKnowledgeParm::Length:
+    return "a length";
+  default:
+    return "a plain number";
   }
 }
-}
+} // namespace
 
 long QORTypedValue::Parse(const std::string& text, QORKnowledgeParm::Kind kind, double& value, std::string& error)
 {
@@ -157,8 +168,16 @@ double QORTypedValue::ClampToRange(const QORKnowledgeParm& parm, double value, u
   clamped = 0;
   double minimum = 0.0, maximum = 0.0;
   if (!std::isfinite(value) || !parm.GetRange(minimum, maximum)) return value;
-  if (value < minimum) { clamped = 1; return minimum; }
-  if (value > maximum) { clamped = 1; return maximum; }
+  if (value < minimum)
+  {
+    clamped = 1;
+    return minimum;
+  }
+  if (value > maximum)
+  {
+    clamped = 1;
+    return maximum;
+  }
   return value;
 }
 
@@ -166,8 +185,11 @@ const char* QORTypedValue::UnitOf(QORKnowledgeParm::Kind kind)
 {
   switch (kind)
   {
-  case QORKnowledgeParm::Angle: return "deg";
-  case QORKnowledgeParm::Length: return "mm";
-  default: return "";
+  case QORKnowledgeParm::Angle:
+    return "deg";
+  case QORKnowledgeParm::Length:
+    return "mm";
+  default:
+    return "";
   }
 }

@@ -21,9 +21,15 @@ QORMathTransformation::QORMathTransformation(double angle, const QORMathLine& li
   if (axis.Normalize() != S_OK || !std::isfinite(angle) || !line.GetOrigin().IsFinite()) return;
   double x = axis.GetX(), y = axis.GetY(), z = axis.GetZ();
   double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-  _M[0][0] = t * x * x + c;     _M[0][1] = t * x * y - s * z; _M[0][2] = t * x * z + s * y;
-  _M[1][0] = t * x * y + s * z; _M[1][1] = t * y * y + c;     _M[1][2] = t * y * z - s * x;
-  _M[2][0] = t * x * z - s * y; _M[2][1] = t * y * z + s * x; _M[2][2] = t * z * z + c;
+  _M[0][0] = t * x * x + c;
+  _M[0][1] = t * x * y - s * z;
+  _M[0][2] = t * x * z + s * y;
+  _M[1][0] = t * x * y + s * z;
+  _M[1][1] = t * y * y + c;
+  _M[1][2] = t * y * z - s * x;
+  _M[2][0] = t * x * z - s * y;
+  _M[2][1] = t * y * z + s * x;
+  _M[2][2] = t * z * z + c;
   // The line's origin stays where it is: T = o - R o.
   const QORMathPoint& o = line.GetOrigin();
   double p[3] = {o.GetX(), o.GetY(), o.GetZ()};
@@ -61,7 +67,7 @@ unsigned char QORMathTransformation::IsIdentity() const
 
 QORMathTransformation QORMathTransformation::Inverse(unsigned char* ok) const
 {
-  const double (*m)[3] = _M;
+  const double(*m)[3] = _M;
   double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
   QORMathTransformation inv;
@@ -80,8 +86,7 @@ QORMathTransformation QORMathTransformation::Inverse(unsigned char* ok) const
   inv._M[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) * k;
   inv._M[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * k;
   inv._M[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * k;
-  for (int r = 0; r < 3; r++)
-    inv._T[r] = -(inv._M[r][0] * _T[0] + inv._M[r][1] * _T[1] + inv._M[r][2] * _T[2]);
+  for (int r = 0; r < 3; r++) inv._T[r] = -(inv._M[r][0] * _T[0] + inv._M[r][1] * _T[1] + inv._M[r][2] * _T[2]);
   if (ok) *ok = 1;
   return inv;
 }
@@ -138,7 +143,8 @@ QOR4x4Matrix::QOR4x4Matrix()
     for (int c = 0; c < 4; c++) _M[r][c] = r == c ? 1.f : 0.f;
 }
 
-QOR4x4Matrix::QOR4x4Matrix(const QORMathVectorf& x, const QORMathVectorf& y, const QORMathVectorf& z, const QORMathVectorf& t)
+QOR4x4Matrix::QOR4x4Matrix(const QORMathVectorf& x, const QORMathVectorf& y, const QORMathVectorf& z,
+                           const QORMathVectorf& t)
   : QOR4x4Matrix()
 {
   const QORMathVectorf* columns[4] = {&x, &y, &z, &t};
@@ -153,8 +159,7 @@ QOR4x4Matrix::QOR4x4Matrix(const QORMathVectorf& x, const QORMathVectorf& y, con
 float QOR4x4Matrix::GetScaling() const
 {
   float sum = 0.f;
-  for (int c = 0; c < 3; c++)
-    sum += std::sqrt(_M[0][c] * _M[0][c] + _M[1][c] * _M[1][c] + _M[2][c] * _M[2][c]);
+  for (int c = 0; c < 3; c++) sum += std::sqrt(_M[0][c] * _M[0][c] + _M[1][c] * _M[1][c] + _M[2][c] * _M[2][c]);
   return sum / 3.f;
 }
 
@@ -171,7 +176,8 @@ QORMathPoint QOR4x4Matrix::Apply(const QORMathPoint& p) const
   double v[4] = {p.GetX(), p.GetY(), p.GetZ(), 1.0}, out[4];
   for (int r = 0; r < 4; r++) out[r] = _M[r][0] * v[0] + _M[r][1] * v[1] + _M[r][2] * v[2] + _M[r][3] * v[3];
   // A projective last row divides through; a point sent to infinity keeps its affine image instead.
-  if (out[3] != 1.0 && out[3] != 0.0 && std::isfinite(out[3])) return QORMathPoint(out[0] / out[3], out[1] / out[3], out[2] / out[3]);
+  if (out[3] != 1.0 && out[3] != 0.0 && std::isfinite(out[3]))
+    return QORMathPoint(out[0] / out[3], out[1] / out[3], out[2] / out[3]);
   return QORMathPoint(out[0], out[1], out[2]);
 }
 

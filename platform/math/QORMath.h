@@ -47,8 +47,18 @@ public:
   double GetX() const { return _x; }
   double GetY() const { return _y; }
   double GetZ() const { return _z; }
-  void SetCoord(double x, double y, double z) { _x = x; _y = y; _z = z; }
-  void GetCoord(double& x, double& y, double& z) const { x = _x; y = _y; z = _z; }
+  void SetCoord(double x, double y, double z)
+  {
+    _x = x;
+    _y = y;
+    _z = z;
+  }
+  void GetCoord(double& x, double& y, double& z) const
+  {
+    x = _x;
+    y = _y;
+    z = _z;
+  }
   double DistanceTo(const QORMathPoint& o) const
   {
     double dx = o._x - _x, dy = o._y - _y, dz = o._z - _z;
@@ -74,8 +84,18 @@ public:
   double GetX() const { return _x; }
   double GetY() const { return _y; }
   double GetZ() const { return _z; }
-  void SetCoord(double x, double y, double z) { _x = x; _y = y; _z = z; }
-  void GetCoord(double& x, double& y, double& z) const { x = _x; y = _y; z = _z; }
+  void SetCoord(double x, double y, double z)
+  {
+    _x = x;
+    _y = y;
+    _z = z;
+  }
+  void GetCoord(double& x, double& y, double& z) const
+  {
+    x = _x;
+    y = _y;
+    z = _z;
+  }
   double SquareNorm() const { return _x * _x + _y * _y + _z * _z; }
   double Norm() const { return std::sqrt(SquareNorm()); }
   unsigned char IsFinite() const { return std::isfinite(_x) && std::isfinite(_y) && std::isfinite(_z); }
@@ -85,7 +105,9 @@ public:
   {
     double n = Norm();
     if (!(n > 0.0) || !std::isfinite(n)) return E_FAIL;
-    _x /= n; _y /= n; _z /= n;
+    _x /= n;
+    _y /= n;
+    _z /= n;
     return S_OK;
   }
   // Parallel (same or opposite sense) within the tolerance's angular test; a zero vector is parallel to none.
@@ -124,9 +146,18 @@ private:
 };
 
 inline QORMathVector operator*(double k, const QORMathVector& v) { return v * k; }
-inline QORMathVector QORMathPoint::operator-(const QORMathPoint& o) const { return QORMathVector(_x - o._x, _y - o._y, _z - o._z); }
-inline QORMathPoint QORMathPoint::operator+(const QORMathVector& v) const { return QORMathPoint(_x + v.GetX(), _y + v.GetY(), _z + v.GetZ()); }
-inline QORMathPoint QORMathPoint::operator-(const QORMathVector& v) const { return QORMathPoint(_x - v.GetX(), _y - v.GetY(), _z - v.GetZ()); }
+inline QORMathVector QORMathPoint::operator-(const QORMathPoint& o) const
+{
+  return QORMathVector(_x - o._x, _y - o._y, _z - o._z);
+}
+inline QORMathPoint QORMathPoint::operator+(const QORMathVector& v) const
+{
+  return QORMathPoint(_x + v.GetX(), _y + v.GetY(), _z + v.GetZ());
+}
+inline QORMathPoint QORMathPoint::operator-(const QORMathVector& v) const
+{
+  return QORMathPoint(_x - v.GetX(), _y - v.GetY(), _z - v.GetZ());
+}
 
 // A unit vector. Built from a zero or non-finite vector it keeps (1, 0, 0), so that it is always usable.
 class QORMathDirection : public QORMathVector
@@ -169,7 +200,10 @@ class QORMathPlane
 {
 public:
   QORMathPlane() : _Origin(), _U(1, 0, 0), _V(0, 1, 0) {}
-  QORMathPlane(const QORMathPoint& origin, const QORMathVector& u, const QORMathVector& v) : _Origin(origin), _U(u), _V(v) {}
+  QORMathPlane(const QORMathPoint& origin, const QORMathVector& u, const QORMathVector& v)
+    : _Origin(origin), _U(u), _V(v)
+  {
+  }
   const QORMathPoint& GetOrigin() const { return _Origin; }
   const QORMathVector& GetFirstDirection() const { return _U; }
   const QORMathVector& GetSecondDirection() const { return _V; }
@@ -231,7 +265,9 @@ public:
   QORMathPointf() : x(0), y(0), z(0) {}
   QORMathPointf(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
   explicit QORMathPointf(const QORMathPoint& p)
-    : x(static_cast<float>(p.GetX())), y(static_cast<float>(p.GetY())), z(static_cast<float>(p.GetZ())) {}
+    : x(static_cast<float>(p.GetX())), y(static_cast<float>(p.GetY())), z(static_cast<float>(p.GetZ()))
+  {
+  }
   QORMathPoint ToDouble() const { return QORMathPoint(x, y, z); }
   float x, y, z;
 };
@@ -242,7 +278,9 @@ public:
   QORMathVectorf() : x(0), y(0), z(0) {}
   QORMathVectorf(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
   explicit QORMathVectorf(const QORMathVector& v)
-    : x(static_cast<float>(v.GetX())), y(static_cast<float>(v.GetY())), z(static_cast<float>(v.GetZ())) {}
+    : x(static_cast<float>(v.GetX())), y(static_cast<float>(v.GetY())), z(static_cast<float>(v.GetZ()))
+  {
+  }
   QORMathVector ToDouble() const { return QORMathVector(x, y, z); }
   float Norm() const { return std::sqrt(x * x + y * y + z * z); }
   float x, y, z;

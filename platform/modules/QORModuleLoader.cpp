@@ -77,7 +77,7 @@ bool IsLive(const QORVizViewer* viz)
   const std::vector<QORVizViewer*>& live = QORVizViewer::GetLiveViewers();
   return std::find(live.begin(), live.end(), viz) != live.end();
 }
-}
+} // namespace
 
 QORModuleLoader::QORModuleLoader()
 {
@@ -122,7 +122,10 @@ std::string QORModuleLoader::PrepareUnload(const Module& module) const
 
 void QORModuleLoader::SetModulePath(const QORString& path) { _ModulePath = path; }
 
-QORString QORModuleLoader::MarkerName(const char* name) { return QORString(std::string(MarkerPrefix) + (name ? name : "")); }
+QORString QORModuleLoader::MarkerName(const char* name)
+{
+  return QORString(std::string(MarkerPrefix) + (name ? name : ""));
+}
 
 long QORModuleLoader::Fail(const std::string& message)
 {
@@ -142,7 +145,8 @@ long QORModuleLoader::Load(const char* name)
 {
   _LastError = QORString();
   if (!IsValidName(name))
-    return Fail(std::string("module name \"") + (name ? name : "") + "\" is not valid: letters, digits and underscores only");
+    return Fail(std::string("module name \"") + (name ? name : "") +
+                "\" is not valid: letters, digits and underscores only");
   if (Find(name)) return S_OK;
 
   // The first folder of the path that holds the file; an empty entry stands for no folder at all.
@@ -169,7 +173,9 @@ long QORModuleLoader::Load(const char* name)
   const std::vector<std::string> before = ObjectsInProcess();
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return Fail("module " + std::string(name) + ": " + path + " is not a loadable shared library (" + LastDlError() + ")");
+  if (!handle)
+    return Fail("module " + std::string(name) + ": " + path + " is not a loadable shared library (" + LastDlError() +
+                ")");
 
   const std::string marker = MarkerName(name).Std();
   dlerror();
@@ -184,8 +190,8 @@ long QORModuleLoader::Load(const char* name)
   if (answer != 1)
   {
     dlclose(handle);
-    return Fail("module " + std::string(name) + ": the marker function " + marker + " answers " + std::to_string(answer) +
-                ", not 1");
+    return Fail("module " + std::string(name) + ": the marker function " + marker + " answers " +
+                std::to_string(answer) + ", not 1");
   }
   std::vector<std::string> brought;
   for (const std::string& object : ObjectsInProcess())
@@ -208,7 +214,8 @@ long QORModuleLoader::Unload(const char* name)
     const std::vector<std::string> brought = it->Brought;
     _Modules.erase(it);
     dlerror();
-    if (dlclose(handle) != 0) return Fail("module " + std::string(name) + ": " + path + " could not be unloaded (" + LastDlError() + ")");
+    if (dlclose(handle) != 0)
+      return Fail("module " + std::string(name) + ": " + path + " could not be unloaded (" + LastDlError() + ")");
     // What it brought in and another module still keeps in the process now goes with that one (which, the loader
     // cannot tell: with each of them).
     const std::vector<std::string> left = ObjectsInProcess();

@@ -24,7 +24,7 @@ char* CopyText(const char* text)
   std::memcpy(copy, text, n + 1);
   return copy;
 }
-}
+} // namespace
 
 unsigned char QORMetaClass::IsAKindOf(const char* className) const
 {
@@ -97,7 +97,8 @@ unsigned long QORBaseUnknown::Release()
 const QORMetaClass* QORBaseUnknown::MetaObject()
 {
   if (!meta_object)
-    meta_object = fct_RetrieveMetaObject("QORBaseUnknown", 1, nullptr, "QORNull", QOR_HOST_LIBRARY, sizeof(QORBaseUnknown));
+    meta_object =
+      fct_RetrieveMetaObject("QORBaseUnknown", 1, nullptr, "QORNull", QOR_HOST_LIBRARY, sizeof(QORBaseUnknown));
   return meta_object;
 }
 

@@ -52,39 +52,35 @@ QOR_PLATFORM_EXPORT QORMetaClass* fct_RetrieveMetaObject(const char* className, 
 QOR_PLATFORM_EXPORT const QORMetaClass* QORFindMetaObject(const char* className);
 
 // Declares the metaclass plumbing of a class; QOR_DEFINE_METACLASS in one source file defines it.
-#define QOR_DECLARE_METACLASS(Class)                                        \
-public:                                                                     \
-  static const QORMetaClass* MetaObject();                                  \
-  static const char* ClassName();                                           \
-  static unsigned int ClassId();                                            \
-  static QORBaseUnknown* CreateItself();                                    \
-  virtual const QORMetaClass* GetMetaObject() const override;               \
-  virtual const char* IsA() const override;                                 \
-  virtual unsigned char IsAKindOf(const char* className) const override;    \
-  unsigned char IsAKindOf(const QORMetaClass* meta) const                   \
-  {                                                                         \
-    return GetMetaObject()->IsAKindOf(meta);                                \
-  }                                                                         \
-                                                                            \
-private:                                                                    \
-  static const QORMetaClass* meta_object;                                   \
-                                                                            \
+#define QOR_DECLARE_METACLASS(Class)                                                                                   \
+public:                                                                                                                \
+  static const QORMetaClass* MetaObject();                                                                             \
+  static const char* ClassName();                                                                                      \
+  static unsigned int ClassId();                                                                                       \
+  static QORBaseUnknown* CreateItself();                                                                               \
+  virtual const QORMetaClass* GetMetaObject() const override;                                                          \
+  virtual const char* IsA() const override;                                                                            \
+  virtual unsigned char IsAKindOf(const char* className) const override;                                               \
+  unsigned char IsAKindOf(const QORMetaClass* meta) const { return GetMetaObject()->IsAKindOf(meta); }                 \
+                                                                                                                       \
+private:                                                                                                               \
+  static const QORMetaClass* meta_object;                                                                              \
+                                                                                                                       \
 public:
 
-#define QOR_DEFINE_METACLASS(Class, Parent, NullName, LibraryName)                                         \
-  const QORMetaClass* Class::meta_object = nullptr;                                                        \
-  const QORMetaClass* Class::MetaObject()                                                                  \
-  {                                                                                                        \
-    if (!meta_object)                                                                                      \
-      meta_object = fct_RetrieveMetaObject(#Class, 1, Parent::MetaObject(), NullName, LibraryName,         \
-                                           sizeof(Class));                                                 \
-    return meta_object;                                                                                    \
-  }                                                                                                        \
-  const char* Class::ClassName() { return MetaObject()->GetClassName(); }                                  \
-  unsigned int Class::ClassId() { return MetaObject()->GetClassId(); }                                     \
-  QORBaseUnknown* Class::CreateItself() { return nullptr; }                                                \
-  const QORMetaClass* Class::GetMetaObject() const { return MetaObject(); }                                \
-  const char* Class::IsA() const { return MetaObject()->GetClassName(); }                                  \
+#define QOR_DEFINE_METACLASS(Class, Parent, NullName, LibraryName)                                                     \
+  const QORMetaClass* Class::meta_object = nullptr;                                                                    \
+  const QORMetaClass* Class::MetaObject()                                                                              \
+  {                                                                                                                    \
+    if (!meta_object)                                                                                                  \
+      meta_object = fct_RetrieveMetaObject(#Class, 1, Parent::MetaObject(), NullName, LibraryName, sizeof(Class));     \
+    return meta_object;                                                                                                \
+  }                                                                                                                    \
+  const char* Class::ClassName() { return MetaObject()->GetClassName(); }                                              \
+  unsigned int Class::ClassId() { return MetaObject()->GetClassId(); }                                                 \
+  QORBaseUnknown* Class::CreateItself() { return nullptr; }                                                            \
+  const QORMetaClass* Class::GetMetaObject() const { return MetaObject(); }                                            \
+  const char* Class::IsA() const { return MetaObject()->GetClassName(); }                                              \
   unsigned char Class::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }
 
 #define QOR_HOST_LIBRARY "QORHost"
@@ -130,11 +126,23 @@ class QORVar
 {
 public:
   QORVar() : _Ptr(nullptr) {}
-  QORVar(T* p) : _Ptr(p) { if (_Ptr) _Ptr->AddRef(); }
-  QORVar(const QORVar& other) : _Ptr(other._Ptr) { if (_Ptr) _Ptr->AddRef(); }
+  QORVar(T* p) : _Ptr(p)
+  {
+    if (_Ptr) _Ptr->AddRef();
+  }
+  QORVar(const QORVar& other) : _Ptr(other._Ptr)
+  {
+    if (_Ptr) _Ptr->AddRef();
+  }
   template <class U>
-  explicit QORVar(const QORVar<U>& other) : _Ptr(Cast(other.Get())) { if (_Ptr) _Ptr->AddRef(); }
-  ~QORVar() { if (_Ptr) _Ptr->Release(); }
+  explicit QORVar(const QORVar<U>& other) : _Ptr(Cast(other.Get()))
+  {
+    if (_Ptr) _Ptr->AddRef();
+  }
+  ~QORVar()
+  {
+    if (_Ptr) _Ptr->Release();
+  }
 
   QORVar& operator=(const QORVar& other)
   {
@@ -151,7 +159,10 @@ public:
     return *this;
   }
   template <class U>
-  QORVar& operator=(const QORVar<U>& other) { return *this = Cast(other.Get()); }
+  QORVar& operator=(const QORVar<U>& other)
+  {
+    return *this = Cast(other.Get());
+  }
 
   T* operator->() const { return _Ptr; }
   T* Get() const { return _Ptr; }
@@ -161,11 +172,22 @@ public:
   bool operator!=(const QORVar& other) const { return _Ptr != other._Ptr; }
 
   // Drops the reference now, leaving the handle null.
-  void Release() { if (_Ptr) { T* p = _Ptr; _Ptr = nullptr; p->Release(); } }
+  void Release()
+  {
+    if (_Ptr)
+    {
+      T* p = _Ptr;
+      _Ptr = nullptr;
+      p->Release();
+    }
+  }
 
 private:
   template <class U>
-  static T* Cast(U* p) { return p ? static_cast<T*>(p->QueryView(T::ViewName())) : nullptr; }
+  static T* Cast(U* p)
+  {
+    return p ? static_cast<T*>(p->QueryView(T::ViewName())) : nullptr;
+  }
   T* _Ptr;
 };
 
@@ -183,7 +205,10 @@ public:
   }
   // Takes the creation reference of object over.
   QORScopedRef(T* object, AdoptTag) : _Object(object) {}
-  ~QORScopedRef() { if (_Object) _Object->Release(); }
+  ~QORScopedRef()
+  {
+    if (_Object) _Object->Release();
+  }
   QORScopedRef(const QORScopedRef&) = delete;
   QORScopedRef& operator=(const QORScopedRef&) = delete;
   T* Get() const { return _Object; }

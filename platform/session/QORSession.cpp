@@ -7,7 +7,7 @@ namespace
 {
 QORFrmLayout* gCurrentLayout = nullptr;
 QORFrmEditor* gCurrentEditor = nullptr;
-}
+} // namespace
 
 QORFrmLayout* QORFrmLayout::GetCurrentLayout() { return gCurrentLayout; }
 void QORFrmLayout::SetCurrentLayout(QORFrmLayout* layout) { gCurrentLayout = layout; }

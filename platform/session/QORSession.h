@@ -78,7 +78,12 @@ public:
   int GetElementCount() const { return static_cast<int>(_Elements.size()); }
   QORBaseUnknown* GetElement(int index) const;
   // Changes of the set and update requests since the last TakeUpdateCount.
-  int TakeUpdateCount() { int n = _Updates; _Updates = 0; return n; }
+  int TakeUpdateCount()
+  {
+    int n = _Updates;
+    _Updates = 0;
+    return n;
+  }
   unsigned char NeedsRedraw() const { return _Updates > 0; }
 
 private:

@@ -9,13 +9,17 @@ const QORMetaClass* QORDynamicGP::meta_object = nullptr;
 const QORMetaClass* QORGraphicPrimitive::MetaObject()
 {
   if (!meta_object)
-    meta_object = fct_RetrieveMetaObject("QORGraphicPrimitive", 1, nullptr, "QORNull", QOR_HOST_LIBRARY, sizeof(QORGraphicPrimitive));
+    meta_object = fct_RetrieveMetaObject("QORGraphicPrimitive", 1, nullptr, "QORNull", QOR_HOST_LIBRARY,
+                                         sizeof(QORGraphicPrimitive));
   return meta_object;
 }
 const char* QORGraphicPrimitive::ClassName() { return MetaObject()->GetClassName(); }
 const QORMetaClass* QORGraphicPrimitive::GetMetaObject() const { return MetaObject(); }
 const char* QORGraphicPrimitive::IsA() const { return GetMetaObject()->GetClassName(); }
-unsigned char QORGraphicPrimitive::IsAKindOf(const char* className) const { return GetMetaObject()->IsAKindOf(className); }
+unsigned char QORGraphicPrimitive::IsAKindOf(const char* className) const
+{
+  return GetMetaObject()->IsAKindOf(className);
+}
 
 QORGraphicPrimitive::~QORGraphicPrimitive() = default;
 
@@ -26,7 +30,8 @@ void QORGraphicPrimitive::Destroy(QORGraphicPrimitive* primitive) { delete primi
 const QORMetaClass* QORDynamicGP::MetaObject()
 {
   if (!meta_object)
-    meta_object = fct_RetrieveMetaObject("QORDynamicGP", 1, QORGraphicPrimitive::MetaObject(), "QORNull", QOR_HOST_LIBRARY, sizeof(QORDynamicGP));
+    meta_object = fct_RetrieveMetaObject("QORDynamicGP", 1, QORGraphicPrimitive::MetaObject(), "QORNull",
+                                         QOR_HOST_LIBRARY, sizeof(QORDynamicGP));
   return meta_object;
 }
 const char* QORDynamicGP::ClassName() { return MetaObject()->GetClassName(); }
@@ -48,7 +53,8 @@ std::vector<T> CopyArray(const T* data, int count)
 }
 
 // Sizes that are negative count as empty; the index list keeps only as many entries as the sizes cover.
-void CopyGroups(const int* indices, int nbGroups, const int* sizes, std::vector<int>& outIndices, std::vector<int>& outSizes)
+void CopyGroups(const int* indices, int nbGroups, const int* sizes, std::vector<int>& outIndices,
+                std::vector<int>& outSizes)
 {
   outSizes = CopyArray(sizes, nbGroups);
   int total = 0;
@@ -60,14 +66,16 @@ void CopyGroups(const int* indices, int nbGroups, const int* sizes, std::vector<
   outIndices = CopyArray(indices, total);
   if (static_cast<int>(outIndices.size()) < total) outSizes.clear(), outIndices.clear();
 }
-}
+} // namespace
 
 QOR3DFaceGP::QOR3DFaceGP(const float* vertices, int verticesSize, const float* normals, int normalsSize,
                          const int* triangleIndices, int nbTriangles, const int* stripIndices, int nbStrips,
-                         const int* stripSizes, const int* fanIndices, int nbFans, const int* fanSizes,
-                         const float*, int vertexFormat, int normalFormat, const void*, const void*)
-  : _Vertices(CopyArray(vertices, verticesSize)), _Normals(CopyArray(normals, normalsSize)),
-    _Triangles(CopyArray(triangleIndices, nbTriangles > 0 ? nbTriangles * 3 : 0)), _VertexFormat(vertexFormat),
+                         const int* stripSizes, const int* fanIndices, int nbFans, const int* fanSizes, const float*,
+                         int vertexFormat, int normalFormat, const void*, const void*)
+  : _Vertices(CopyArray(vertices, verticesSize)),
+    _Normals(CopyArray(normals, normalsSize)),
+    _Triangles(CopyArray(triangleIndices, nbTriangles > 0 ? nbTriangles * 3 : 0)),
+    _VertexFormat(vertexFormat),
     _NormalFormat(normalFormat)
 {
   CopyGroups(stripIndices, nbStrips, stripSizes, _Strips, _StripSizes);
@@ -125,20 +133,24 @@ QOR3DPlanarFaceGP::QOR3DPlanarFaceGP(const float* vertices, int verticesSize, co
 {
 }
 
-QOR3DLineGP::QOR3DLineGP(const float* points, int nbPoints, int, int) : _Points(CopyArray(points, nbPoints > 0 ? nbPoints * 3 : 0)) {}
+QOR3DLineGP::QOR3DLineGP(const float* points, int nbPoints, int, int)
+  : _Points(CopyArray(points, nbPoints > 0 ? nbPoints * 3 : 0))
+{
+}
 
-QOR3DPolylineGP::QOR3DPolylineGP(const float* points, int nbPoints, int) : _Points(CopyArray(points, nbPoints > 0 ? nbPoints * 3 : 0)) {}
+QOR3DPolylineGP::QOR3DPolylineGP(const float* points, int nbPoints, int)
+  : _Points(CopyArray(points, nbPoints > 0 ? nbPoints * 3 : 0))
+{
+}
 
 namespace
 {
 void AssignPoints(std::vector<float>& into, const float* points, int nbPoints)
 {
-  if (!points || nbPoints <= 0)
-    into.clear();
-  else
-    into.assign(points, points + nbPoints * 3);
+  if (!points || nbPoints <= 0) into.clear();
+  else into.assign(points, points + nbPoints * 3);
 }
-}
+} // namespace
 
 void QOR3DLineGP::SetPoints(const float* points, int nbPoints) { AssignPoints(_Points, points, nbPoints); }
 
@@ -146,8 +158,11 @@ void QOR3DPolylineGP::SetPoints(const float* points, int nbPoints) { AssignPoint
 
 QOR3DAnnotationTextGP::QOR3DAnnotationTextGP(const QORMathPointf& position, const QORUnicodeString& text, int anchor,
                                              int height, int option, int)
-  : _Position(position), _Text(text), _Anchor(anchor >= QORAnchorPoint::BottomLeft && anchor <= QORAnchorPoint::TopRight ? anchor : QORAnchorPoint::Left),
-    _Height(height), _Option(option)
+  : _Position(position),
+    _Text(text),
+    _Anchor(anchor >= QORAnchorPoint::BottomLeft && anchor <= QORAnchorPoint::TopRight ? anchor : QORAnchorPoint::Left),
+    _Height(height),
+    _Option(option)
 {
 }
 

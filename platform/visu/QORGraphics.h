@@ -19,7 +19,9 @@ class QOR3DViewpoint;
 class QOR_PLATFORM_EXPORT QORGraphicAttributeSet
 {
 public:
-  QORGraphicAttributeSet(unsigned int flags = 0xFD040400u, unsigned int rgba = 0x000000FFu) : _Flags(flags), _RGBA(rgba) {}
+  QORGraphicAttributeSet(unsigned int flags = 0xFD040400u, unsigned int rgba = 0x000000FFu) : _Flags(flags), _RGBA(rgba)
+  {
+  }
   unsigned int GetFlags() const { return _Flags; }
   void SetFlags(unsigned int flags) { _Flags = flags; }
   unsigned int GetRGBA() const { return _RGBA; }
@@ -90,11 +92,9 @@ class QOR_PLATFORM_EXPORT QOR3DFaceGP : public QORGraphicPrimitive
 {
 public:
   QOR3DFaceGP(const float* vertices, int verticesSize, const float* normals, int normalsSize,
-              const int* triangleIndices, int nbTriangles,
-              const int* stripIndices, int nbStrips, const int* stripSizes,
-              const int* fanIndices, int nbFans, const int* fanSizes,
-              const float* textureCoords, int vertexFormat, int normalFormat,
-              const void* reserved1 = nullptr, const void* reserved2 = nullptr);
+              const int* triangleIndices, int nbTriangles, const int* stripIndices, int nbStrips, const int* stripSizes,
+              const int* fanIndices, int nbFans, const int* fanSizes, const float* textureCoords, int vertexFormat,
+              int normalFormat, const void* reserved1 = nullptr, const void* reserved2 = nullptr);
   void Draw(QORRender& render, QOR3DViewpoint* viewpoint) override;
 
   const std::vector<float>& GetVertices() const { return _Vertices; }
@@ -122,11 +122,10 @@ protected:
 class QOR_PLATFORM_EXPORT QOR3DPlanarFaceGP : public QOR3DFaceGP
 {
 public:
-  QOR3DPlanarFaceGP(const float* vertices, int verticesSize, const float normal[3],
-                    const int* triangleIndices, int nbTriangles,
-                    const int* stripIndices, int nbStrips, const int* stripSizes,
-                    const int* fanIndices, int nbFans, const int* fanSizes,
-                    const float* textureCoords, int vertexFormat, int normalFormat);
+  QOR3DPlanarFaceGP(const float* vertices, int verticesSize, const float normal[3], const int* triangleIndices,
+                    int nbTriangles, const int* stripIndices, int nbStrips, const int* stripSizes,
+                    const int* fanIndices, int nbFans, const int* fanSizes, const float* textureCoords,
+                    int vertexFormat, int normalFormat);
   void Draw(QORRender& render, QOR3DViewpoint* viewpoint) override;
   QORMathVectorf GetNormal() const { return _Normal; }
 
@@ -164,8 +163,8 @@ private:
 class QOR_PLATFORM_EXPORT QOR3DAnnotationTextGP : public QORGraphicPrimitive
 {
 public:
-  QOR3DAnnotationTextGP(const QORMathPointf& position, const QORUnicodeString& text, int anchor = 3,
-                        int height = 0, int option = 0, int reserved = 0);
+  QOR3DAnnotationTextGP(const QORMathPointf& position, const QORUnicodeString& text, int anchor = 3, int height = 0,
+                        int option = 0, int reserved = 0);
   void Draw(QORRender& render, QOR3DViewpoint* viewpoint) override;
   const QORMathPointf& GetPosition() const { return _Position; }
   const QORUnicodeString& GetText() const { return _Text; }
@@ -185,8 +184,17 @@ private:
 // Anchor codes of texts: which point of the text box sits on the text position (X right, Y up on screen).
 struct QORAnchorPoint
 {
-  enum Code { BottomLeft = 0, BottomCenter = 1, BottomRight = 2, Left = 3, Center = 4, Right = 5,
-              TopLeft = 6, TopCenter = 7, TopRight = 8 };
+  enum Code {
+    BottomLeft = 0,
+    BottomCenter = 1,
+    BottomRight = 2,
+    Left = 3,
+    Center = 4,
+    Right = 5,
+    TopLeft = 6,
+    TopCenter = 7,
+    TopRight = 8
+  };
 };
 
 // Marker symbols the renders draw.

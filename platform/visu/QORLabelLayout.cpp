@@ -134,8 +134,7 @@ double QORLabelLayout::IndexedShift(const Box& box, double gap, unsigned char up
   const int count = static_cast<int>(_Placed.size());
   if (!Finite(box) || count <= 0) return 0.0;
   if (!(gap >= 0.0) || !std::isfinite(gap)) gap = 0.0;
-  if (_Heads.size() != static_cast<size_t>(Buckets))
-    return ClearingShift(box, _Placed.data(), count, gap, upwards);
+  if (_Heads.size() != static_cast<size_t>(Buckets)) return ClearingShift(box, _Placed.data(), count, gap, upwards);
   // Each pass moves the box past the first box placed that it overlaps, as the plain search does, so the answers
   // are the same to the bit; only the cells the box covers, widened by the gap and a margin for rounding, are
   // looked in.
@@ -193,7 +192,7 @@ void QORLabelLayout::EndFrame()
 
 bool QORLabelLayout::Before(const Entry& a, const Entry& b)
 {
-  if (a.Rep != b.Rep) return std::less<const QOR3DRep*>()(a.Rep, b.Rep);
+  if (a.Rep != b.Rep) return std::less<>()(a.Rep, b.Rep);
   if (a.Ordinal != b.Ordinal) return a.Ordinal < b.Ordinal;
   return a.Sequence < b.Sequence;
 }

@@ -61,10 +61,7 @@ private:
   // a fixed table of lists chained through _Nodes (an entry of a list is a box and the next entry); a box across
   // more cells than is worth listing goes to _Wide, looked at always. Kept from frame to frame: a steady frame
   // allocates nothing.
-  enum
-  {
-    Buckets = 4096
-  };
+  enum { Buckets = 4096 };
   struct Node
   {
     int Box, Next;

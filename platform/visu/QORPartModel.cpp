@@ -15,7 +15,7 @@ double Rounded(double v) { return static_cast<double>(static_cast<float>(v)); }
 
 // A cut adds a piece to both halves and every further node below: it weighs more than an uneven split.
 const long CutWeight = 8;
-}
+} // namespace
 
 QORPartModel::QORPartModel() : _Built(1) {}
 
@@ -227,7 +227,8 @@ void QORPartModel::Build()
     float normal[3] = {0.f, 0.f, 0.f};
     normal[a] = static_cast<float>(p.Facing);
     const int strip[4] = {0, 3, 9, 6}, stripSize[1] = {4};
-    p.Face = new QOR3DPlanarFaceGP(quad, 12, normal, nullptr, 0, strip, 1, stripSize, nullptr, 0, nullptr, nullptr, 3, 21);
+    p.Face =
+      new QOR3DPlanarFaceGP(quad, 12, normal, nullptr, 0, strip, 1, stripSize, nullptr, 0, nullptr, nullptr, 3, 21);
 
     float lines[24];
     int points = 0;

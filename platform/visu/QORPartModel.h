@@ -69,9 +69,9 @@ private:
   {
     int BoxIndex;
     int Axis;
-    int Facing;           // +1 or -1: the side's outward normal along Axis
-    double Lo[3], Hi[3];  // Lo[Axis] == Hi[Axis]
-    unsigned int Rim;     // the piece's borders that are box edges: bits (2 k) low, (2 k + 1) high side along k
+    int Facing;                 // +1 or -1: the side's outward normal along Axis
+    double Lo[3], Hi[3];        // Lo[Axis] == Hi[Axis]
+    unsigned int Rim;           // the piece's borders that are box edges: bits (2 k) low, (2 k + 1) high side along k
     QORGraphicPrimitive* Face;  // owned, made once the tree is built
     QORGraphicPrimitive* Edges; // owned, null when no border is a box edge
   };
@@ -95,8 +95,8 @@ private:
   std::vector<Piece> _Pieces;
   std::vector<Node> _Nodes; // _Nodes[0] is the root once built
   unsigned char _Built;
-  std::vector<int> _Order;                // kept from frame to frame
-  std::vector<std::pair<int, int>> _Walk; // kept from frame to frame
+  std::vector<int> _Order;                         // kept from frame to frame
+  std::vector<std::pair<int, int>> _Walk;          // kept from frame to frame
   std::vector<std::pair<double, int>> _GroupOrder; // kept from frame to frame
 };
 

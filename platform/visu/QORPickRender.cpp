@@ -21,10 +21,12 @@ double SegmentDistance(double px, double py, const ScreenPoint& a, const ScreenP
 
 // Marker radius in pixels as the raster render draws them.
 const double MarkerRadius = 4.0;
-}
+} // namespace
 
 QORPickRender::QORPickRender(QOR3DViewpoint* viewpoint, int width, int height, float x, float y, float aperture)
-  : QORRender(viewpoint, width, height), _X(x), _Y(y),
+  : QORRender(viewpoint, width, height),
+    _X(x),
+    _Y(y),
     _Aperture((std::isfinite(aperture) && aperture >= 0.f) ? aperture : 4.f)
 {
   _Hits.reserve(8);
@@ -59,9 +61,9 @@ unsigned char QORPickRender::MayHit(const QOR3DBoundingSphere& sphere) const
   double stretch = identity ? 1.0 : 0.0;
   for (int c = 0; !identity && c < 3; ++c)
   {
-    const double n = std::sqrt(static_cast<double>(m.Get(0, c)) * m.Get(0, c) +
-                               static_cast<double>(m.Get(1, c)) * m.Get(1, c) +
-                               static_cast<double>(m.Get(2, c)) * m.Get(2, c));
+    const double n =
+      std::sqrt(static_cast<double>(m.Get(0, c)) * m.Get(0, c) + static_cast<double>(m.Get(1, c)) * m.Get(1, c) +
+                static_cast<double>(m.Get(2, c)) * m.Get(2, c));
     stretch = std::max(stretch, n);
   }
   const double R = static_cast<double>(sphere.GetModelRadius()) * stretch;
@@ -147,7 +149,11 @@ void QORPickRender::DrawFace(QOR3DFaceGP& face)
     for (int k = 0; k < 3; ++k)
     {
       const size_t vertex = static_cast<size_t>(triangles[i + k]);
-      if (vertex >= nbVertices || !_Projected[vertex].Ok) { ok = 0; break; }
+      if (vertex >= nbVertices || !_Projected[vertex].Ok)
+      {
+        ok = 0;
+        break;
+      }
       p[k] = _Projected[vertex];
     }
     if (!ok) continue;
@@ -227,7 +233,11 @@ void QORPickRender::TestSegments(const float* points, int count, int step)
     if (SegmentDistance(_X, _Y, a, b, t) <= _Aperture + halfWidth)
     {
       double d = a.Depth + t * (b.Depth - a.Depth);
-      if (!hit || d < bestDepth) { bestDepth = d; hit = 1; }
+      if (!hit || d < bestDepth)
+      {
+        bestDepth = d;
+        hit = 1;
+      }
     }
   }
   if (hit) AddHit(bestDepth);
@@ -241,7 +251,8 @@ void QORPickRender::DrawPolyline(const float* points, int count, int option)
 
 void QORPickRender::DrawLines(const float* points, int count, int option, int reserved)
 {
-  (void)option; (void)reserved;
+  (void)option;
+  (void)reserved;
   TestSegments(points, count, 2);
 }
 

@@ -47,7 +47,11 @@ public:
   static constexpr double CullingMarginMM = 12.0;
 
   const std::vector<Hit>& GetHits() const { return _Hits; }
-  struct ScreenPoint { double X, Y, Depth; unsigned char Ok; };
+  struct ScreenPoint
+  {
+    double X, Y, Depth;
+    unsigned char Ok;
+  };
   // Highest priority first, then nearest; null when nothing was hit.
   const Hit* GetBest() const;
 

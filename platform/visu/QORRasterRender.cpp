@@ -56,12 +56,39 @@ void SetDashes(cairo_t* cr, int style, double width)
   double u = std::max(1.0, width);
   switch (style)
   {
-  case 2: { double d[] = {6 * u, 4 * u}; cairo_set_dash(cr, d, 2, 0); break; }
-  case 3: { double d[] = {1 * u, 3 * u}; cairo_set_dash(cr, d, 2, 0); break; }
-  case 4: { double d[] = {8 * u, 3 * u, 1 * u, 3 * u}; cairo_set_dash(cr, d, 4, 0); break; }
-  case 5: { double d[] = {12 * u, 4 * u}; cairo_set_dash(cr, d, 2, 0); break; }
-  case 6: { double d[] = {3 * u, 3 * u}; cairo_set_dash(cr, d, 2, 0); break; }
-  default: cairo_set_dash(cr, nullptr, 0, 0); break;
+  case 2:
+  {
+    double d[] = {6 * u, 4 * u};
+    cairo_set_dash(cr, d, 2, 0);
+    break;
+  }
+  case 3:
+  {
+    double d[] = {1 * u, 3 * u};
+    cairo_set_dash(cr, d, 2, 0);
+    break;
+  }
+  case 4:
+  {
+    double d[] = {8 * u, 3 * u, 1 * u, 3 * u};
+    cairo_set_dash(cr, d, 4, 0);
+    break;
+  }
+  case 5:
+  {
+    double d[] = {12 * u, 4 * u};
+    cairo_set_dash(cr, d, 2, 0);
+    break;
+  }
+  case 6:
+  {
+    double d[] = {3 * u, 3 * u};
+    cairo_set_dash(cr, d, 2, 0);
+    break;
+  }
+  default:
+    cairo_set_dash(cr, nullptr, 0, 0);
+    break;
   }
 }
 
@@ -73,7 +100,7 @@ double LineWidth(const QORGraphicAttributeSet& set)
 
 // Depth bias so that lines, markers and texts lying on a face are painted after it.
 inline double Nearer(double depth) { return depth - 1.0e-4 * std::fabs(depth) - 1.0e-6; }
-}
+} // namespace
 
 // One primitive piece in screen space, waiting for the back-to-front paint.
 struct QORRasterRender::Item
@@ -85,7 +112,7 @@ struct QORRasterRender::Item
   double X[3], Y[3];
   unsigned int RGBA;
   double Width;
-  int Style;     // line style; markers: the symbol
+  int Style; // line style; markers: the symbol
   unsigned char Wire;
   std::string Label;
   double FontPixels;
@@ -184,7 +211,7 @@ T& NextSlot(std::vector<T>& pool, size_t& count)
   if (count == pool.size()) pool.emplace_back();
   return pool[count++];
 }
-}
+} // namespace
 
 namespace
 {
@@ -238,7 +265,8 @@ TextExtentsCache& TheTextExtents()
 }
 } // namespace
 
-void QORCharacterFont::GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third, int reserved) const
+void QORCharacterFont::GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third,
+                                     int reserved) const
 {
   (void)reserved;
   TextExtentsCache& cache = TheTextExtents();
@@ -267,9 +295,16 @@ void QORCharacterFont::GetStringSize(const QORUnicodeString& text, float& width,
 }
 
 QORRasterRender::QORRasterRender(QOR3DViewpoint* viewpoint, int width, int height)
-  : QORRender(viewpoint, width, height), _Surface(new Surface), _Items(new std::vector<Item>),
-    _Overlays(new std::vector<Overlay>), _Layer(InteractiveLayer), _BackgroundTop(0xC8D2E1u),
-    _BackgroundBottom(0xF5F5FAu), _PaintedCount(0), _Keyed(0), _Key(0.0)
+  : QORRender(viewpoint, width, height),
+    _Surface(new Surface),
+    _Items(new std::vector<Item>),
+    _Overlays(new std::vector<Overlay>),
+    _Layer(InteractiveLayer),
+    _BackgroundTop(0xC8D2E1u),
+    _BackgroundBottom(0xF5F5FAu),
+    _PaintedCount(0),
+    _Keyed(0),
+    _Key(0.0)
 {
   _Surface->Image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, _Width, _Height);
   _Surface->Context = cairo_create(_Surface->Image);
@@ -293,8 +328,8 @@ void QORRasterRender::PaintBackground()
 {
   cairo_t* cr = _Surface->Context;
   cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, _Height);
-  cairo_pattern_add_color_stop_rgb(g, 0, ((_BackgroundTop >> 16) & 0xFF) / 255.0, ((_BackgroundTop >> 8) & 0xFF) / 255.0,
-                                   (_BackgroundTop & 0xFF) / 255.0);
+  cairo_pattern_add_color_stop_rgb(g, 0, ((_BackgroundTop >> 16) & 0xFF) / 255.0,
+                                   ((_BackgroundTop >> 8) & 0xFF) / 255.0, (_BackgroundTop & 0xFF) / 255.0);
   cairo_pattern_add_color_stop_rgb(g, 1, ((_BackgroundBottom >> 16) & 0xFF) / 255.0,
                                    ((_BackgroundBottom >> 8) & 0xFF) / 255.0, (_BackgroundBottom & 0xFF) / 255.0);
   cairo_save(cr);
@@ -332,7 +367,8 @@ unsigned int QORRasterRender::CurrentColor() const
   if (index == 255u) return _Current.GetRGBA();
   int r, g, b;
   QORColorMap().GetColor(index, r, g, b);
-  return (static_cast<unsigned int>(r) << 24) | (static_cast<unsigned int>(g) << 16) | (static_cast<unsigned int>(b) << 8) | alpha;
+  return (static_cast<unsigned int>(r) << 24) | (static_cast<unsigned int>(g) << 16) |
+         (static_cast<unsigned int>(b) << 8) | alpha;
 }
 
 void QORRasterRender::DrawFace(QOR3DFaceGP& face)
@@ -347,7 +383,8 @@ void QORRasterRender::DrawFace(QOR3DFaceGP& face)
   const QOR4x4Matrix& m = GetModelMatrix();
   QORMathVector sight = _Viewpoint->GetSightDirection().ToDouble();
   // Light from over the viewer's left shoulder; faces are lit on both sides.
-  QORMathVector light = -sight + _Viewpoint->GetUpDirection().ToDouble() * 0.5 - _Viewpoint->GetRightDirection().ToDouble() * 0.3;
+  QORMathVector light =
+    -sight + _Viewpoint->GetUpDirection().ToDouble() * 0.5 - _Viewpoint->GetRightDirection().ToDouble() * 0.3;
   light.Normalize();
   const bool perVertexNormals = n.size() == v.size();
   const bool planar = n.size() == 3;
@@ -364,7 +401,11 @@ void QORRasterRender::DrawFace(QOR3DFaceGP& face)
       size_t o = 3 * static_cast<size_t>(triangles[i + k]);
       QORMathPointf p(v[o], v[o + 1], v[o + 2]);
       double d;
-      if (ToScreen(p, it.X[k], it.Y[k], d) != S_OK) { ok = false; break; }
+      if (ToScreen(p, it.X[k], it.Y[k], d) != S_OK)
+      {
+        ok = false;
+        break;
+      }
       depth += d / 3.0;
       w[k] = ToWorld(p);
       if (perVertexNormals) normal = normal + QORMathVector(n[o], n[o + 1], n[o + 2]);
@@ -405,7 +446,10 @@ void QORRasterRender::AddSegments(const float* points, int count, int step)
     if (ToScreen(QORMathPointf(points[3 * i + 3], points[3 * i + 4], points[3 * i + 5]), x1, y1, d1) != S_OK) continue;
     Item& it = NextSlot(*_Items, _Surface->ItemCount);
     it.ItemKind = Item::Segment;
-    it.X[0] = x0; it.Y[0] = y0; it.X[1] = x1; it.Y[1] = y1;
+    it.X[0] = x0;
+    it.Y[0] = y0;
+    it.X[1] = x1;
+    it.Y[1] = y1;
     it.X[2] = it.Y[2] = 0.0;
     it.Layer = _Layer;
     it.Depth = OrderDepth(Nearer(0.5 * (d0 + d1)));
@@ -425,7 +469,8 @@ void QORRasterRender::DrawPolyline(const float* points, int count, int option)
 
 void QORRasterRender::DrawLines(const float* points, int count, int option, int reserved)
 {
-  (void)option; (void)reserved;
+  (void)option;
+  (void)reserved;
   AddSegments(points, count, 2);
 }
 
@@ -439,7 +484,8 @@ void QORRasterRender::DrawMarkers(const float* points, int count, int symbol)
     if (ToScreen(QORMathPointf(points[3 * i], points[3 * i + 1], points[3 * i + 2]), x, y, d) != S_OK) continue;
     Item& it = NextSlot(*_Items, _Surface->ItemCount);
     it.ItemKind = Item::Marker;
-    it.X[0] = x; it.Y[0] = y;
+    it.X[0] = x;
+    it.Y[0] = y;
     it.Layer = _Layer;
     it.Depth = OrderDepth(Nearer(d));
     it.RGBA = color;
@@ -462,7 +508,10 @@ void QORRasterRender::DrawAnnotationText(const QORMathPointf& position, const QO
   it.ItemKind = Item::Text;
   it.Layer = _Layer;
   it.Depth = OrderDepth(Nearer(d));
-  it.X[0] = left; it.Y[0] = top; it.X[1] = right; it.Y[1] = bottom;
+  it.X[0] = left;
+  it.Y[0] = top;
+  it.X[1] = right;
+  it.Y[1] = bottom;
   it.RGBA = CurrentColor();
   it.Width = 1.0;
   it.Style = 0;
@@ -474,23 +523,34 @@ void QORRasterRender::DrawAnnotationText(const QORMathPointf& position, const QO
 void QORRasterRender::DrawScreenImage(float x, float y, const QORPixelImage& image, float scale)
 {
   int w = image.GetWidth(), h = image.GetHeight();
-  if (w <= 0 || h <= 0 || !image.GetPixels() || !(scale > 0.f) || !std::isfinite(scale) || !std::isfinite(x) || !std::isfinite(y)) return;
+  if (w <= 0 || h <= 0 || !image.GetPixels() || !(scale > 0.f) || !std::isfinite(scale) || !std::isfinite(x) ||
+      !std::isfinite(y))
+    return;
   cairo_surface_t* s = _Surface->Convert(image);
   if (!s) return;
   Overlay& o = NextSlot(*_Overlays, _Surface->OverlayCount);
   o.OverlayKind = Overlay::Image;
-  o.X = x; o.Y = y; o.W = scale; o.H = 0.0;
-  o.RGBA = 0; o.Filled = 0;
+  o.X = x;
+  o.Y = y;
+  o.W = scale;
+  o.H = 0.0;
+  o.RGBA = 0;
+  o.Filled = 0;
   o.ImageSurface = s;
 }
 
-void QORRasterRender::DrawScreenRectangle(float x, float y, float width, float height, unsigned int rgba, unsigned char filled)
+void QORRasterRender::DrawScreenRectangle(float x, float y, float width, float height, unsigned int rgba,
+                                          unsigned char filled)
 {
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) return;
   Overlay& o = NextSlot(*_Overlays, _Surface->OverlayCount);
   o.OverlayKind = Overlay::Rectangle;
-  o.X = x; o.Y = y; o.W = width; o.H = height;
-  o.RGBA = rgba; o.Filled = filled;
+  o.X = x;
+  o.Y = y;
+  o.W = width;
+  o.H = height;
+  o.RGBA = rgba;
+  o.Filled = filled;
   o.ImageSurface = nullptr;
 }
 
@@ -499,8 +559,12 @@ void QORRasterRender::DrawScreenText(float x, float y, const QORUnicodeString& t
   if (!std::isfinite(x) || !std::isfinite(y) || text.GetLengthInChar() == 0) return;
   Overlay& o = NextSlot(*_Overlays, _Surface->OverlayCount);
   o.OverlayKind = Overlay::Text;
-  o.X = x; o.Y = y; o.W = 0.0; o.H = 0.0;
-  o.RGBA = rgba; o.Filled = 0;
+  o.X = x;
+  o.Y = y;
+  o.W = 0.0;
+  o.H = 0.0;
+  o.RGBA = rgba;
+  o.Filled = 0;
   o.Label = text.Std();
   o.ImageSurface = nullptr;
 }
@@ -546,8 +610,7 @@ void QORRasterRender::Flush()
         cairo_set_line_width(cr, 0.6);
         cairo_stroke(cr);
       }
-      else
-        cairo_fill(cr);
+      else cairo_fill(cr);
       break;
     case Item::Segment:
       SetDashes(cr, it.Style, it.Width);
@@ -564,20 +627,42 @@ void QORRasterRender::Flush()
       cairo_set_line_width(cr, 1.5);
       switch (it.Style)
       {
-      case QORMarkerSymbol::FullCircle: cairo_arc(cr, x, y, r, 0, 2 * QORPI); cairo_fill(cr); break;
-      case QORMarkerSymbol::Circle: cairo_arc(cr, x, y, r, 0, 2 * QORPI); cairo_stroke(cr); break;
-      case QORMarkerSymbol::Dot: cairo_arc(cr, x, y, 2.0, 0, 2 * QORPI); cairo_fill(cr); break;
-      case QORMarkerSymbol::Square: cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r); cairo_stroke(cr); break;
+      case QORMarkerSymbol::FullCircle:
+        cairo_arc(cr, x, y, r, 0, 2 * QORPI);
+        cairo_fill(cr);
+        break;
+      case QORMarkerSymbol::Circle:
+        cairo_arc(cr, x, y, r, 0, 2 * QORPI);
+        cairo_stroke(cr);
+        break;
+      case QORMarkerSymbol::Dot:
+        cairo_arc(cr, x, y, 2.0, 0, 2 * QORPI);
+        cairo_fill(cr);
+        break;
+      case QORMarkerSymbol::Square:
+        cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r);
+        cairo_stroke(cr);
+        break;
       case QORMarkerSymbol::Plus:
-        cairo_move_to(cr, x - r, y); cairo_line_to(cr, x + r, y);
-        cairo_move_to(cr, x, y - r); cairo_line_to(cr, x, y + r); cairo_stroke(cr); break;
+        cairo_move_to(cr, x - r, y);
+        cairo_line_to(cr, x + r, y);
+        cairo_move_to(cr, x, y - r);
+        cairo_line_to(cr, x, y + r);
+        cairo_stroke(cr);
+        break;
       case QORMarkerSymbol::Star:
-        cairo_move_to(cr, x - r, y); cairo_line_to(cr, x + r, y);
-        cairo_move_to(cr, x, y - r); cairo_line_to(cr, x, y + r);
+        cairo_move_to(cr, x - r, y);
+        cairo_line_to(cr, x + r, y);
+        cairo_move_to(cr, x, y - r);
+        cairo_line_to(cr, x, y + r);
         [[fallthrough]]; // and the diagonals
       default:
-        cairo_move_to(cr, x - r, y - r); cairo_line_to(cr, x + r, y + r);
-        cairo_move_to(cr, x - r, y + r); cairo_line_to(cr, x + r, y - r); cairo_stroke(cr); break;
+        cairo_move_to(cr, x - r, y - r);
+        cairo_line_to(cr, x + r, y + r);
+        cairo_move_to(cr, x - r, y + r);
+        cairo_line_to(cr, x + r, y - r);
+        cairo_stroke(cr);
+        break;
       }
       break;
     }
@@ -615,7 +700,11 @@ void QORRasterRender::Flush()
       cairo_set_dash(cr, nullptr, 0, 0);
       cairo_rectangle(cr, o.X, o.Y, o.W, o.H);
       if (o.Filled) cairo_fill(cr);
-      else { cairo_set_line_width(cr, 1.0); cairo_stroke(cr); }
+      else
+      {
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+      }
       break;
     case Overlay::Text:
     {
@@ -655,7 +744,9 @@ unsigned int QORRasterRender::GetPixel(int x, int y) const
   unsigned int a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
   if (a > 0 && a < 255)
   {
-    r = std::min(255u, r * 255 / a); g = std::min(255u, g * 255 / a); b = std::min(255u, b * 255 / a);
+    r = std::min(255u, r * 255 / a);
+    g = std::min(255u, g * 255 / a);
+    b = std::min(255u, b * 255 / a);
   }
   return (r << 24) | (g << 16) | (b << 8) | a;
 }

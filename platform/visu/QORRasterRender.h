@@ -27,14 +27,19 @@ public:
   void DrawAnnotationText(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height,
                           int option) override;
   void DrawScreenImage(float x, float y, const QORPixelImage& image, float scale) override;
-  void DrawScreenRectangle(float x, float y, float width, float height, unsigned int rgba, unsigned char filled) override;
+  void DrawScreenRectangle(float x, float y, float width, float height, unsigned int rgba,
+                           unsigned char filled) override;
   void DrawScreenText(float x, float y, const QORUnicodeString& text, unsigned int rgba) override;
 
   // Where the next primitives go in the back-to-front order.
   void SetLayer(int layer) override { _Layer = layer; }
   int GetLayer() const { return _Layer; }
   // Background: a vertical gradient from top to bottom, RGB words 0xRRGGBB.
-  void SetBackground(unsigned int top, unsigned int bottom) { _BackgroundTop = top; _BackgroundBottom = bottom; }
+  void SetBackground(unsigned int top, unsigned int bottom)
+  {
+    _BackgroundTop = top;
+    _BackgroundBottom = bottom;
+  }
   // A drawer that knows the right back-to-front order of its own pieces (the part model: one depth per piece
   // cannot order overlapping faces soundly) hands it over as a key that replaces the depth of what it draws next:
   // greater keys are painted first, equal keys in the order they were drawn, and lines get no bias. A key that is
@@ -65,7 +70,7 @@ private:
   double OrderDepth(double depth) const { return _Keyed ? _Key : depth; }
 
   struct Surface;
-  Surface* _Surface; // owned (with the converted images it keeps for the next frames)
+  Surface* _Surface;               // owned (with the converted images it keeps for the next frames)
   std::vector<Item>* _Items;       // owned, kept from frame to frame
   std::vector<Overlay>* _Overlays; // owned, kept from frame to frame
   std::vector<size_t> _Order;

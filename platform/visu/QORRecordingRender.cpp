@@ -39,7 +39,7 @@ void CopyPoints(std::vector<float>& to, const float* points, int count)
 {
   if (points && count > 0) to.assign(points, points + 3 * static_cast<size_t>(count));
 }
-}
+} // namespace
 
 void QORRecordingRender::DrawFace(QOR3DFaceGP& face) { RecordFace(NewCall(QORRecordedCall::Face), face); }
 

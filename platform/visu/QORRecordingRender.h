@@ -15,23 +15,23 @@ struct QORRecordedCall
   enum Kind { Face, PlanarFace, Markers, Polyline, Lines, AnnotationText, ScreenImage, ScreenRectangle, ScreenText };
   Kind CallKind;
   QORGraphicAttributeSet Attributes;
-  std::vector<float> Points;      // x, y, z triples (faces: the vertex array; screen calls: x, y, 0)
-  std::vector<float> Normals;     // faces
-  std::vector<int> Triangles;     // faces: vertex numbers three by three, after triangulation
+  std::vector<float> Points;  // x, y, z triples (faces: the vertex array; screen calls: x, y, 0)
+  std::vector<float> Normals; // faces
+  std::vector<int> Triangles; // faces: vertex numbers three by three, after triangulation
   std::vector<int> FanSizes, StripSizes, FanIndices, StripIndices, TriangleIndices; // faces: as given
-  int Count = 0;                  // markers, polyline, lines: the count argument
-  int Symbol = 0;                 // markers
-  int Option = 0;                 // polyline, lines, text
-  int Anchor = 0;                 // text
-  float Height = 0.f;             // text
-  std::string Text;               // text
-  unsigned char Picking = 0;      // the render was picking
-  QOR3DRep* Rep = nullptr;        // representation being drawn
-  QOR4x4Matrix Matrix;            // model matrix at the call
-  float ImageScale = 0.f;         // screen image
+  int Count = 0;             // markers, polyline, lines: the count argument
+  int Symbol = 0;            // markers
+  int Option = 0;            // polyline, lines, text
+  int Anchor = 0;            // text
+  float Height = 0.f;        // text
+  std::string Text;          // text
+  unsigned char Picking = 0; // the render was picking
+  QOR3DRep* Rep = nullptr;   // representation being drawn
+  QOR4x4Matrix Matrix;       // model matrix at the call
+  float ImageScale = 0.f;    // screen image
   int ImageWidth = 0, ImageHeight = 0;
-  unsigned int RGBA = 0;          // screen rectangle and text
-  unsigned char Filled = 0;       // screen rectangle
+  unsigned int RGBA = 0;    // screen rectangle and text
+  unsigned char Filled = 0; // screen rectangle
 };
 
 class QOR_PLATFORM_EXPORT QORRecordingRender : public QORRender
@@ -51,7 +51,8 @@ public:
   void DrawAnnotationText(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height,
                           int option) override;
   void DrawScreenImage(float x, float y, const QORPixelImage& image, float scale) override;
-  void DrawScreenRectangle(float x, float y, float width, float height, unsigned int rgba, unsigned char filled) override;
+  void DrawScreenRectangle(float x, float y, float width, float height, unsigned int rgba,
+                           unsigned char filled) override;
   void DrawScreenText(float x, float y, const QORUnicodeString& text, unsigned int rgba) override;
 
   const std::vector<QORRecordedCall>& GetCalls() const { return _Calls; }

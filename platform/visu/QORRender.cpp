@@ -6,7 +6,10 @@
 
 namespace
 {
-struct RGB { unsigned char R, G, B; };
+struct RGB
+{
+  unsigned char R, G, B;
+};
 
 // The palette: 16 basic colours, a 6 x 6 x 6 colour cube (16-231), a grey ramp (232-255), and the entries the
 // manipulators draw with placed over the ramp.
@@ -15,10 +18,10 @@ struct Palette
   RGB Entries[QORColorMap::Size];
   Palette()
   {
-    static const RGB basic[16] = {
-      {0, 0, 0}, {255, 255, 255}, {220, 30, 30}, {30, 170, 60}, {40, 80, 220}, {240, 210, 40}, {200, 50, 200},
-      {40, 200, 210}, {128, 128, 128}, {192, 192, 192}, {128, 20, 20}, {20, 100, 40}, {20, 40, 128},
-      {150, 120, 20}, {110, 30, 110}, {20, 110, 120}};
+    static const RGB basic[16] = {{0, 0, 0},       {255, 255, 255}, {220, 30, 30},  {30, 170, 60},
+                                  {40, 80, 220},   {240, 210, 40},  {200, 50, 200}, {40, 200, 210},
+                                  {128, 128, 128}, {192, 192, 192}, {128, 20, 20},  {20, 100, 40},
+                                  {20, 40, 128},   {150, 120, 20},  {110, 30, 110}, {20, 110, 120}};
     for (int i = 0; i < 16; ++i) Entries[i] = basic[i];
     static const unsigned char level[6] = {0, 95, 135, 175, 215, 255};
     for (int i = 16; i < 232; ++i)
@@ -60,7 +63,7 @@ DefaultFontSource& TheDefaultFontSource()
   static DefaultFontSource source;
   return source;
 }
-}
+} // namespace
 
 void QORScaledCharacterFont::Bind(const QORCharacterFont* font, float factor)
 {
@@ -116,13 +119,23 @@ long QORColorMap::GetColor(unsigned int index, int& red, int& green, int& blue) 
     return E_FAIL;
   }
   const RGB& c = ThePalette().Entries[index];
-  red = c.R; green = c.G; blue = c.B;
+  red = c.R;
+  green = c.G;
+  blue = c.B;
   return S_OK;
 }
 
 QORRender::QORRender(QOR3DViewpoint* viewpoint, int width, int height)
-  : _Viewpoint(viewpoint), _Width(width > 0 ? width : 1), _Height(height > 0 ? height : 1), _MMPerPixel(25.4 / 96.0),
-    _Suspended(0), _Current(), _FontSource(&TheDefaultFontSource()), _Matrices(1), _CurrentRep(nullptr), _RepPriority(-1)
+  : _Viewpoint(viewpoint),
+    _Width(width > 0 ? width : 1),
+    _Height(height > 0 ? height : 1),
+    _MMPerPixel(25.4 / 96.0),
+    _Suspended(0),
+    _Current(),
+    _FontSource(&TheDefaultFontSource()),
+    _Matrices(1),
+    _CurrentRep(nullptr),
+    _RepPriority(-1)
 {
   _Matrices.reserve(16);
 }
@@ -160,12 +173,10 @@ void QORRender::ResetMatrices()
 void QORRender::UpdateMatrixKind()
 {
   const QOR4x4Matrix& m = _Matrices.back();
-  if (m.IsIdentity())
-    _MatrixKind = IdentityMatrix;
+  if (m.IsIdentity()) _MatrixKind = IdentityMatrix;
   else if (m.Get(3, 0) == 0.f && m.Get(3, 1) == 0.f && m.Get(3, 2) == 0.f && m.Get(3, 3) == 1.f)
     _MatrixKind = AffineMatrix;
-  else
-    _MatrixKind = ProjectiveMatrix;
+  else _MatrixKind = ProjectiveMatrix;
   double scaling = _MatrixKind == IdentityMatrix ? 1.0 : m.GetScaling();
   if (!(scaling > 0.0) || !std::isfinite(scaling)) scaling = 1.0;
   _MatrixScaling = scaling;
@@ -178,7 +189,8 @@ void QORRender::RefreshProjection() const
   const QORMathPointf eye = _Viewpoint->GetEyePoint();
   const QORMathDirectionf s = _Viewpoint->GetSightDirection(), u = _Viewpoint->GetUpDirection(),
                           r = _Viewpoint->GetRightDirection();
-  const float camera[13] = {eye.x, eye.y, eye.z, s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, _Viewpoint->StretchRatio()};
+  const float camera[13] = {
+    eye.x, eye.y, eye.z, s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, _Viewpoint->StretchRatio()};
   c.Viewpoint = _Viewpoint;
   c.Generation = _Viewpoint->GetGeneration();
   for (int i = 0; i < 13; ++i) c.Camera[i] = camera[i];
@@ -333,8 +345,9 @@ QORMathPointf QORRender::PlaceText(const QORMathPointf& position, const QORUnico
   const double depth = (world - _Viewpoint->GetEyePoint().ToDouble()) * _Viewpoint->GetSightDirection().ToDouble();
   const double ppm = _Viewpoint->PixelsPerModelUnit(depth, _Height);
   if (!(ppm > 0.0) || !std::isfinite(ppm)) return position;
-  const QORMathPoint moved = world + (_Viewpoint->GetRightDirection().ToDouble() * dx -
-                                      _Viewpoint->GetUpDirection().ToDouble() * dy) * (1.0 / ppm);
+  const QORMathPoint moved =
+    world +
+    (_Viewpoint->GetRightDirection().ToDouble() * dx - _Viewpoint->GetUpDirection().ToDouble() * dy) * (1.0 / ppm);
   QORMathPoint drawn = moved;
   const QOR4x4Matrix& m = _Matrices.back();
   if (!m.IsIdentity())

@@ -23,7 +23,8 @@ public:
   explicit QORCharacterFont(float pixelHeight = 13.f) : _PixelHeight(pixelHeight) {}
   virtual ~QORCharacterFont() = default;
   // Size of text in pixels as the raster render draws it; third is the baseline offset.
-  virtual void GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third, int reserved = 0) const;
+  virtual void GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third,
+                             int reserved = 0) const;
   float GetPixelHeight() const { return _PixelHeight; }
 
 protected:
@@ -47,7 +48,8 @@ class QOR_PLATFORM_EXPORT QORScaledCharacterFont : public QORCharacterFont
 public:
   // font is not owned; it must outlive the measurements.
   void Bind(const QORCharacterFont* font, float factor);
-  void GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third, int reserved = 0) const override;
+  void GetStringSize(const QORUnicodeString& text, float& width, float& height, float& third,
+                     int reserved = 0) const override;
 
 private:
   const QORCharacterFont* _Font = nullptr;
@@ -58,7 +60,11 @@ private:
 class QOR_PLATFORM_EXPORT QORScaledFontSource : public QORFontSource
 {
 public:
-  void Bind(QORFontSource* source, float factor) { _Source = source; _Factor = factor; }
+  void Bind(QORFontSource* source, float factor)
+  {
+    _Source = source;
+    _Factor = factor;
+  }
   // Null when the source stood for is null or has no font.
   QORCharacterFont* GetFont() override;
 
@@ -114,14 +120,33 @@ public:
   virtual void DrawMarkers(const float* points, int count, int symbol) = 0;
   virtual void DrawPolyline(const float* points, int count, int option) = 0;
   virtual void DrawLines(const float* points, int count, int option, int reserved) = 0;
-  virtual void DrawAnnotationText(const QORMathPointf& position, const QORUnicodeString& text, int anchor,
-                                  float height, int option) = 0;
+  virtual void DrawAnnotationText(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height,
+                                  int option) = 0;
 
   // Overlays in screen pixels (y downwards), drawn over the scene: draw views, rulers' value tags, menus.
-  virtual void DrawScreenImage(float x, float y, const QORPixelImage& image, float scale) { (void)x; (void)y; (void)image; (void)scale; }
+  virtual void DrawScreenImage(float x, float y, const QORPixelImage& image, float scale)
+  {
+    (void)x;
+    (void)y;
+    (void)image;
+    (void)scale;
+  }
   virtual void DrawScreenRectangle(float x, float y, float width, float height, unsigned int rgba, unsigned char filled)
-  { (void)x; (void)y; (void)width; (void)height; (void)rgba; (void)filled; }
-  virtual void DrawScreenText(float x, float y, const QORUnicodeString& text, unsigned int rgba) { (void)x; (void)y; (void)text; (void)rgba; }
+  {
+    (void)x;
+    (void)y;
+    (void)width;
+    (void)height;
+    (void)rgba;
+    (void)filled;
+  }
+  virtual void DrawScreenText(float x, float y, const QORUnicodeString& text, unsigned int rgba)
+  {
+    (void)x;
+    (void)y;
+    (void)text;
+    (void)rgba;
+  }
 
   QOR3DViewpoint* GetViewpoint() const { return _Viewpoint; }
   // Model length of one millimetre / one pixel on screen at a point (in the coordinates being drawn).
@@ -131,16 +156,26 @@ public:
   // when that is not 1 (so that whoever measures a label through the render measures what it draws).
   QORFontSource* GetFontSource() const;
   // The font texts are measured and drawn with, or null.
-  QORCharacterFont* GetFont() const { QORFontSource* s = GetFontSource(); return s ? s->GetFont() : nullptr; }
+  QORCharacterFont* GetFont() const
+  {
+    QORFontSource* s = GetFontSource();
+    return s ? s->GetFont() : nullptr;
+  }
   void SetFontSource(QORFontSource* source) { _FontSource = source; }
   // The support's display scale factor, which text and the host's screen overlays follow (set by the viewer
   // with the millimetres per pixel). A zero, negative or non-finite factor is refused.
-  void SetDisplayScaleFactor(float f) { if (f > 0.f && std::isfinite(f)) _DisplayScale = f; }
+  void SetDisplayScaleFactor(float f)
+  {
+    if (f > 0.f && std::isfinite(f)) _DisplayScale = f;
+  }
   float GetDisplayScaleFactor() const { return _DisplayScale; }
 
   int GetWidth() const { return _Width; }
   int GetHeight() const { return _Height; }
-  void SetMillimetresPerPixel(double mm) { if (mm > 0.0 && std::isfinite(mm)) _MMPerPixel = mm; }
+  void SetMillimetresPerPixel(double mm)
+  {
+    if (mm > 0.0 && std::isfinite(mm)) _MMPerPixel = mm;
+  }
   double GetMillimetresPerPixel() const { return _MMPerPixel; }
 
   // Model matrix stack, pushed by the viewer for each bag with a matrix.
@@ -156,12 +191,14 @@ public:
   int GetRepSelectionPriority() const { return _RepPriority; }
   // The priority a pick credits to what is drawn now.
   unsigned int GetEffectiveSelectionPriority() const
-  { return _RepPriority >= 0 ? static_cast<unsigned int>(_RepPriority) : _Current.GetSelectionPriority(); }
+  {
+    return _RepPriority >= 0 ? static_cast<unsigned int>(_RepPriority) : _Current.GetSelectionPriority();
+  }
 
   // Screen box (pixels, y downwards) of a text drawn at position with anchor and height (model units; 0: the
   // font's own height), as the raster render lays it out. E_FAIL when the position does not project.
-  long GetTextBox(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height,
-                  double& left, double& top, double& right, double& bottom, double& pixelHeight) const;
+  long GetTextBox(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height, double& left,
+                  double& top, double& right, double& bottom, double& pixelHeight) const;
 
   // The layout that keeps texts apart, lent by the viewer while it draws or picks the interactive set (not owned;
   // null: none).
@@ -209,10 +246,10 @@ private:
   {
     const QOR3DViewpoint* Viewpoint = nullptr;
     unsigned long long Generation = 0;
-    float Camera[13] = {};          // eye, sight, up, right, stretch as the viewpoint holds them
+    float Camera[13] = {}; // eye, sight, up, right, stretch as the viewpoint holds them
     int Type = -1;
     double Eye[3] = {}, S[3] = {}, U[3] = {}, R[3] = {};
-    double Combined[3][4] = {};     // camera frame of the model matrix: right, up, sight rows
+    double Combined[3][4] = {}; // camera frame of the model matrix: right, up, sight rows
   };
   void UpdateMatrixKind();
   // Whether the camera kept is the viewpoint's as it stands (the viewpoint has not changed since it was read)

@@ -56,7 +56,10 @@ void QORRep::Destroy(QORRep* rep)
 
 // --- QOR3DRep ---
 
-QOR3DRep::QOR3DRep() : _NoShowMode(0), _NoShowFlag(0), _NoPick(0), _InheritanceMode(0), _BoundingSphere(), _Parent(nullptr) {}
+QOR3DRep::QOR3DRep()
+  : _NoShowMode(0), _NoShowFlag(0), _NoPick(0), _InheritanceMode(0), _BoundingSphere(), _Parent(nullptr)
+{
+}
 
 QOR3DRep::~QOR3DRep()
 {
@@ -143,7 +146,8 @@ long QOR3DCustomRep::RemoveGP(QORGraphicPrimitive* primitive)
   return E_FAIL;
 }
 
-long QOR3DCustomRep::ReplaceGP(QORGraphicPrimitive* oldPrimitive, QORGraphicPrimitive* newPrimitive, const QORGraphicAttributeSet& attributes)
+long QOR3DCustomRep::ReplaceGP(QORGraphicPrimitive* oldPrimitive, QORGraphicPrimitive* newPrimitive,
+                               const QORGraphicAttributeSet& attributes)
 {
   if (!oldPrimitive || !newPrimitive) return E_FAIL;
   Entry* slot = nullptr;

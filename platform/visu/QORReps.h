@@ -17,7 +17,9 @@ class QOR_PLATFORM_EXPORT QOR3DBoundingSphere
 public:
   QOR3DBoundingSphere() : _Center(), _ModelRadius(0.f), _ScreenRadius(0.f), _Empty(1) {}
   QOR3DBoundingSphere(const QORMathPointf& center, float modelRadius, float screenRadius)
-    : _Center(center), _ModelRadius(modelRadius), _ScreenRadius(screenRadius), _Empty(0) {}
+    : _Center(center), _ModelRadius(modelRadius), _ScreenRadius(screenRadius), _Empty(0)
+  {
+  }
   const QORMathPointf& GetCenter() const { return _Center; }
   float GetModelRadius() const { return _ModelRadius; }
   float GetScreenRadius() const { return _ScreenRadius; }
@@ -52,7 +54,11 @@ public:
   QOR3DRep();
   virtual ~QOR3DRep();
 
-  void SetNoShowMode(unsigned char hide, int reserved = 0) { (void)reserved; _NoShowMode = hide; }
+  void SetNoShowMode(unsigned char hide, int reserved = 0)
+  {
+    (void)reserved;
+    _NoShowMode = hide;
+  }
   void SetNoShowFlag(unsigned char hide) { _NoShowFlag = hide; }
   void SetNoPickMode(unsigned char noPick) { _NoPick = noPick; }
   void SetInheritanceMode(unsigned int mode) { _InheritanceMode = mode; }
@@ -83,7 +89,11 @@ public:
   // Destroys the children still held.
   virtual ~QOR3DBagRep();
 
-  void SetMatrix(const QOR4x4Matrix& matrix) { _Matrix = matrix; _HasMatrix = 1; }
+  void SetMatrix(const QOR4x4Matrix& matrix)
+  {
+    _Matrix = matrix;
+    _HasMatrix = 1;
+  }
   const QOR4x4Matrix& GetMatrix() const { return _Matrix; }
   unsigned char HasMatrix() const { return _HasMatrix; }
 
@@ -118,7 +128,8 @@ public:
   long RemoveGP(QORGraphicPrimitive* primitive);
   // Puts newPrimitive where oldPrimitive was, with attributes; the old one is handed back to the caller, not
   // destroyed.
-  long ReplaceGP(QORGraphicPrimitive* oldPrimitive, QORGraphicPrimitive* newPrimitive, const QORGraphicAttributeSet& attributes);
+  long ReplaceGP(QORGraphicPrimitive* oldPrimitive, QORGraphicPrimitive* newPrimitive,
+                 const QORGraphicAttributeSet& attributes);
   int GetGPCount() const { return static_cast<int>(_Primitives.size()); }
   QORGraphicPrimitive* GetGP(int index) const;
 
@@ -130,7 +141,11 @@ protected:
   QOR3DCustomRep();
 
 private:
-  struct Entry { QORGraphicPrimitive* Primitive; QORGraphicAttributeSet Attributes; };
+  struct Entry
+  {
+    QORGraphicPrimitive* Primitive;
+    QORGraphicAttributeSet Attributes;
+  };
   std::vector<Entry> _Primitives;
 };
 

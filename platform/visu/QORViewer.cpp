@@ -19,9 +19,15 @@ QORViewer* s_CurrentViewer = nullptr;
 }
 
 QORViewer::QORViewer(QORCommand* father, const QORString& name, int width, int height)
-  : QORCommand(father, name), _Viewpoint(new QOR3DViewpoint), _Support(width, height),
-    _CallbackManager(new QORCallbackManager), _VizViewer(nullptr), _ISO(nullptr), _PartModel(nullptr),
-    _PickRender(nullptr), _Culling(nullptr)
+  : QORCommand(father, name),
+    _Viewpoint(new QOR3DViewpoint),
+    _Support(width, height),
+    _CallbackManager(new QORCallbackManager),
+    _VizViewer(nullptr),
+    _ISO(nullptr),
+    _PartModel(nullptr),
+    _PickRender(nullptr),
+    _Culling(nullptr)
 {
   _VizViewer = new QORVizViewer(this, "VizViewer");
 }
@@ -64,7 +70,8 @@ void QORViewer::RemoveDecoration(QORViewerDecoration* d)
 void QORViewer::PrepareRender(QORRender& render) const
 {
   // One screen unit is one millimetre at the support's dots per inch times its display scale.
-  render.SetMillimetresPerPixel(25.4 / (static_cast<double>(_Support.GetDotsPerInch()) * _Support.GetDisplayScaleFactor()));
+  render.SetMillimetresPerPixel(25.4 /
+                                (static_cast<double>(_Support.GetDotsPerInch()) * _Support.GetDisplayScaleFactor()));
   // Text follows the same factor, or labels would shrink beside the arrows on a dense display.
   render.SetDisplayScaleFactor(_Support.GetDisplayScaleFactor());
 }
@@ -167,7 +174,7 @@ void QORViewer::DrawISO(QORRender& render)
   for (int i = 0; i < iso->GetElementCount(); ++i)
   {
     QORBaseUnknown* element = iso->GetElement(i);
-    QORModelForRep3D* model = !element ? nullptr
+    QORModelForRep3D* model = !element                                       ? nullptr
                               : typeid(*element) == typeid(QORModelForRep3D) ? static_cast<QORModelForRep3D*>(element)
                                                                              : dynamic_cast<QORModelForRep3D*>(element);
     QORRep* rep = model ? model->GiveRep() : nullptr;
@@ -212,10 +219,8 @@ QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
   // primitive's draw calling back) finds it lent out and makes its own.
   QORPickRender* pick = _PickRender;
   _PickRender = nullptr;
-  if (pick)
-    pick->Aim(_Viewpoint, _Support.GetWidth(), _Support.GetHeight(), x, y, aperture);
-  else
-    pick = new QORPickRender(_Viewpoint, _Support.GetWidth(), _Support.GetHeight(), x, y, aperture);
+  if (pick) pick->Aim(_Viewpoint, _Support.GetWidth(), _Support.GetHeight(), x, y, aperture);
+  else pick = new QORPickRender(_Viewpoint, _Support.GetWidth(), _Support.GetHeight(), x, y, aperture);
   PrepareRender(*pick);
   QORPickRender* outerCulling = _Culling;
   _Culling = pick;
@@ -227,10 +232,8 @@ QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
     picked = best->Rep;
     if (depth) *depth = best->Depth;
   }
-  if (_PickRender)
-    delete pick;
-  else
-    _PickRender = pick;
+  if (_PickRender) delete pick;
+  else _PickRender = pick;
   return picked;
 }
 
@@ -308,7 +311,7 @@ std::vector<QORVizViewer*>& LiveVizViewers()
   static std::vector<QORVizViewer*>* viewers = new std::vector<QORVizViewer*>;
   return *viewers;
 }
-}
+} // namespace
 
 QORVizViewer::QORVizViewer(QORCommand* father, const QORString& name)
   : QORCommand(father, name), _MouseX(0.f), _MouseY(0.f), _MouseKnown(0), _Clock(0.0)
@@ -374,8 +377,7 @@ int QORVizViewer::DropEndedAnimations()
       delete a;
       dropped++;
     }
-    else
-      ++i;
+    else ++i;
   }
   return dropped;
 }

@@ -86,11 +86,11 @@ public:
   void EndViewpointManipulation();
 
 private:
-  QOR3DViewpoint* _Viewpoint;          // owned
+  QOR3DViewpoint* _Viewpoint; // owned
   QORSupport _Support;
-  QORCallbackManager* _CallbackManager; // owned
-  QORVizViewer* _VizViewer;             // owned while set
-  QORISO* _ISO;                         // not owned
+  QORCallbackManager* _CallbackManager;           // owned
+  QORVizViewer* _VizViewer;                       // owned while set
+  QORISO* _ISO;                                   // not owned
   std::vector<QORViewerDecoration*> _Decorations; // not owned
   QORViewerDecoration* _PartModel;                // not owned
   QORPickRender* _PickRender;                     // owned: kept from one pick to the next, lent out while picking
@@ -136,10 +136,19 @@ public:
   // Paints the visible draw views with render, over the scene.
   void DrawViews(QORRender& render);
 
-  void SetMousePosition(float x, float y) { _MouseX = x; _MouseY = y; _MouseKnown = 1; }
+  void SetMousePosition(float x, float y)
+  {
+    _MouseX = x;
+    _MouseY = y;
+    _MouseKnown = 1;
+  }
   // False (and both 0) while the cursor is not over the viewer.
   unsigned char GetMousePosition(float& x, float& y) const
-  { x = _MouseKnown ? _MouseX : 0.f; y = _MouseKnown ? _MouseY : 0.f; return _MouseKnown; }
+  {
+    x = _MouseKnown ? _MouseX : 0.f;
+    y = _MouseKnown ? _MouseY : 0.f;
+    return _MouseKnown;
+  }
   // The cursor left the viewer: the draw views are told (OnLeave).
   void MouseLeft();
 

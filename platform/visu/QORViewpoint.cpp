@@ -24,12 +24,23 @@ QORMathVector Rotate(const QORMathVector& v, const QORMathVector& a, double angl
   double c = std::cos(angle), s = std::sin(angle);
   return v * c + (a ^ v) * s + a * ((a * v) * (1.0 - c));
 }
-}
+} // namespace
 
 QOR3DViewpoint::QOR3DViewpoint()
-  : _Active(1), _Eye(0.f, 0.f, 300.f), _Sight(0.f, 0.f, -1.f), _Up(0.f, 1.f, 0.f), _Right(1.f, 0.f, 0.f),
-    _Projection(Perspective), _TanHalfFov(DefaultTanHalfFov), _HalfHeight(100.0), _Matrix(), _Stretch(1.f),
-    _Target(0.0, 0.0, 0.0), _MinHalfHeight(1.0e-2), _MaxHalfHeight(1.0e7), _Generation(0)
+  : _Active(1),
+    _Eye(0.f, 0.f, 300.f),
+    _Sight(0.f, 0.f, -1.f),
+    _Up(0.f, 1.f, 0.f),
+    _Right(1.f, 0.f, 0.f),
+    _Projection(Perspective),
+    _TanHalfFov(DefaultTanHalfFov),
+    _HalfHeight(100.0),
+    _Matrix(),
+    _Stretch(1.f),
+    _Target(0.0, 0.0, 0.0),
+    _MinHalfHeight(1.0e-2),
+    _MaxHalfHeight(1.0e7),
+    _Generation(0)
 {
   Touch();
 }
@@ -186,8 +197,7 @@ long QOR3DViewpoint::ZoomAt(double factor, double x, double y, int width, int he
 {
   Touch();
   if (clamped) *clamped = 0;
-  if (!std::isfinite(factor) || !(factor > 0.0) || !std::isfinite(x) || !std::isfinite(y) || width <= 0 ||
-      height <= 0)
+  if (!std::isfinite(factor) || !(factor > 0.0) || !std::isfinite(x) || !std::isfinite(y) || width <= 0 || height <= 0)
     return E_FAIL;
   QORMathPoint origin;
   QORMathVector direction;
@@ -228,7 +238,11 @@ long QOR3DViewpoint::Turntable(double yawRadians, double pitchRadians, unsigned 
     double sign = s.GetZ() < 0.0 ? 1.0 : -1.0;
     hx = sign * u.GetX();
     hy = sign * u.GetY();
-    if (std::hypot(hx, hy) < 1.0e-12) { hx = 0.0; hy = 1.0; }
+    if (std::hypot(hx, hy) < 1.0e-12)
+    {
+      hx = 0.0;
+      hy = 1.0;
+    }
   }
   double heading = std::atan2(hy, hx) + yawRadians;
   double sz = s.GetZ() > 1.0 ? 1.0 : (s.GetZ() < -1.0 ? -1.0 : s.GetZ());
@@ -298,13 +312,20 @@ long QOR3DViewpoint::FitAll(const QORMathPoint& center, double radius, int width
       double tanHalf = _TanHalfFov * narrow;
       half = radius / std::sin(std::atan(tanHalf)) * _TanHalfFov;
     }
-    else
-      half = radius / narrow;
+    else half = radius / narrow;
   }
   if (!std::isfinite(half) || !(half > 0.0)) return E_FAIL;
   unsigned char held = 0;
-  if (half < _MinHalfHeight) { half = _MinHalfHeight; held = 1; }
-  if (half > _MaxHalfHeight) { half = _MaxHalfHeight; held = 1; }
+  if (half < _MinHalfHeight)
+  {
+    half = _MinHalfHeight;
+    held = 1;
+  }
+  if (half > _MaxHalfHeight)
+  {
+    half = _MaxHalfHeight;
+    held = 1;
+  }
   double depth = half / _TanHalfFov;
   if (_Projection == Parallel)
   {
@@ -329,14 +350,31 @@ long QOR3DViewpoint::SetStandardView(int view)
   QORMathVector sight, up(0.0, 0.0, 1.0);
   switch (view)
   {
-  case FrontView: sight = QORMathVector(0.0, 1.0, 0.0); break;
-  case BackView: sight = QORMathVector(0.0, -1.0, 0.0); break;
-  case LeftView: sight = QORMathVector(1.0, 0.0, 0.0); break;
-  case RightView: sight = QORMathVector(-1.0, 0.0, 0.0); break;
-  case TopView: sight = QORMathVector(0.0, 0.0, -1.0); up = QORMathVector(0.0, 1.0, 0.0); break;
-  case BottomView: sight = QORMathVector(0.0, 0.0, 1.0); up = QORMathVector(0.0, -1.0, 0.0); break;
-  case IsometricView: sight = QORMathVector(-r3, r3, -r3); break;
-  default: return E_FAIL;
+  case FrontView:
+    sight = QORMathVector(0.0, 1.0, 0.0);
+    break;
+  case BackView:
+    sight = QORMathVector(0.0, -1.0, 0.0);
+    break;
+  case LeftView:
+    sight = QORMathVector(1.0, 0.0, 0.0);
+    break;
+  case RightView:
+    sight = QORMathVector(-1.0, 0.0, 0.0);
+    break;
+  case TopView:
+    sight = QORMathVector(0.0, 0.0, -1.0);
+    up = QORMathVector(0.0, 1.0, 0.0);
+    break;
+  case BottomView:
+    sight = QORMathVector(0.0, 0.0, 1.0);
+    up = QORMathVector(0.0, -1.0, 0.0);
+    break;
+  case IsometricView:
+    sight = QORMathVector(-r3, r3, -r3);
+    break;
+  default:
+    return E_FAIL;
   }
   QORMathVector toTarget = _Target - _Eye.ToDouble();
   double distance = toTarget.Norm();
@@ -366,11 +404,14 @@ long QOR3DViewpoint::Orbit(double yawRadians, double pitchRadians)
   QORMathVector s = Widen(_Sight), u = Widen(_Up), r = Widen(_Right);
   QORMathVector toEye = _Eye.ToDouble() - _Target;
   // Yaw about the screen's up, then pitch about the (turned) right direction, both through the target.
-  s = Rotate(s, u, yawRadians); r = Rotate(r, u, yawRadians); toEye = Rotate(toEye, u, yawRadians);
-  s = Rotate(s, r, pitchRadians); u = Rotate(u, r, pitchRadians); toEye = Rotate(toEye, r, pitchRadians);
+  s = Rotate(s, u, yawRadians);
+  r = Rotate(r, u, yawRadians);
+  toEye = Rotate(toEye, u, yawRadians);
+  s = Rotate(s, r, pitchRadians);
+  u = Rotate(u, r, pitchRadians);
+  toEye = Rotate(toEye, r, pitchRadians);
   return SetCamera(_Target + toEye, s, u);
 }
-
 
 long QOR3DViewpoint::Project(const QORMathPoint& p, int width, int height, double& x, double& y, double& depth) const
 {
@@ -383,11 +424,14 @@ long QOR3DViewpoint::Project(const QORMathPoint& p, int width, int height, doubl
   double sx = width / 2.0 + (rel * Widen(_Right)) * ppm;
   double sy = height / 2.0 - _Stretch * (rel * Widen(_Up)) * ppm;
   if (!std::isfinite(sx) || !std::isfinite(sy)) return E_FAIL;
-  x = sx; y = sy; depth = d;
+  x = sx;
+  y = sy;
+  depth = d;
   return S_OK;
 }
 
-long QOR3DViewpoint::GetRay(double x, double y, int width, int height, QORMathPoint& origin, QORMathVector& direction) const
+long QOR3DViewpoint::GetRay(double x, double y, int width, int height, QORMathPoint& origin,
+                            QORMathVector& direction) const
 {
   if (!std::isfinite(x) || !std::isfinite(y) || width <= 0 || height <= 0) return E_FAIL;
   QORMathVector s = Widen(_Sight), u = Widen(_Up), r = Widen(_Right);

@@ -26,10 +26,23 @@ public:
   float GetPixelAspect() const { return _PixelAspect; }
   float GetDisplayScaleFactor() const { return _DisplayScaleFactor; }
   float GetDotsPerInch() const { return _Dpi; }
-  void SetSize(int width, int height) { if (width > 0 && height > 0) { _Width = width; _Height = height; } }
+  void SetSize(int width, int height)
+  {
+    if (width > 0 && height > 0)
+    {
+      _Width = width;
+      _Height = height;
+    }
+  }
   // A zero, negative or non-finite value is refused: the screen unit would become 0 or infinite.
-  void SetDotsPerInch(float dpi) { if (dpi > 0.f && std::isfinite(dpi)) _Dpi = dpi; }
-  void SetDisplayScaleFactor(float f) { if (f > 0.f && std::isfinite(f)) _DisplayScaleFactor = f; }
+  void SetDotsPerInch(float dpi)
+  {
+    if (dpi > 0.f && std::isfinite(dpi)) _Dpi = dpi;
+  }
+  void SetDisplayScaleFactor(float f)
+  {
+    if (f > 0.f && std::isfinite(f)) _DisplayScaleFactor = f;
+  }
 
 private:
   int _Width, _Height;
@@ -86,7 +99,10 @@ public:
     _Matrix = m;
   }
   // The point the camera turns about and zooms towards; a non-finite one is refused.
-  void SetTarget(const QORMathPoint& target) { if (target.IsFinite()) _Target = target; }
+  void SetTarget(const QORMathPoint& target)
+  {
+    if (target.IsFinite()) _Target = target;
+  }
   QORMathPoint GetTarget() const { return _Target; }
 
   // View operations for the apps. Zoom > 1 brings the scene closer: perspective moves the eye towards the
@@ -108,7 +124,10 @@ public:
   // eye is held in floats: much closer in, a point no longer holds still under the cursor).
   long SetZoomLimits(double minimumHalfHeight, double maximumHalfHeight);
   void GetZoomLimits(double& minimumHalfHeight, double& maximumHalfHeight) const
-  { minimumHalfHeight = _MinHalfHeight; maximumHalfHeight = _MaxHalfHeight; }
+  {
+    minimumHalfHeight = _MinHalfHeight;
+    maximumHalfHeight = _MaxHalfHeight;
+  }
 
   // Zoom about the pixel (x, y): the point under it on the plane through the target facing the viewer stays
   // under it; the target moves with the zoom. Limits and refusals as Zoom. A target at or behind the eye leaves

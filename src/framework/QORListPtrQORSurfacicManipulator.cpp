@@ -11,7 +11,8 @@ QORListPtrQORSurfacicManipulator::~QORListPtrQORSurfacicManipulator() {}
 
 QORBaseUnknown* QORListPtrQORSurfacicManipulator::CreateItself() { return nullptr; }
 
-QORListPtrQORSurfacicManipulator& QORListPtrQORSurfacicManipulator::operator=(const QORListPtrQORSurfacicManipulator& other)
+QORListPtrQORSurfacicManipulator& QORListPtrQORSurfacicManipulator::operator=(
+  const QORListPtrQORSurfacicManipulator& other)
 {
   if (this != &other) QORRawCollPV::operator=(other);
   return *this;

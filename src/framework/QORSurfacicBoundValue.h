@@ -20,8 +20,7 @@ template <class Editor>
 class QORSurfacicBoundValue
 {
 public:
-  QORSurfacicBoundValue(QORIUbrParm_var& parm, QORIParmAsStored_var& stored, double& held, double& step,
-                        Editor*& ruler)
+  QORSurfacicBoundValue(QORIUbrParm_var& parm, QORIParmAsStored_var& stored, double& held, double& step, Editor*& ruler)
     : _Parm(parm), _Stored(stored), _Held(held), _Step(step), _Ruler(ruler), _Writing(0)
   {
     _Stored = QORIParmAsStored_var(_Parm);

@@ -94,10 +94,7 @@ unsigned char QORSurfacicHandleTable::FollowCursor(QORCommand* sender, void* dat
   return QORSurfacicManipSupport::FollowHighlight(highlighted, mode);
 }
 
-void QORSurfacicHandleTable::StopAnimation()
-{
-  QORSurfacicManipSupport::StopAnimation(_Animation);
-}
+void QORSurfacicHandleTable::StopAnimation() { QORSurfacicManipSupport::StopAnimation(_Animation); }
 
 int QORSurfacicHandleTable::AddLockItem(QORDialog* menu, int target, const QORSurfacicManipSupport::Lock& lock)
 {

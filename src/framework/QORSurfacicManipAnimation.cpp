@@ -27,7 +27,7 @@ float DisplayScaleOf(const QORCommand* tip)
   const float factor = static_cast<const QORViewer*>(viewer)->GetSupport().GetDisplayScaleFactor();
   return (std::isfinite(factor) && factor > 0.f) ? factor : 1.f;
 }
-}
+} // namespace
 
 QORSurfacicManipAnimation::QORSurfacicManipAnimation(QORVizViewer* tipFather, int nbFrames)
   : QORVisuAnimation(CycleSeconds, 1, 1, 0.0, 1),

@@ -79,15 +79,13 @@ void OpenParameterEdit(const QORIUbrParm_var& parm)
   path->Release();
 }
 
-void FollowHover(QORViewer* viewer, QORSurfacicManipulatorNotification::ManipulationMode mode,
-                 QORPixelImage** frames, int count, QORVisuAnimationWeakRef*& animation)
+void FollowHover(QORViewer* viewer, QORSurfacicManipulatorNotification::ManipulationMode mode, QORPixelImage** frames,
+                 int count, QORVisuAnimationWeakRef*& animation)
 {
   QORVizViewer* viz = viewer ? viewer->GetVizViewer() : nullptr;
   if (!viz || !frames || count <= 0) return;
-  if (mode == QORSurfacicManipulatorNotification::EndManipulate)
-    StopAnimation(animation);
-  else if (mode == QORSurfacicManipulatorNotification::BeginManipulate)
-    StartAnimation(viz, frames, count, animation);
+  if (mode == QORSurfacicManipulatorNotification::EndManipulate) StopAnimation(animation);
+  else if (mode == QORSurfacicManipulatorNotification::BeginManipulate) StartAnimation(viz, frames, count, animation);
 }
 
 unsigned char FollowHighlight(unsigned char& highlighted, QORSurfacicManipulatorNotification::ManipulationMode mode)
@@ -117,15 +115,9 @@ void ReadStep(const QORIUbrParm_var& parm, double& step)
   step = std::isfinite(read) ? read : 0.0;
 }
 
-void* AsClientData(int value)
-{
-  return reinterpret_cast<void*>(static_cast<std::intptr_t>(value));
-}
+void* AsClientData(int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
 
-int ClientDataAsInt(void* data)
-{
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(data));
-}
+int ClientDataAsInt(void* data) { return static_cast<int>(reinterpret_cast<std::intptr_t>(data)); }
 
 QORSurfacicManipulatorNotification::ManipulationMode ModeOf(void* data)
 {
@@ -312,13 +304,10 @@ unsigned char HasValueChanged(const QORIParmAsStored_var& stored, double held)
   return (ReadValue(stored, value) == S_OK && value != held) ? 1 : 0;
 }
 
-unsigned char IsLocked(const QORIUbrParm_var& parm)
-{
-  return (parm && parm->IsLocked()) ? 1 : 0;
-}
+unsigned char IsLocked(const QORIUbrParm_var& parm) { return (parm && parm->IsLocked()) ? 1 : 0; }
 
-void WriteValue(const QORIUbrParm_var& parm, const QORIParmAsStored_var& stored, double value,
-                unsigned char valuate, double& held)
+void WriteValue(const QORIUbrParm_var& parm, const QORIParmAsStored_var& stored, double value, unsigned char valuate,
+                double& held)
 {
   if (valuate && stored) stored->Valuate(value);
   held = value;
@@ -357,7 +346,7 @@ MenuItem NewItem(QORDialog* menu, const char* itemName, const char* key)
   made.Text = QORMsgCatalog::BuildMessage(Catalog, key, nullptr, 0, QORString(""));
   return made;
 }
-}
+} // namespace
 
 MenuItem NewLockItem(QORDialog* menu, const char* itemName, const Lock& lock)
 {
@@ -368,9 +357,5 @@ MenuItem NewLockItem(QORDialog* menu, const char* itemName, const Lock& lock)
   return made;
 }
 
-MenuItem NewEditItem(QORDialog* menu)
-{
-  return NewItem(menu, "EditButton", "QORSurfacicManipulator.EditLabel");
-}
-}
-
+MenuItem NewEditItem(QORDialog* menu) { return NewItem(menu, "EditButton", "QORSurfacicManipulator.EditLabel"); }
+} // namespace QORSurfacicManipSupport

@@ -39,8 +39,8 @@ void StartAnimation(QORVizViewer* viz, QORPixelImage** frames, int count, QORVis
 // The hover animation of a handle: the cursor arriving on it (BeginManipulate) starts its frames on the
 // viewer's visualisation viewer, the cursor leaving it or a drag ending on it (EndManipulate) stops the
 // animation. Nothing moves without a visualisation viewer or frames.
-void FollowHover(QORViewer* viewer, QORSurfacicManipulatorNotification::ManipulationMode mode,
-                 QORPixelImage** frames, int count, QORVisuAnimationWeakRef*& animation);
+void FollowHover(QORViewer* viewer, QORSurfacicManipulatorNotification::ManipulationMode mode, QORPixelImage** frames,
+                 int count, QORVisuAnimationWeakRef*& animation);
 // The highlight follows the cursor: on while it is over a handle or the label. Returns 1 when it changed.
 unsigned char FollowHighlight(unsigned char& highlighted, QORSurfacicManipulatorNotification::ManipulationMode mode);
 
@@ -135,8 +135,8 @@ unsigned char IsLocked(const QORIUbrParm_var& parm);
 // Writes value into the parameter when valuate, records it in held and lets the parameter's settings check it:
 // held then receives the value the parameter really holds. The parameter's change events run during the write,
 // while held is still the old value: QORSurfacicBoundValue::Write tells them apart from changes made outside.
-void WriteValue(const QORIUbrParm_var& parm, const QORIParmAsStored_var& stored, double value,
-                unsigned char valuate, double& held);
+void WriteValue(const QORIUbrParm_var& parm, const QORIParmAsStored_var& stored, double value, unsigned char valuate,
+                double& held);
 
 // A ruler editor as the drags use it: hidden until the first move, following the manipulator it decorates.
 // The caller builds it once its own settings are made.
@@ -166,6 +166,6 @@ struct MenuItem
 MenuItem NewLockItem(QORDialog* menu, const char* itemName, const Lock& lock);
 // The edit item of the value label's menu. menu must not be null.
 MenuItem NewEditItem(QORDialog* menu);
-}
+} // namespace QORSurfacicManipSupport
 
 #endif

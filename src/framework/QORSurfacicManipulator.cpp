@@ -58,7 +58,7 @@ void ReplaceInBag(QOR3DBagRep* bag, QOR3DRep*& slot, QOR3DRep* rep, Dispose disp
   if (rep) bag->AddChild(rep);
   slot = rep;
 }
-}
+} // namespace
 
 QORSurfacicManipulator::QORSurfacicManipulator(const QORString& name, QORCommand* father, int nbManip, int nbRep,
                                                int nbNotification)
@@ -288,10 +288,8 @@ void QORSurfacicManipulator::SetManipRep(int index, QOR3DRep* rep)
   ReplaceInBag(bag, _ManipReps[index], rep, [this, manip](QOR3DRep* old) {
     // Out of the bag nobody owns it: end it now unless the slot's 3D manipulator still draws it, in which case
     // it waits until the manipulators are gone.
-    if (manip && manip->GetRep() == old)
-      _RetiredReps.push_back(old);
-    else
-      QORRep::Destroy(old);
+    if (manip && manip->GetRep() == old) _RetiredReps.push_back(old);
+    else QORRep::Destroy(old);
   });
 }
 
@@ -383,7 +381,8 @@ void QORSurfacicManipulator::KeepSent(int index, QORSurfacicManipulatorNotificat
   _SentNotifications[index] = n;
 }
 
-void QORSurfacicManipulator::SendNotificationToFather(int index, QORSurfacicManipulatorNotification::ManipulationMode mode,
+void QORSurfacicManipulator::SendNotificationToFather(int index,
+                                                      QORSurfacicManipulatorNotification::ManipulationMode mode,
                                                       QORCommand* sender, QORNotification* notification)
 {
   QORSurfacicManipulatorNotification* n = ReusableNotification(index);

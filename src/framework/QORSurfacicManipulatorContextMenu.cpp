@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-QORSurfacicManipulator::ContextItemData QORSurfacicManipulator::_CtxItemData[QORSurfacicManipulator::CtxItemDataCapacity] = {};
+QORSurfacicManipulator::ContextItemData
+  QORSurfacicManipulator::_CtxItemData[QORSurfacicManipulator::CtxItemDataCapacity] = {};
 int QORSurfacicManipulator::_CtxItemDataCount = 0;
 QORListPtrQORCommand QORSurfacicManipulator::_CtxMenuItems;
 QORRawCollint QORSurfacicManipulator::_CtxMenuItemCallbacks;
@@ -23,10 +24,10 @@ QORDlgContextualMenu* MenuOf(QORNotification* notification)
   if (!notification || !notification->GetMetaObject()->IsAKindOf(QORContext::MetaObject())) return nullptr;
   return static_cast<QORContext*>(notification)->GetContextualMenu();
 }
-}
+} // namespace
 
-void QORSurfacicManipulator::SetContextMenu(int index, unsigned char enabled, ContextMenuBuilder builder, int builderArg,
-                                            QORBaseUnknown* client, ContextMenuBuilder clientBuilder,
+void QORSurfacicManipulator::SetContextMenu(int index, unsigned char enabled, ContextMenuBuilder builder,
+                                            int builderArg, QORBaseUnknown* client, ContextMenuBuilder clientBuilder,
                                             ContextMenuClientEnd clientEnd, int clientArg)
 {
   if (index < 0 || index >= _NbManip) return;
@@ -62,10 +63,8 @@ void QORSurfacicManipulator::ContextMenuCB(QORCommand* sender, QORNotification* 
   // The host closes one menu before it opens the next; should a request arrive while an earlier menu is still
   // registered, that menu is ended first, or its items would stay listed and subscribed after their menu's
   // children were destroyed.
-  if (_CtxMenuLastQORSurfacicManip)
-    _CtxMenuLastQORSurfacicManip->EndOwnedContextMenu(_CtxMenuLastManipID, 1);
-  else if (_CtxItemDataCount > 0 || _CtxMenuItems.Size() > 0 || _pCtxMenuItemSeparator)
-    EndOwnedContextMenu(-1, 0);
+  if (_CtxMenuLastQORSurfacicManip) _CtxMenuLastQORSurfacicManip->EndOwnedContextMenu(_CtxMenuLastManipID, 1);
+  else if (_CtxItemDataCount > 0 || _CtxMenuItems.Size() > 0 || _pCtxMenuItemSeparator) EndOwnedContextMenu(-1, 0);
 
   QORDialog* menu = nullptr;
   CleanCtxMenu(notification, menu);
@@ -114,8 +113,8 @@ void QORSurfacicManipulator::AddCtxMenuItem(QORDialog* const item, const QORUnic
   int k = _CtxItemDataCount;
   _CtxItemData[k].Method = method;
   _CtxItemData[k].Data = data;
-  int id = AddAnalyseNotificationCB(item, itemNotification, QOR_NOTIFICATION_METHOD(&QORSurfacicManipulator::ContextMenuItemCB),
-                                    &_CtxItemData[k]);
+  int id = AddAnalyseNotificationCB(
+    item, itemNotification, QOR_NOTIFICATION_METHOD(&QORSurfacicManipulator::ContextMenuItemCB), &_CtxItemData[k]);
   if (id) _CtxMenuItemCallbacks.Append(id);
   _CtxItemDataCount = k + 1;
 }

@@ -43,7 +43,7 @@ long SetLengthFactor(double& field, double value, const QORModelForRep3D* model,
   if (model) redraw();
   return S_OK;
 }
-}
+} // namespace
 
 long QORSurfacicManipulator::SetColor(QORSurfacicColor color)
 {

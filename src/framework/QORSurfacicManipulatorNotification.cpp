@@ -32,14 +32,15 @@ unsigned char QORSurfacicManipulatorNotification::GetCtrlIsPressed() const { ret
 
 void QORSurfacicManipulatorNotification::SetCtrlIsPressed(unsigned char pressed) { _CtrlIsPressed = pressed; }
 
-QORSurfacicManipulatorNotification::ManipulationMode QORSurfacicManipulatorNotification::ConvertIntToManipulationMode(int value)
+QORSurfacicManipulatorNotification::ManipulationMode QORSurfacicManipulatorNotification::ConvertIntToManipulationMode(
+  int value)
 {
   if (value < 0 || value > 6) return UnknownMode;
   return static_cast<ManipulationMode>(value);
 }
 
-#define QOR_SURFACIC_NOTIFICATION_KIND_IMPL(Kind)                                            \
-  QOR_DEFINE_METACLASS(Kind, QORSurfacicManipulatorNotification, "QORNull", QOR_SURFACIC_LIBRARY) \
+#define QOR_SURFACIC_NOTIFICATION_KIND_IMPL(Kind)                                                                      \
+  QOR_DEFINE_METACLASS(Kind, QORSurfacicManipulatorNotification, "QORNull", QOR_SURFACIC_LIBRARY)                      \
   QORSurfacicManipulatorNotification* Kind::CreateSameKind() { return new Kind(0); }
 
 QOR_SURFACIC_NOTIFICATION_KIND_IMPL(QORSurfacicManipulatorNotification_Rotator_AngleManipID)
@@ -57,11 +58,11 @@ QOR_SURFACIC_NOTIFICATION_KIND_IMPL(QORSurfacicManipulatorNotification_Translato
 // object, never a null or a second copy. The loader releases them when the library is unloaded (or the process
 // ends): a host that unloads and loads the plug-in again would otherwise lose seven objects each time, and
 // nothing of the library can be used once its code is gone.
-#define QOR_SURFACIC_PROTOTYPE(Accessor, Kind)                     \
-  QORSurfacicManipulatorNotification* QORSurfacicNotificationPrototypes::Accessor() \
-  {                                                                \
-    static QORSurfacicManipulatorNotification* prototype = new Kind(1); \
-    return prototype;                                              \
+#define QOR_SURFACIC_PROTOTYPE(Accessor, Kind)                                                                         \
+  QORSurfacicManipulatorNotification* QORSurfacicNotificationPrototypes::Accessor()                                    \
+  {                                                                                                                    \
+    static QORSurfacicManipulatorNotification* prototype = new Kind(1);                                                \
+    return prototype;                                                                                                  \
   }
 
 QOR_SURFACIC_PROTOTYPE(RotatorAngle, QORSurfacicManipulatorNotification_Rotator_AngleManipID)
@@ -100,4 +101,4 @@ struct QORSurfacicPrototypeLoader
   }
 };
 const QORSurfacicPrototypeLoader s_PrototypeLoader;
-}
+} // namespace

@@ -6,36 +6,14 @@
 
 namespace QORRotatorSlot
 {
-enum Handle
-{
-  AngleHandle = 0,
-  InvertHandle = 1,
-  Label = 2,
-  HandleCount = 3
-};
-enum Piece
-{
-  Arc = 0,
-  PieceCount = 1
-};
-}
+enum Handle { AngleHandle = 0, InvertHandle = 1, Label = 2, HandleCount = 3 };
+enum Piece { Arc = 0, PieceCount = 1 };
+} // namespace QORRotatorSlot
 
 namespace QORTranslatorSlot
 {
-enum Handle
-{
-  LengthHandle = 0,
-  InvertHandle = 1,
-  Label = 2,
-  DirectionHandle = 3,
-  HandleCount = 4
-};
-enum Piece
-{
-  Arrow = 0,
-  CoordinateBox = 1,
-  PieceCount = 2
-};
-}
+enum Handle { LengthHandle = 0, InvertHandle = 1, Label = 2, DirectionHandle = 3, HandleCount = 4 };
+enum Piece { Arrow = 0, CoordinateBox = 1, PieceCount = 2 };
+} // namespace QORTranslatorSlot
 
 #endif

@@ -11,8 +11,15 @@ QOR_DEFINE_METACLASS(QORSurfacic3DManipulatorArrowGP, QORDynamicGP, "QORNull", Q
 QORSurfacic3DManipulatorArrowGP::QORSurfacic3DManipulatorArrowGP(const QORMathPoint& anchor,
                                                                  const unsigned char& showHeadBar,
                                                                  const unsigned char& drawnWhenPicking, const int& mode)
-  : _Anchor(anchor), _ShaftStart(), _Tip(), _HeadBase(), _HeadLength(0.0), _Mode(mode), _ShowHeadBar(showHeadBar),
-    _DrawnWhenPicking(drawnWhenPicking), _HeadDirection()
+  : _Anchor(anchor),
+    _ShaftStart(),
+    _Tip(),
+    _HeadBase(),
+    _HeadLength(0.0),
+    _Mode(mode),
+    _ShowHeadBar(showHeadBar),
+    _DrawnWhenPicking(drawnWhenPicking),
+    _HeadDirection()
 {
 }
 

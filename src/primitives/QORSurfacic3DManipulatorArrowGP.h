@@ -17,8 +17,7 @@ class QORSurfacic3DManipulatorArrowGP : public QORDynamicGP
 {
   QOR_DECLARE_METACLASS(QORSurfacic3DManipulatorArrowGP)
 public:
-  enum ArrowDrawMode
-  {
+  enum ArrowDrawMode {
     HeadCone = 0,
     HeadConeTranslucent = 1,
     Shaft = 2,

@@ -18,7 +18,7 @@ QORMathPoint& AtModelOrigin(QORMathPoint& out)
   out.SetCoord(0, 0, 0);
   return out;
 }
-}
+} // namespace
 
 QORSurfacic3DManipulatorPointGP::QORSurfacic3DManipulatorPointGP(const QORMathPoint& anchor, const int& mode,
                                                                  unsigned char highlighted, unsigned char locked)
@@ -63,11 +63,20 @@ void QORSurfacic3DManipulatorPointGP::PlaceForMode(QOR3DViewpoint* viewpoint)
   QORMathPoint p;
   switch (_Mode)
   {
-  case BarEnd: ComputeBarEndPosition(p, viewpoint); break;
-  case BeforeTip: ComputeBeforeTipPosition(p, viewpoint); break;
-  case AfterStart: ComputeAfterStartPosition(p, viewpoint); break;
-  case Tip: ComputeTipPosition(p, viewpoint); break;
-  default: return;
+  case BarEnd:
+    ComputeBarEndPosition(p, viewpoint);
+    break;
+  case BeforeTip:
+    ComputeBeforeTipPosition(p, viewpoint);
+    break;
+  case AfterStart:
+    ComputeAfterStartPosition(p, viewpoint);
+    break;
+  case Tip:
+    ComputeTipPosition(p, viewpoint);
+    break;
+  default:
+    return;
   }
   _Position = QORSurfacicFitsFloat(p) ? p : _Anchor;
 }
@@ -92,10 +101,8 @@ void QORSurfacic3DManipulatorPointGP::DrawDynamic(QORRender* render, QOR3DViewpo
   _DrawnThrough = nullptr;
   if (!QORSurfacicFitsFloat(_Position)) return;
   const QORMathPointf p(_Position);
-  if (render->IsPicking())
-    DrawPickSquare(render, viewpoint, p);
-  else
-    DrawStateMarkers(render, p);
+  if (render->IsPicking()) DrawPickSquare(render, viewpoint, p);
+  else DrawStateMarkers(render, p);
 }
 
 void QORSurfacic3DManipulatorPointGP::DrawPickSquare(QORRender* render, QOR3DViewpoint* viewpoint,

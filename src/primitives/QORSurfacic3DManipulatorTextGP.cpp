@@ -10,11 +10,15 @@
 
 QOR_DEFINE_METACLASS(QORSurfacic3DManipulatorTextGP, QORDynamicGP, "QORNull", QOR_SURFACIC_LIBRARY)
 
-QORSurfacic3DManipulatorTextGP::QORSurfacic3DManipulatorTextGP(const QORUnicodeString& text,
-                                                               const QORMathPoint& anchor, int kind,
-                                                               double heightFactor, int drawOption)
-  : _Text(text), _Anchor(anchor), _Kind(kind), _AnchorCode(QORAnchorPoint::Left), _HeightFactor(heightFactor),
-    _DrawOption(drawOption), _Position()
+QORSurfacic3DManipulatorTextGP::QORSurfacic3DManipulatorTextGP(const QORUnicodeString& text, const QORMathPoint& anchor,
+                                                               int kind, double heightFactor, int drawOption)
+  : _Text(text),
+    _Anchor(anchor),
+    _Kind(kind),
+    _AnchorCode(QORAnchorPoint::Left),
+    _HeightFactor(heightFactor),
+    _DrawOption(drawOption),
+    _Position()
 {
 }
 
@@ -61,10 +65,8 @@ void QORSurfacic3DManipulatorTextGP::DrawDynamic(QORRender* render, QOR3DViewpoi
   if (!QORSurfacicFitsFloat(_Position) || !std::isfinite(h)) return;
   // Where the host's layout puts the text, clear of the texts drawn before it: drawn and picked there alike.
   const QORMathPointf p = render->PlaceText(QORMathPointf(_Position), _Text, _AnchorCode, h);
-  if (!render->IsPicking())
-    render->DrawAnnotationText(p, _Text, _AnchorCode, h, _DrawOption);
-  else
-    DrawPickRectangle(render, viewpoint, p);
+  if (!render->IsPicking()) render->DrawAnnotationText(p, _Text, _AnchorCode, h, _DrawOption);
+  else DrawPickRectangle(render, viewpoint, p);
 }
 
 void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DViewpoint* viewpoint,
@@ -88,16 +90,28 @@ void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DV
   switch (_AnchorCode)
   {
   case QORAnchorPoint::TopLeft:
-    c[0] = P; c[1] = P - Y * H; c[2] = P + X * W; c[3] = P + X * W - Y * H;
+    c[0] = P;
+    c[1] = P - Y * H;
+    c[2] = P + X * W;
+    c[3] = P + X * W - Y * H;
     break;
   case QORAnchorPoint::BottomLeft:
-    c[0] = P + Y * H; c[1] = P; c[2] = P + X * W + Y * H; c[3] = P + X * W;
+    c[0] = P + Y * H;
+    c[1] = P;
+    c[2] = P + X * W + Y * H;
+    c[3] = P + X * W;
     break;
   case QORAnchorPoint::TopRight:
-    c[0] = P - X * W; c[1] = P - X * W - Y * H; c[2] = P; c[3] = P - Y * H;
+    c[0] = P - X * W;
+    c[1] = P - X * W - Y * H;
+    c[2] = P;
+    c[3] = P - Y * H;
     break;
   case QORAnchorPoint::BottomRight:
-    c[0] = P - X * W + Y * H; c[1] = P - X * W; c[2] = P + Y * H; c[3] = P;
+    c[0] = P - X * W + Y * H;
+    c[1] = P - X * W;
+    c[2] = P + Y * H;
+    c[3] = P;
     break;
   default:
     break; // the rectangle collapses onto the model origin

@@ -33,8 +33,11 @@ ArcGeometry& TheArcGeometry()
 QORSurfacic3DRotatorArrowGP::QORSurfacic3DRotatorArrowGP(const QORMathPoint& anchor, const QORMathLine& axis,
                                                          const double& angle, const unsigned char& showHeadBar,
                                                          const unsigned char& drawnWhenPicking, const int& mode)
-  : QORSurfacic3DManipulatorArrowGP(anchor, showHeadBar, drawnWhenPicking, mode), _Axis(axis), _Angle(angle),
-    _Center(), _Radius(0.0)
+  : QORSurfacic3DManipulatorArrowGP(anchor, showHeadBar, drawnWhenPicking, mode),
+    _Axis(axis),
+    _Angle(angle),
+    _Center(),
+    _Radius(0.0)
 {
 }
 

@@ -12,8 +12,7 @@ class QORSurfacic3DRotatorArrowGP : public QORSurfacic3DManipulatorArrowGP
 public:
   // angle in radians from the anchor to the tip.
   QORSurfacic3DRotatorArrowGP(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
-                              const unsigned char& showHeadBar, const unsigned char& drawnWhenPicking,
-                              const int& mode);
+                              const unsigned char& showHeadBar, const unsigned char& drawnWhenPicking, const int& mode);
   virtual ~QORSurfacic3DRotatorArrowGP();
 
   // Takes new arguments in place of the constructor's (the mode stays), so that a rebuild allocates nothing.

@@ -10,8 +10,8 @@ class QORSurfacic3DRotatorPointGP : public QORSurfacic3DManipulatorPointGP
 {
   QOR_DECLARE_METACLASS(QORSurfacic3DRotatorPointGP)
 public:
-  QORSurfacic3DRotatorPointGP(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle,
-                              const int& mode, unsigned char highlighted, unsigned char locked);
+  QORSurfacic3DRotatorPointGP(const QORMathPoint& anchor, const QORMathLine& axis, const double& angle, const int& mode,
+                              unsigned char highlighted, unsigned char locked);
   virtual ~QORSurfacic3DRotatorPointGP();
 
   // Takes new arguments in place of the constructor's, so that a rebuild allocates nothing.

@@ -11,8 +11,10 @@ QORSurfacic3DTranslatorArrowGP::QORSurfacic3DTranslatorArrowGP(const QORMathPoin
                                                                const unsigned char& lengthInModelUnits,
                                                                const unsigned char& showHeadBar,
                                                                const unsigned char& drawnWhenPicking, const int& mode)
-  : QORSurfacic3DManipulatorArrowGP(origin, showHeadBar, drawnWhenPicking, mode), _Direction(direction),
-    _Length(length), _LengthInModelUnits(lengthInModelUnits)
+  : QORSurfacic3DManipulatorArrowGP(origin, showHeadBar, drawnWhenPicking, mode),
+    _Direction(direction),
+    _Length(length),
+    _LengthInModelUnits(lengthInModelUnits)
 {
 }
 

@@ -16,8 +16,8 @@ public:
   virtual ~QORSurfacic3DTranslatorArrowGP();
 
   // Takes new arguments in place of the constructor's (the mode stays), so that a rebuild allocates nothing.
-  void Set(const QORMathPoint& origin, const QORMathVector& direction, double length,
-           unsigned char lengthInModelUnits, unsigned char showHeadBar, unsigned char drawnWhenPicking);
+  void Set(const QORMathPoint& origin, const QORMathVector& direction, double length, unsigned char lengthInModelUnits,
+           unsigned char showHeadBar, unsigned char drawnWhenPicking);
 
   void UpdateGeometry(QOR3DViewpoint* viewpoint) override;
   void DrawShaft(QORRender* render) override;

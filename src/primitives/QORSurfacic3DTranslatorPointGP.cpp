@@ -7,10 +7,11 @@ QOR_DEFINE_METACLASS(QORSurfacic3DTranslatorPointGP, QORSurfacic3DManipulatorPoi
 
 QORSurfacic3DTranslatorPointGP::QORSurfacic3DTranslatorPointGP(const QORMathPoint& origin,
                                                                const QORMathVector& direction, const double& length,
-                                                               const unsigned char& lengthInModelUnits,
-                                                               const int& mode, unsigned char highlighted,
-                                                               unsigned char locked)
-  : QORSurfacic3DManipulatorPointGP(origin, mode, highlighted, locked), _Direction(direction), _Length(length),
+                                                               const unsigned char& lengthInModelUnits, const int& mode,
+                                                               unsigned char highlighted, unsigned char locked)
+  : QORSurfacic3DManipulatorPointGP(origin, mode, highlighted, locked),
+    _Direction(direction),
+    _Length(length),
     _LengthInModelUnits(lengthInModelUnits)
 {
 }

@@ -10,8 +10,10 @@ QORSurfacic3DTranslatorTextGP::QORSurfacic3DTranslatorTextGP(const QORUnicodeStr
                                                              const QORMathVector& direction, const double& length,
                                                              const unsigned char& lengthInModelUnits, int kind,
                                                              double heightFactor, int drawOption)
-  : QORSurfacic3DManipulatorTextGP(text, origin, kind, heightFactor, drawOption), _Direction(direction),
-    _Length(length), _LengthInModelUnits(lengthInModelUnits)
+  : QORSurfacic3DManipulatorTextGP(text, origin, kind, heightFactor, drawOption),
+    _Direction(direction),
+    _Length(length),
+    _LengthInModelUnits(lengthInModelUnits)
 {
 }
 
@@ -28,7 +30,7 @@ double QORSurfacic3DTranslatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint
   }
   const QORMathVector& u = frame.Direction;
   _Position = _Anchor + u * (frame.Length - 12.0 * frame.ScreenScale * frame.Stretch);
-  _AnchorCode = AnchorCodeFor(_Kind, u * viewpoint->GetRightDirection().ToDouble(),
-                              u * viewpoint->GetUpDirection().ToDouble());
+  _AnchorCode =
+    AnchorCodeFor(_Kind, u * viewpoint->GetRightDirection().ToDouble(), u * viewpoint->GetUpDirection().ToDouble());
   return frame.ScreenScale;
 }

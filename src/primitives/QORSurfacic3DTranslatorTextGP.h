@@ -12,8 +12,7 @@ class QORSurfacic3DTranslatorTextGP : public QORSurfacic3DManipulatorTextGP
 public:
   QORSurfacic3DTranslatorTextGP(const QORUnicodeString& text, const QORMathPoint& origin,
                                 const QORMathVector& direction, const double& length,
-                                const unsigned char& lengthInModelUnits, int kind, double heightFactor,
-                                int drawOption);
+                                const unsigned char& lengthInModelUnits, int kind, double heightFactor, int drawOption);
   virtual ~QORSurfacic3DTranslatorTextGP();
 
   // Takes new arguments in place of the constructor's, so that a rebuild allocates nothing.

@@ -25,7 +25,8 @@ struct ArcKey
              axis.GetDirection().GetY(),
              axis.GetDirection().GetZ(),
              angle},
-      Viewpoint(viewpoint), View{}
+      Viewpoint(viewpoint),
+      View{}
   {
     if (!viewpoint) return;
     const QORMathDirectionf s = viewpoint->GetSightDirection(), u = viewpoint->GetUpDirection(),

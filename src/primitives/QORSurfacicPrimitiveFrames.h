@@ -27,8 +27,8 @@ inline unsigned char QORSurfacicFitsFloat(const QORMathPoint& p)
 struct QORSurfacicArcFrame
 {
   QORMathLine Axis;
-  QORMathVector Direction;  // the axis direction, unit
-  QORMathPoint Center;      // the origin projected on the axis
+  QORMathVector Direction; // the axis direction, unit
+  QORMathPoint Center;     // the origin projected on the axis
   double Radius = 0.0;
   QORMathPoint Tip;         // the origin turned by the angle
   QORMathVector Tangent;    // unit, at the tip, towards increasing angle

@@ -74,10 +74,8 @@ QORMathPoint& PlaceSinglePrimitive(QORMathPoint& position, Primitive* primitive,
   position = primitive->GetPosition();
   const QORMathPointf centre = position.IsFinite() ? QORMathPointf(position) : QORMathPointf();
   used->SetBoundingSphere(QOR3DBoundingSphere(centre, 0.f, screenRadius));
-  if (!rep)
-    rep = used;
-  else if (used != rep)
-    QORRep::Destroy(used);
+  if (!rep) rep = used;
+  else if (used != rep) QORRep::Destroy(used);
   return position;
 }
 
@@ -167,12 +165,21 @@ QORGraphicAttributeSet ArrowModeAttributes(int mode, const QORSurfacicColor& col
   ApplyColor(color, set);
   switch (mode)
   {
-  case QORSurfacic3DManipulatorArrowGP::HeadCone: ChangeFlags(set, 0x10u, 0x20u); break;
-  case QORSurfacic3DManipulatorArrowGP::Shaft: ChangeFlags(set, 0x20u, 0x10u); break;
+  case QORSurfacic3DManipulatorArrowGP::HeadCone:
+    ChangeFlags(set, 0x10u, 0x20u);
+    break;
+  case QORSurfacic3DManipulatorArrowGP::Shaft:
+    ChangeFlags(set, 0x20u, 0x10u);
+    break;
   case QORSurfacic3DManipulatorArrowGP::ShaftSecondStyle:
-  case QORSurfacic3DManipulatorArrowGP::GuidesSecondStyle: ChangeFlags(set, 0xE40000u, 0x180000u); break;
-  case QORSurfacic3DManipulatorArrowGP::Guides: ChangeFlags(set, 0xF00020u, 0xC0010u); break;
-  default: break;
+  case QORSurfacic3DManipulatorArrowGP::GuidesSecondStyle:
+    ChangeFlags(set, 0xE40000u, 0x180000u);
+    break;
+  case QORSurfacic3DManipulatorArrowGP::Guides:
+    ChangeFlags(set, 0xF00020u, 0xC0010u);
+    break;
+  default:
+    break;
   }
   return set;
 }
@@ -206,26 +213,21 @@ void AddArrowModePrimitive(QORSurfacic3DManipulatorArrowGP* primitive, int mode,
   {
     QOR3DCustomRep* fresh = QOR3DCustomRep::CreateRep();
     fresh->AddGP(primitive, set);
-    if (!rep)
-      rep = fresh;
-    else
-      QORRep::Destroy(fresh); // the holder keeps a representation of another kind; nothing would own this one
+    if (!rep) rep = fresh;
+    else QORRep::Destroy(fresh); // the holder keeps a representation of another kind; nothing would own this one
     return;
   }
   if (custom->GetGPCount() >= 6)
   {
     QORGraphicPrimitive* old = custom->GetGP(mode);
-    if (old && custom->ReplaceGP(old, primitive, set) == S_OK)
-      QORGraphicPrimitive::Destroy(old);
-    else
-      QORGraphicPrimitive::Destroy(primitive);
+    if (old && custom->ReplaceGP(old, primitive, set) == S_OK) QORGraphicPrimitive::Destroy(old);
+    else QORGraphicPrimitive::Destroy(primitive);
     return;
   }
   custom->AddGP(primitive, set);
 }
 
-QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorPointGP* primitive,
-                                    QOR3DRep*& rep)
+QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorPointGP* primitive, QOR3DRep*& rep)
 {
   return PlaceSinglePrimitive(position, primitive, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep, PlacePoint);
 }
@@ -252,9 +254,8 @@ void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, c
   QORSurfacic3DRotatorArrowGP* arrows[6] = {};
   if (ReusableArrows(rep, arrows))
   {
-    UpdateArrows(arrows, color, rep, [&](QORSurfacic3DRotatorArrowGP* a) {
-      a->Set(anchor, axis, angle, showHeadBar, drawnWhenPicking);
-    });
+    UpdateArrows(arrows, color, rep,
+                 [&](QORSurfacic3DRotatorArrowGP* a) { a->Set(anchor, axis, angle, showHeadBar, drawnWhenPicking); });
     arrows[0]->UpdateGeometryThrough(CurrentMainViewpoint(), BuildMatrix());
     centre = arrows[0]->GetCenter();
     radius = arrows[0]->GetRadius();
@@ -289,8 +290,8 @@ QORMathPoint BuildRotatorPointRep(const QORMathPoint& anchor, const QORMathLine&
     return PlaceReused(point, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep, PlacePoint);
   }
   QORMathPoint position;
-  return SetSinglePrimitiveRep(
-    position, new QORSurfacic3DRotatorPointGP(anchor, axis, angle, mode, highlighted, locked), rep);
+  return SetSinglePrimitiveRep(position,
+                               new QORSurfacic3DRotatorPointGP(anchor, axis, angle, mode, highlighted, locked), rep);
 }
 
 QORMathPoint BuildRotatorTextRep(const QORUnicodeString& text, const QORMathPoint& anchor, const QORMathLine& axis,
@@ -302,8 +303,8 @@ QORMathPoint BuildRotatorTextRep(const QORUnicodeString& text, const QORMathPoin
     return PlaceReused(label, TextAttributes(color), 100.f, rep, PlaceText);
   }
   QORMathPoint position;
-  return SetSinglePrimitiveRep(position, new QORSurfacic3DRotatorTextGP(text, anchor, axis, angle, kind, 0.0, 0),
-                               color, rep);
+  return SetSinglePrimitiveRep(position, new QORSurfacic3DRotatorTextGP(text, anchor, axis, angle, kind, 0.0, 0), color,
+                               rep);
 }
 
 void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& direction, const double& length,
@@ -328,8 +329,7 @@ void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& di
     sphere += QOR3DBoundingSphere(centre, 0.f, 1.f);
     SetSphere(rep, sphere);
   }
-  else
-    SetSphere(rep, QOR3DBoundingSphere(centre, 0.f, L));
+  else SetSphere(rep, QOR3DBoundingSphere(centre, 0.f, L));
 }
 
 QORMathPoint BuildTranslatorPointRep(const QORMathPoint& origin, const QORMathVector& direction, const double& length,
@@ -402,7 +402,7 @@ void EmptyBox(QOR3DCustomRep* box)
     QORGraphicPrimitive::Destroy(old);
   }
 }
-}
+} // namespace
 
 void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const QORUnicodeString& textX,
                            const QORUnicodeString& textY, const QORUnicodeString& textZ, unsigned int colorIndex,
@@ -432,8 +432,8 @@ void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const Q
     EmptyBox(box);
     return;
   }
-  const float face[15] = {A.x, A.y, A.z,      A.x, A.y,      A.z + dz, A.x, A.y + dy, A.z + dz,
-                          A.x, A.y + dy, A.z, A.x, A.y,      A.z};
+  const float face[15] = {A.x,      A.y, A.z,      A.x, A.y, A.z + dz, A.x, A.y + dy,
+                          A.z + dz, A.x, A.y + dy, A.z, A.x, A.y,      A.z};
   float shifted[15];
   for (int i = 0; i < 15; ++i) shifted[i] = face[i] + ((i % 3 == 0) ? dx : 0.f);
   float lines[4][6];

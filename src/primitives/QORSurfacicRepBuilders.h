@@ -82,8 +82,7 @@ void AddArrowModePrimitive(QORSurfacic3DManipulatorArrowGP* primitive, int mode,
 // Puts a handle (no colour: the point draws its own) or a label into its own single-primitive representation and
 // writes where it now lies into position, (0, 0, 0) for a null primitive; answers position. Take the primitive
 // over whatever happens.
-QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorPointGP* primitive,
-                                    QOR3DRep*& rep);
+QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorPointGP* primitive, QOR3DRep*& rep);
 QORMathPoint& SetSinglePrimitiveRep(QORMathPoint& position, QORSurfacic3DManipulatorTextGP* primitive,
                                     const QORSurfacicColor& color, QOR3DRep*& rep);
 

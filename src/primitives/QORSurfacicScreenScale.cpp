@@ -37,10 +37,8 @@ void Unstretch(const QOR3DViewpoint* viewpoint, QORMathVector& v, bool up)
   const QORMathVector Y = viewpoint->GetUpDirection().ToDouble();
   const QORMathVector X = viewpoint->GetRightDirection().ToDouble();
   double vs = v * S, vy = v * Y, vx = v * X;
-  if (up)
-    vy /= k;
-  else
-    vx /= k;
+  if (up) vy /= k;
+  else vx /= k;
   v = S * vs + Y * vy + X * vx;
 }
 
@@ -84,8 +82,7 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, co
         const QORMathPoint drawn = model ? model->Apply(p) : p;
         depth = (drawn - viewpoint->GetEyePoint().ToDouble()) * viewpoint->GetSightDirection().ToDouble();
       }
-      else
-        depth = static_cast<double>(viewpoint->GetMatrix().GetScaling()) * viewpoint->GetProjectionFactor();
+      else depth = static_cast<double>(viewpoint->GetMatrix().GetScaling()) * viewpoint->GetProjectionFactor();
     }
     // The ratio is the current window's viewer's (else the current viewer's), through its main viewpoint and its
     // support. Without such a viewer the given viewpoint on a default support stands in, so that the answer stays
@@ -102,9 +99,9 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, co
     else
     {
       const QORSupport support;
-      ratio = viewpoint->ComputeScreenRatio(support.GetWidth(), support.GetHeight(),
-                                            static_cast<float>(25.4 / support.GetDotsPerInch()),
-                                            support.GetPixelAspect());
+      ratio =
+        viewpoint->ComputeScreenRatio(support.GetWidth(), support.GetHeight(),
+                                      static_cast<float>(25.4 / support.GetDotsPerInch()), support.GetPixelAspect());
     }
     if (depth != 0.0) s = std::fabs(depth) * ratio / scaling;
   }
@@ -135,7 +132,7 @@ void UnstretchRight(const QOR3DViewpoint* viewpoint, QORMathVector& v) { Unstret
 
 namespace
 {
-const int ConeFans[36] = {0,  3,  6,  9,  12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48, 51,
+const int ConeFans[36] = {0,  3,   6,   9,  12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48, 51,
                           54, 105, 102, 99, 96, 93, 90, 87, 84, 81, 78, 75, 72, 69, 66, 63, 60, 57};
 const int ConeFanSizes[2] = {18, 18};
 

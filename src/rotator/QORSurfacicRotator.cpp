@@ -67,13 +67,12 @@ QORSurfacicRotator::QORSurfacicRotator(const QORString& name, QORCommand* father
     {QOR3DManipulator::RotationAboutLine, _UseAngleManip, angle, nullptr,
      QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::EditAngleCB),
      QOR_MENU_BUILDER(&QORSurfacicRotator::CreateLabelContextMenu), nullptr, nullptr, 0, AngleManip}};
-  _Handles.reset(new QORSurfacicHandleTable(*this, handles, HandleCount, _CurrentAnimation,
-                                            QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::CursorHighlightCB),
-                                            QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::LockUnlockManipulatorCB),
-                                            "LockAngle"));
+  _Handles.reset(new QORSurfacicHandleTable(
+    *this, handles, HandleCount, _CurrentAnimation, QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::CursorHighlightCB),
+    QOR_NOTIFICATION_METHOD(&QORSurfacicRotator::LockUnlockManipulatorCB), "LockAngle"));
 
   _AngleBinding.reset(new QORSurfacicBoundValue<QORRulerDecoratedAngleEditor>(_AngleParm, _AngleStored, _AngleValue,
-                                                                             _AngleStep, _AngleEditor));
+                                                                              _AngleStep, _AngleEditor));
 
   if (_AngleParm)
   {
@@ -131,14 +130,9 @@ void QORSurfacicRotator::ViewerUpdateCB(const char*, void*, QORNotification*, vo
   UpdateManipulators();
 }
 
-void QORSurfacicRotator::UpdateContextMenus()
-{
-}
+void QORSurfacicRotator::UpdateContextMenus() {}
 
-void QORSurfacicRotator::CreateManipulators()
-{
-  _Handles->CreateManipulators();
-}
+void QORSurfacicRotator::CreateManipulators() { _Handles->CreateManipulators(); }
 
 void QORSurfacicRotator::UpdateManipulators()
 {

@@ -48,56 +48,56 @@ void QORSurfacicRotator::AngleManipulatorCB(QORCommand* sender, QORNotification*
 
   switch (mode)
   {
-    case QORSurfacicManipulatorNotification::BeginManipulate:
-    {
-      _DragRadius = GrabbedRadius(manip);
-      GetAngle(_DragAngle);
-      _AngleBinding->ReadStep();
-      _OpenDrag = AngleManip;
-      return;
-    }
+  case QORSurfacicManipulatorNotification::BeginManipulate:
+  {
+    _DragRadius = GrabbedRadius(manip);
+    GetAngle(_DragAngle);
+    _AngleBinding->ReadStep();
+    _OpenDrag = AngleManip;
+    return;
+  }
 
-    case QORSurfacicManipulatorNotification::Manipulate:
-    {
-      const QORMathVector radius = GrabbedRadius(manip);
-      const QORMathVector reference = _ReferenceAxis.GetDirection();
-      double angle = std::fmod(GetAngleTo(_DragRadius, radius, reference) + _DragAngle, 360.0);
-      if (!std::isfinite(angle)) angle = 0.0;
-      _DragRadius = radius;
-      _DragAngle = angle;
+  case QORSurfacicManipulatorNotification::Manipulate:
+  {
+    const QORMathVector radius = GrabbedRadius(manip);
+    const QORMathVector reference = _ReferenceAxis.GetDirection();
+    double angle = std::fmod(GetAngleTo(_DragRadius, radius, reference) + _DragAngle, 360.0);
+    if (!std::isfinite(angle)) angle = 0.0;
+    _DragRadius = radius;
+    _DragAngle = angle;
 
-      double current = 0.0;
-      if (GetAngle(current) != S_OK) current = 0.0;
-      const unsigned char changed = (current != angle);
+    double current = 0.0;
+    if (GetAngle(current) != S_OK) current = 0.0;
+    const unsigned char changed = (current != angle);
 
-      // The ruler lies in the plane of the arc, through the origin point.
-      const QORMathPoint centre = Projection(_Origin, _CurrentAxis);
-      const QORMathVector u = _Origin - centre;
-      const QORMathPlane plane(centre, u, reference ^ u);
-      auto show = [&plane](QORRulerDecoratedAngleEditor& ruler, double value) {
-        ruler.SetDecoratorData(plane);
-        ruler.SetValue(value);
-        ruler.Refresh();
-      };
-      _AngleBinding->EnsureRuler(this, [](QORRulerDecoratedAngleEditor&) {});
-      angle = _AngleBinding->SnapOrStep(angle, 1.0, show);
-      if (!changed) return;
+    // The ruler lies in the plane of the arc, through the origin point.
+    const QORMathPoint centre = Projection(_Origin, _CurrentAxis);
+    const QORMathVector u = _Origin - centre;
+    const QORMathPlane plane(centre, u, reference ^ u);
+    auto show = [&plane](QORRulerDecoratedAngleEditor& ruler, double value) {
+      ruler.SetDecoratorData(plane);
+      ruler.SetValue(value);
+      ruler.Refresh();
+    };
+    _AngleBinding->EnsureRuler(this, [](QORRulerDecoratedAngleEditor&) {});
+    angle = _AngleBinding->SnapOrStep(angle, 1.0, show);
+    if (!changed) return;
 
-      SetAngle(angle, 1, 0);
-      _AngleBinding->ShowCorrection(angle, show);
-      SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
-      return;
-    }
+    SetAngle(angle, 1, 0);
+    _AngleBinding->ShowCorrection(angle, show);
+    SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::Manipulate, sender, notification);
+    return;
+  }
 
-    case QORSurfacicManipulatorNotification::EndManipulate:
-      _OpenDrag = 0;
-      _AngleBinding->HideRuler();
-      UpdateDisplay();
-      SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
-      return;
+  case QORSurfacicManipulatorNotification::EndManipulate:
+    _OpenDrag = 0;
+    _AngleBinding->HideRuler();
+    UpdateDisplay();
+    SendNotificationToFather(AngleHandle, QORSurfacicManipulatorNotification::EndManipulate, sender, notification);
+    return;
 
-    default:
-      return;
+  default:
+    return;
   }
 }
 

@@ -30,7 +30,7 @@ void Hide(QOR3DRep* rep, unsigned char hidden)
 {
   if (rep) rep->SetNoShowFlag(hidden);
 }
-}
+} // namespace
 
 void QORSurfacicRotator::UpdateReps()
 {

@@ -10,15 +10,9 @@
 
 using namespace QORRotatorSlot;
 
-long QORSurfacicRotator::GetAngle(double& angle) const
-{
-  return _AngleBinding->Read(angle);
-}
+long QORSurfacicRotator::GetAngle(double& angle) const { return _AngleBinding->Read(angle); }
 
-unsigned char QORSurfacicRotator::HasAngleValueChanged()
-{
-  return _AngleBinding->ChangedFromOutside();
-}
+unsigned char QORSurfacicRotator::HasAngleValueChanged() { return _AngleBinding->ChangedFromOutside(); }
 
 long QORSurfacicRotator::SetAngle(double angle, unsigned char valuate, unsigned char notify)
 {
@@ -62,10 +56,8 @@ long QORSurfacicRotator::SetInternalLockMode(const QORSurfacicManipType& type, c
 {
   const QORSurfacicManipSupport::Lock lock = LockOf(type);
   if (!QORSurfacicManipSupport::ApplyLock(lock, locked)) return S_OK;
-  if (QORSurfacicManipSupport::CutDragOnLock(_OpenDrag, _CutDrag, type, *lock.Effective))
-    CutDragForLock();
-  else if (update)
-    Update();
+  if (QORSurfacicManipSupport::CutDragOnLock(_OpenDrag, _CutDrag, type, *lock.Effective)) CutDragForLock();
+  else if (update) Update();
   return S_OK;
 }
 
@@ -121,10 +113,7 @@ void QORSurfacicRotator::InvertManipulatorCB(QORCommand* sender, QORNotification
   SendNotificationToFather(InvertHandle, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
 }
 
-void QORSurfacicRotator::StopCurrentAnimation()
-{
-  _Handles->StopAnimation();
-}
+void QORSurfacicRotator::StopCurrentAnimation() { _Handles->StopAnimation(); }
 
 unsigned char QORSurfacicRotator::SetLabel(const QORUnicodeString& label, unsigned char showValue, unsigned char update)
 {

@@ -21,17 +21,53 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
                                              const QORIUbrParm_var& lengthParm, const QORIUbrParm_var& xParm,
                                              const QORIUbrParm_var& yParm, const QORIUbrParm_var& zParm)
   : QORSurfacicManipulator(name, father, HandleCount, PieceCount, HandleCount),
-    _TranslationAnimFrames(nullptr), _InversionAnimFrames(nullptr), _Rotation3DAnimFrames(nullptr),
-    _UseLengthManip(useLengthManip), _UseInvertManip(useInvertManip), _UseAngle3DManip(useAngle3DManip),
-    _Origin(0, 0, 0), _CurrentDirection(1, 0, 0), _ReferenceDirection(1, 0, 0), _LengthValue(0.0),
-    _DragStartLength(0.0), _LengthStep(0.0), _Label(), _ShowValueInLabel(1), _InvertDirectionMode(0),
-    _Highlighted(0), _ShowCoordinates(0), _WritingCoordinates(0), _LengthLocked(0), _InvertLocked(0),
-    _Angle3DLocked(0), _LengthProgramLock(0), _InvertProgramLock(0), _Angle3DProgramLock(0), _LengthUserLock(0),
-    _InvertUserLock(0), _Angle3DUserLock(0), _DragStartPoint(), _DragStartDirection(0, 0, 0),
-    _LengthHandlePosition(), _LabelPosition(), _Angle3DHandlePosition(), _LengthParm(lengthParm), _XParm(xParm),
-    _YParm(yParm), _ZParm(zParm), _LengthEditor(nullptr), _CurrentAnimation(nullptr), _ViewerCallbackId(0),
-    _CoordinatesColor(DISTANCE_DEFAULT_COLOR), _CoordinateNames(), _CoordinateTexts(), _CoordinateNamesKnown(0),
-    _ViewerPublisher(nullptr), _TornDown(0), _OpenDrag(0), _CutDrag(0)
+    _TranslationAnimFrames(nullptr),
+    _InversionAnimFrames(nullptr),
+    _Rotation3DAnimFrames(nullptr),
+    _UseLengthManip(useLengthManip),
+    _UseInvertManip(useInvertManip),
+    _UseAngle3DManip(useAngle3DManip),
+    _Origin(0, 0, 0),
+    _CurrentDirection(1, 0, 0),
+    _ReferenceDirection(1, 0, 0),
+    _LengthValue(0.0),
+    _DragStartLength(0.0),
+    _LengthStep(0.0),
+    _Label(),
+    _ShowValueInLabel(1),
+    _InvertDirectionMode(0),
+    _Highlighted(0),
+    _ShowCoordinates(0),
+    _WritingCoordinates(0),
+    _LengthLocked(0),
+    _InvertLocked(0),
+    _Angle3DLocked(0),
+    _LengthProgramLock(0),
+    _InvertProgramLock(0),
+    _Angle3DProgramLock(0),
+    _LengthUserLock(0),
+    _InvertUserLock(0),
+    _Angle3DUserLock(0),
+    _DragStartPoint(),
+    _DragStartDirection(0, 0, 0),
+    _LengthHandlePosition(),
+    _LabelPosition(),
+    _Angle3DHandlePosition(),
+    _LengthParm(lengthParm),
+    _XParm(xParm),
+    _YParm(yParm),
+    _ZParm(zParm),
+    _LengthEditor(nullptr),
+    _CurrentAnimation(nullptr),
+    _ViewerCallbackId(0),
+    _CoordinatesColor(DISTANCE_DEFAULT_COLOR),
+    _CoordinateNames(),
+    _CoordinateTexts(),
+    _CoordinateNamesKnown(0),
+    _ViewerPublisher(nullptr),
+    _TornDown(0),
+    _OpenDrag(0),
+    _CutDrag(0)
 {
   SetNotification(LengthHandle, QORSurfacicNotificationPrototypes::TranslatorLength());
   SetNotification(InvertHandle, QORSurfacicNotificationPrototypes::TranslatorInvert());
@@ -55,10 +91,9 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
      QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::Angle3DManipulatorCB), nullptr, nullptr,
      QOR_MENU_BUILDER(&QORSurfacicTranslator::CreateAngle3DContextMenu), &_Rotation3DAnimFrames,
      "I_Surfacic3DRotationAnim", Rotation3DFrameCount, Angle3DManip}};
-  _Handles.reset(new QORSurfacicHandleTable(*this, handles, HandleCount, _CurrentAnimation,
-                                            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB),
-                                            QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LockUnlockManipulatorCB),
-                                            "LockUnlockButton"));
+  _Handles.reset(new QORSurfacicHandleTable(
+    *this, handles, HandleCount, _CurrentAnimation, QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::CursorHighlightCB),
+    QOR_NOTIFICATION_METHOD(&QORSurfacicTranslator::LockUnlockManipulatorCB), "LockUnlockButton"));
 
   _LengthBinding.reset(new QORSurfacicBoundValue<QORRulerDecoratedLengthEditor>(
     _LengthParm, _LengthStored, _LengthValue, _LengthStep, _LengthEditor));
@@ -73,8 +108,8 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
       _LengthLocked = 1;
       if (!_InvertDirectionMode) _InvertLocked = 1;
     }
-    QORSurfacicManipSupport::SubscribeParameter(this, _LengthParm,
-                                                QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeLengthCB), AsClientData(0));
+    QORSurfacicManipSupport::SubscribeParameter(
+      this, _LengthParm, QOR_EVENT_METHOD(&QORSurfacicTranslator::ChangeLengthCB), AsClientData(0));
   }
 
   QORIUbrParm_var* coordinates[3] = {&_XParm, &_YParm, &_ZParm};
@@ -134,10 +169,7 @@ void QORSurfacicTranslator::ReleaseOwnResources()
   _Handles->Release();
 }
 
-void QORSurfacicTranslator::CreateManipulators()
-{
-  _Handles->CreateManipulators();
-}
+void QORSurfacicTranslator::CreateManipulators() { _Handles->CreateManipulators(); }
 
 void QORSurfacicTranslator::UpdateManipulators()
 {

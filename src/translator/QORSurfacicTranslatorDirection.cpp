@@ -12,19 +12,18 @@ namespace
 const double ZeroSnap = 0.01;
 const double AxisSnap = 0.99;
 const unsigned int SnappedColor = 251;
-}
+} // namespace
 
 long QORSurfacicTranslator::GetReferenceDirection(QORMathVector& direction)
 {
   if (_XStored && _YStored && _ZStored)
     direction.SetCoord(_XStored->ValueAsDouble(), _YStored->ValueAsDouble(), _ZStored->ValueAsDouble());
-  else
-    direction = _ReferenceDirection;
+  else direction = _ReferenceDirection;
   return 0;
 }
 
 unsigned char QORSurfacicTranslator::SetReferenceDirection(const QORMathVector& direction, unsigned char valuate,
-                                                          unsigned char update)
+                                                           unsigned char update)
 {
   if (!direction.IsFinite() || ZeroLength(direction)) return 0;
   QORMathVector unit = direction;
@@ -63,10 +62,8 @@ unsigned char QORSurfacicTranslator::HasDirectionChanged()
 void QORSurfacicTranslator::ChangeXYZCB(const char*, void*, QORNotification*, void*, int)
 {
   const unsigned char locked = IsAnyCoordinateLocked();
-  if (!_Angle3DLocked && locked)
-    SetInternalLockMode(Angle3DManip, 1, 1);
-  else if (_Angle3DLocked && !locked)
-    SetInternalLockMode(Angle3DManip, 0, 1);
+  if (!_Angle3DLocked && locked) SetInternalLockMode(Angle3DManip, 1, 1);
+  else if (_Angle3DLocked && !locked) SetInternalLockMode(Angle3DManip, 0, 1);
 
   if (HasDirectionChanged())
   {

@@ -12,7 +12,7 @@ namespace
 {
 // Offset of the ruler beside the dragged arrow, in screen units.
 const float RulerOffset = 10.0f;
-}
+} // namespace
 
 QORMathPoint QORSurfacicTranslator::CalcArrowHeadPosition()
 {
@@ -22,10 +22,7 @@ QORMathPoint QORSurfacicTranslator::CalcArrowHeadPosition()
   return QORMathTransformation(_ReferenceDirection * size) * _Origin;
 }
 
-unsigned char QORSurfacicTranslator::HasLengthValueChanged()
-{
-  return _LengthBinding->ChangedFromOutside();
-}
+unsigned char QORSurfacicTranslator::HasLengthValueChanged() { return _LengthBinding->ChangedFromOutside(); }
 
 void QORSurfacicTranslator::ShowLengthRuler(double length)
 {

@@ -33,7 +33,7 @@ void CoordinateText(const QORIUbrParm_var& parm, const QORUnicodeString& name, Q
   text.Append(QORUnicodeString(" = "));
   text.Append(number);
 }
-}
+} // namespace
 
 void QORSurfacicTranslator::UpdateReps()
 {
@@ -57,23 +57,23 @@ void QORSurfacicTranslator::UpdateReps()
   if (arrowIsInvertHandle)
   {
     QOR3DRep* rep = GetManipRep(InvertHandle);
-    BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle,
-                            color, rep);
+    BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle, color,
+                            rep);
     SetManipRep(InvertHandle, rep);
   }
   else
   {
     QOR3DRep* rep = GetRep(Arrow);
-    BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle,
-                            color, rep);
+    BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle, color,
+                            rep);
     SetRep(Arrow, rep);
   }
 
   // A handle of manipulator slot, of the point primitive's kind; returns where it was placed.
   auto buildHandle = [&](int slot, Place::PointMode kind, unsigned char locked) {
     QOR3DRep* handle = GetManipRep(slot);
-    const QORMathPoint position = BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, kind,
-                                                          handle, _Highlighted, locked);
+    const QORMathPoint position =
+      BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, kind, handle, _Highlighted, locked);
     SetManipRep(slot, handle);
     return position;
   };
@@ -84,15 +84,15 @@ void QORSurfacicTranslator::UpdateReps()
 
     QORSurfacicManipSupport::LabelText(_Label, _LengthParm, _ShowValueInLabel, _LabelText);
     QOR3DRep* label = GetManipRep(Label);
-    _LabelPosition = BuildTranslatorTextRep(_LabelText, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
+    _LabelPosition =
+      BuildTranslatorTextRep(_LabelText, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
     SetManipRep(Label, label);
   }
 
   if (_UseInvertManip && (_UseLengthManip || _UseAngle3DManip))
     buildHandle(InvertHandle, inModelUnits ? Place::BeforeTip : Place::AfterStart, _InvertLocked);
 
-  if (_UseAngle3DManip)
-    _Angle3DHandlePosition = buildHandle(DirectionHandle, Place::Tip, _Angle3DLocked);
+  if (_UseAngle3DManip) _Angle3DHandlePosition = buildHandle(DirectionHandle, Place::Tip, _Angle3DLocked);
 
   if (!_ShowCoordinates)
   {

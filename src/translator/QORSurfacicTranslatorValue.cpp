@@ -8,10 +8,7 @@
 
 using namespace QORTranslatorSlot;
 
-long QORSurfacicTranslator::GetLength(double& length) const
-{
-  return _LengthBinding->Read(length);
-}
+long QORSurfacicTranslator::GetLength(double& length) const { return _LengthBinding->Read(length); }
 
 long QORSurfacicTranslator::SetLength(double length, unsigned char valuate, unsigned char notify)
 {
@@ -22,7 +19,8 @@ long QORSurfacicTranslator::SetLength(double length, unsigned char valuate, unsi
   _LengthBinding->Write(length, valuate);
 
   const double sense = _CurrentDirection * _ReferenceDirection;
-  if ((_LengthValue < 0.0 && sense > 0.0) || (_LengthValue > 0.0 && sense < 0.0)) _CurrentDirection = -_CurrentDirection;
+  if ((_LengthValue < 0.0 && sense > 0.0) || (_LengthValue > 0.0 && sense < 0.0))
+    _CurrentDirection = -_CurrentDirection;
 
   Update();
   if (notify) SendNotificationToFather(LengthHandle, QORSurfacicManipulatorNotification::ValueChange, nullptr, nullptr);
@@ -83,8 +81,10 @@ QORSurfacicManipSupport::Lock QORSurfacicTranslator::LockOf(int target)
     return {&_LengthLocked, &_LengthUserLock, &_LengthProgramLock, QORSurfacicManipSupport::IsLocked(_LengthParm)};
   case InvertManip:
     return {&_InvertLocked, &_InvertUserLock, &_InvertProgramLock, QORSurfacicManipSupport::IsLocked(_LengthParm)};
-  case Angle3DManip: return {&_Angle3DLocked, &_Angle3DUserLock, &_Angle3DProgramLock, IsAnyCoordinateLocked()};
-  default: return {nullptr, nullptr, nullptr, 0};
+  case Angle3DManip:
+    return {&_Angle3DLocked, &_Angle3DUserLock, &_Angle3DProgramLock, IsAnyCoordinateLocked()};
+  default:
+    return {nullptr, nullptr, nullptr, 0};
   }
 }
 
@@ -93,10 +93,8 @@ long QORSurfacicTranslator::SetInternalLockMode(const QORSurfacicManipType& type
 {
   const QORSurfacicManipSupport::Lock lock = LockOf(type);
   if (!QORSurfacicManipSupport::ApplyLock(lock, locked)) return S_OK;
-  if (QORSurfacicManipSupport::CutDragOnLock(_OpenDrag, _CutDrag, type, *lock.Effective))
-    CutDragForLock(type);
-  else if (update)
-    Update();
+  if (QORSurfacicManipSupport::CutDragOnLock(_OpenDrag, _CutDrag, type, *lock.Effective)) CutDragForLock(type);
+  else if (update) Update();
   return S_OK;
 }
 
@@ -139,8 +137,7 @@ void QORSurfacicTranslator::InvertManipulatorCB(QORCommand* sender, QORNotificat
     GetLength(length);
     if (length != 0.0) SetLength(-length, 1, 1);
   }
-  else
-    SetReferenceDirection(-_ReferenceDirection, 1, 1);
+  else SetReferenceDirection(-_ReferenceDirection, 1, 1);
   SendNotificationToFather(InvertHandle, QORSurfacicManipulatorNotification::ValueChange, sender, notification);
 }
 
@@ -155,7 +152,4 @@ void QORSurfacicTranslator::CutDragForLock(int target)
   SendNotificationToFather(slot, QORSurfacicManipulatorNotification::EndManipulate, nullptr, nullptr);
 }
 
-void QORSurfacicTranslator::StopCurrentAnimation()
-{
-  _Handles->StopAnimation();
-}
+void QORSurfacicTranslator::StopCurrentAnimation() { _Handles->StopAnimation(); }

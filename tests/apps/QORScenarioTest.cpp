@@ -102,7 +102,8 @@ TEST(QORScenario, LoadFileRefusesWhatIsNotAScenario)
   {
     const char* Text;
     const char* Message;
-  } cases[] = {{"{ \"steps\": [ ", "not valid JSON"}, {"[1, 2]", "\"steps\" array"}, {"{ \"steps\": 3 }", "\"steps\" array"}};
+  } cases[] = {
+    {"{ \"steps\": [ ", "not valid JSON"}, {"[1, 2]", "\"steps\" array"}, {"{ \"steps\": 3 }", "\"steps\" array"}};
   for (const Case& c : cases)
   {
     std::ofstream(dir + "/s.json") << c.Text;
@@ -135,7 +136,9 @@ TEST(QORScenario, DragAtAHandleReachesTheFatherAndTheLog)
       { "do": "drag", "from": { "at": "Push.length" }, "by": [0, -60], "steps": 5, "modifiers": ["control"] },
       { "do": "assert", "last": { "manipulator": "Push", "kind": "Translator_LengthManipID", "mode": "EndManipulate", "ctrl": true } },
       { "do": "snapshot", "file": "after.png" }
-    ])")), error)) << error;
+    ])")),
+                                   error))
+      << error;
     EXPECT_EQ(0, host.GetFailureCount()) << host.GetFailures()[0];
     received = host.GetReceived();
     ASSERT_GE(received.size(), 2u);
@@ -166,7 +169,7 @@ TEST(QORScenario, ScriptedValueEntry)
 {
   QORSessionOptions options;
   QORSessionDriver host(options);
-    QORScenarioScript hostScript(host);
+  QORScenarioScript hostScript(host);
   std::string error;
   ASSERT_EQ(S_OK, hostScript.Run(WithSteps(json::parse(R"([
     { "do": "entry", "value": 25 },
@@ -180,7 +183,9 @@ TEST(QORScenario, ScriptedValueEntry)
     { "do": "assert", "parameter": "Offset", "value": 25 },
     { "do": "mouse", "action": "double-click", "at": "Push.label" },
     { "do": "assert", "parameter": "Offset", "value": 7 }
-  ])")), error)) << error;
+  ])")),
+                                 error))
+    << error;
   EXPECT_EQ(4, host.GetAssertionCount());
   EXPECT_EQ(0, host.GetFailureCount()) << host.GetFailures()[0];
 }
@@ -190,7 +195,7 @@ TEST(QORScenario, FailedAssertionsAreCountedNotFatal)
 {
   QORSessionOptions options;
   QORSessionDriver host(options);
-    QORScenarioScript hostScript(host);
+  QORScenarioScript hostScript(host);
   std::string error;
   ASSERT_EQ(S_OK, hostScript.Run(WithSteps(json::parse(R"([
     { "do": "assert", "parameter": "Offset", "value": 41 },
@@ -198,7 +203,9 @@ TEST(QORScenario, FailedAssertionsAreCountedNotFatal)
     { "do": "call", "manipulator": "Push", "method": "SetLength", "args": [12, true, true], "expect": 0 },
     { "do": "assert", "parameter": "Offset", "value": 12 },
     { "do": "assert", "manipulator": "Push", "length": 12 }
-  ])")), error)) << error;
+  ])")),
+                                 error))
+    << error;
   EXPECT_EQ(5, host.GetAssertionCount());
   ASSERT_EQ(2, host.GetFailureCount());
   EXPECT_NE(std::string::npos, host.GetFailures()[0].find("expected 41"));
@@ -253,7 +260,7 @@ TEST(QORScenarioRecorder, RecordedSessionReplaysToTheSameNotifications)
 
   QORSessionOptions options;
   QORSessionDriver replay(options);
-    QORScenarioScript replayScript(replay);
+  QORScenarioScript replayScript(replay);
   std::string error;
   ASSERT_EQ(S_OK, replayScript.Run(recorded, error)) << error;
   EXPECT_FALSE(live.empty());
@@ -279,7 +286,8 @@ TEST(QORScenario, EveryHandleIsReachedInEveryView)
     QORScenarioScript hostScript(host);
     json steps = TranslatorScene();
     // The angle parameter defined in place, as a create step may.
-    steps.push_back(json::parse(R"({ "do": "rotator", "name": "Turn", "angle": { "name": "Angle", "value": 40, "step": 5 },
+    steps.push_back(
+      json::parse(R"({ "do": "rotator", "name": "Turn", "angle": { "name": "Angle", "value": 40, "step": 5 },
                                      "origin": [30, -20, 0], "axisOrigin": [0, -20, 0], "axis": [0, 0, 1] })"));
     steps.push_back(json::parse(view));
     std::string error;
@@ -300,11 +308,13 @@ TEST(QORScenario, EveryHandleIsReachedInEveryView)
 
   QORSessionOptions options;
   QORSessionDriver host(options);
-    QORScenarioScript hostScript(host);
+  QORScenarioScript hostScript(host);
   std::string error;
   ASSERT_EQ(S_OK, hostScript.Run(WithSteps(json::parse(R"([
     { "do": "call", "manipulator": "Push", "method": "SetShowMode", "args": [0] }
-  ])")), error)) << error;
+  ])")),
+                                 error))
+    << error;
   float x = 0, y = 0;
   EXPECT_EQ(E_FAIL, host.GetHandlePosition("Push", "length", x, y, error));
   EXPECT_NE(std::string::npos, error.find("cannot be reached")) << error;
@@ -395,7 +405,11 @@ TEST(QORSessionDriver, LeavesTheRulerSettingsAsItFoundThem)
     QORSessionDriver driver(options);
     QORScenarioScript script(driver);
     std::string error;
-    ASSERT_EQ(S_OK, script.Run(Scenario(json::parse(R"([{ "do": "host", "snapToTicks": true, "angleTick": 15, "lengthTick": 4 }])")), error)) << error;
+    ASSERT_EQ(
+      S_OK,
+      script.Run(Scenario(json::parse(R"([{ "do": "host", "snapToTicks": true, "angleTick": 15, "lengthTick": 4 }])")),
+                 error))
+      << error;
     EXPECT_EQ(15.0, QORRulerSettings::GetAngleTick());
   }
   EXPECT_EQ(snap, QORRulerSettings::GetSnapToTicks());

@@ -98,7 +98,8 @@ TEST(QORSessionHistory, UndoAndRedoOfDragTypedValueAndInvert)
   {
     const char* Step;
     double Angle;
-  } walk[] = {{"undo", 45}, {"undo", dragged}, {"undo", 30}, {"undo", 30}, {"redo", dragged}, {"redo", 45}, {"redo", -45}, {"redo", -45}};
+  } walk[] = {{"undo", 45},      {"undo", dragged}, {"undo", 30},  {"undo", 30},
+              {"redo", dragged}, {"redo", 45},      {"redo", -45}, {"redo", -45}};
   for (const Case& c : walk)
   {
     const size_t before = s.Driver.GetReceived().size();
@@ -116,7 +117,8 @@ TEST(QORSessionHistory, UndoAndRedoOfDragTypedValueAndInvert)
     }
   }
   // A lock from the handle's menu is a step of its own, undone and redone by the same item.
-  s.Play(R"([{ "do": "mouse", "action": "right-click", "at": "Turn.angle" }, { "do": "menu", "choose": "LockAngle" }])");
+  s.Play(
+    R"([{ "do": "mouse", "action": "right-click", "at": "Turn.angle" }, { "do": "menu", "choose": "LockAngle" }])");
   EXPECT_EQ(s.Driver.GetLastStepDescription(), "lock of Turn.angle");
   auto locked = [&s]() {
     float x = 0, y = 0;
@@ -144,7 +146,8 @@ TEST(QORSessionHistory, UndoAndRedoOfDragTypedValueAndInvert)
   EXPECT_FALSE(locked());
 
   // A new step drops what could have been redone.
-  s.Play(R"([{ "do": "undo" }, { "do": "entry", "value": 10 }, { "do": "mouse", "action": "double-click", "at": "Turn.label" }])");
+  s.Play(
+    R"([{ "do": "undo" }, { "do": "entry", "value": 10 }, { "do": "mouse", "action": "double-click", "at": "Turn.label" }])");
   EXPECT_EQ(s.Driver.GetRedoCount(), 0);
 }
 
@@ -190,8 +193,9 @@ TEST(QORSessionHistory, CameraStepsClampAndReplay)
   ASSERT_EQ(s.Driver.GetSceneSphere(center, radius), S_OK);
   EXPECT_GT(radius, 10.0);
 
-  for (const char* step : {R"({ "do": "camera", "zoomAt": [2] })", R"({ "do": "camera", "view": "sideways" })",
-                           R"({ "do": "camera", "keepSize": true })", R"({ "do": "rotator", "name": "R", "color": "blue" })"})
+  for (const char* step :
+       {R"({ "do": "camera", "zoomAt": [2] })", R"({ "do": "camera", "view": "sideways" })",
+        R"({ "do": "camera", "keepSize": true })", R"({ "do": "rotator", "name": "R", "color": "blue" })"})
   {
     std::string message;
     EXPECT_EQ(s.Script.Execute(json::parse(step), message), E_FAIL) << step;

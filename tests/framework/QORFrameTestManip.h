@@ -26,13 +26,13 @@ public:
     int NbRep = 1;
     int NbNotification = 3;
     unsigned char UseEditorMatrix = 1;
-    unsigned int Priority = 4;   // selection priority of primitive 0 of each representation
-    int ItemsPerMenu = 1;        // push items the slot builders add
+    unsigned int Priority = 4; // selection priority of primitive 0 of each representation
+    int ItemsPerMenu = 1;      // push items the slot builders add
     unsigned char WithBuilder = 1;
     QORBaseUnknown* Client = nullptr;
     ContextMenuBuilder ClientBuilder = nullptr;
     ContextMenuClientEnd ClientEnd = nullptr;
-    int PickableSlot = -1;       // this manipulator slot's representation also draws a pickable line
+    int PickableSlot = -1; // this manipulator slot's representation also draws a pickable line
   };
 
   QORFrameTestManip(QORCommand* father, const Config& config, std::vector<std::string>* log)
@@ -56,46 +56,46 @@ public:
   }
 
   // The base's protected surface, opened for the tests.
+  using QORSurfacicManipulator::_CallbackIds;
+  using QORSurfacicManipulator::_CtxItemDataCount;
+  using QORSurfacicManipulator::_CtxMenuItemCallbacks;
+  using QORSurfacicManipulator::_CtxMenuItems;
+  using QORSurfacicManipulator::_CtxMenuLastManipID;
+  using QORSurfacicManipulator::_CtxMenuLastQORSurfacicManip;
+  using QORSurfacicManipulator::_ISO;
+  using QORSurfacicManipulator::_Manips;
+  using QORSurfacicManipulator::_ModelForRep;
+  using QORSurfacicManipulator::_OffsetValue;
+  using QORSurfacicManipulator::_pCtxMenuItemSeparator;
+  using QORSurfacicManipulator::_Reps;
+  using QORSurfacicManipulator::_ScaleValue;
+  using QORSurfacicManipulator::_ShowMode;
+  using QORSurfacicManipulator::AddCB;
+  using QORSurfacicManipulator::AddCtxMenuItem;
+  using QORSurfacicManipulator::CleanDependencies;
   using QORSurfacicManipulator::DISTANCE_DEFAULT_COLOR;
-  using QORSurfacicManipulator::DISTANCE_DEFAULT_THICKNESS;
   using QORSurfacicManipulator::DISTANCE_DEFAULT_LINESTYLE;
-  using QORSurfacicManipulator::InitCommand;
+  using QORSurfacicManipulator::DISTANCE_DEFAULT_THICKNESS;
+  using QORSurfacicManipulator::EndContextMenuCB;
+  using QORSurfacicManipulator::GetCurrentViewer;
+  using QORSurfacicManipulator::GetInverseModelMatrix;
   using QORSurfacicManipulator::GetManip;
   using QORSurfacicManipulator::GetManipRep;
-  using QORSurfacicManipulator::SetManipRep;
-  using QORSurfacicManipulator::GetRep;
-  using QORSurfacicManipulator::SetRep;
-  using QORSurfacicManipulator::SetNotification;
-  using QORSurfacicManipulator::GetNotification;
-  using QORSurfacicManipulator::SendNotificationToFather;
-  using QORSurfacicManipulator::AddCB;
-  using QORSurfacicManipulator::RemoveAllCBs;
-  using QORSurfacicManipulator::CleanDependencies;
-  using QORSurfacicManipulator::SetOffsetValue;
-  using QORSurfacicManipulator::UpdateDisplay;
   using QORSurfacicManipulator::GetModelMatrix;
-  using QORSurfacicManipulator::GetInverseModelMatrix;
+  using QORSurfacicManipulator::GetNotification;
+  using QORSurfacicManipulator::GetRep;
+  using QORSurfacicManipulator::InitCommand;
   using QORSurfacicManipulator::ModelMatrixIsIdentity;
-  using QORSurfacicManipulator::GetCurrentViewer;
-  using QORSurfacicManipulator::ZeroLength;
-  using QORSurfacicManipulator::EndContextMenuCB;
-  using QORSurfacicManipulator::SetContextMenu;
+  using QORSurfacicManipulator::RemoveAllCBs;
   using QORSurfacicManipulator::RemoveCtxMenuItems;
-  using QORSurfacicManipulator::AddCtxMenuItem;
-  using QORSurfacicManipulator::_ISO;
-  using QORSurfacicManipulator::_ModelForRep;
-  using QORSurfacicManipulator::_CallbackIds;
-  using QORSurfacicManipulator::_Manips;
-  using QORSurfacicManipulator::_Reps;
-  using QORSurfacicManipulator::_ShowMode;
-  using QORSurfacicManipulator::_ScaleValue;
-  using QORSurfacicManipulator::_OffsetValue;
-  using QORSurfacicManipulator::_CtxItemDataCount;
-  using QORSurfacicManipulator::_CtxMenuItems;
-  using QORSurfacicManipulator::_CtxMenuItemCallbacks;
-  using QORSurfacicManipulator::_pCtxMenuItemSeparator;
-  using QORSurfacicManipulator::_CtxMenuLastQORSurfacicManip;
-  using QORSurfacicManipulator::_CtxMenuLastManipID;
+  using QORSurfacicManipulator::SendNotificationToFather;
+  using QORSurfacicManipulator::SetContextMenu;
+  using QORSurfacicManipulator::SetManipRep;
+  using QORSurfacicManipulator::SetNotification;
+  using QORSurfacicManipulator::SetOffsetValue;
+  using QORSurfacicManipulator::SetRep;
+  using QORSurfacicManipulator::UpdateDisplay;
+  using QORSurfacicManipulator::ZeroLength;
 
   static QOR3DCustomRep* MakeRep(unsigned int priority)
   {

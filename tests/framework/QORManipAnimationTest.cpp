@@ -58,14 +58,20 @@ protected:
   std::vector<QORPixelImage*> _Images;
   double _Start = 0.0;
 };
-}
+} // namespace
 
 TEST_F(QORManipAnimation, FrameBandsFollowTheProgress)
 {
-  struct Case { int frames; int nullIndex; double progress; int shown; } cases[] = {
-    {4, -1, 10.0, 0}, {4, -1, 25.0, -1}, {4, -1, 30.0, 1}, {4, -1, 99.0, 3},
-    {3, -1, 50.0, 1}, {3, -1, 99.5, -1}, // the three bands end at 99
-    {2, 0, 30.0, -1}, {2, 0, 60.0, 1},  // a missing picture shows nothing during its band
+  struct Case
+  {
+    int frames;
+    int nullIndex;
+    double progress;
+    int shown;
+  } cases[] = {
+    {4, -1, 10.0, 0}, {4, -1, 25.0, -1}, {4, -1, 30.0, 1},
+    {4, -1, 99.0, 3}, {3, -1, 50.0, 1},  {3, -1, 99.5, -1}, // the three bands end at 99
+    {2, 0, 30.0, -1}, {2, 0, 60.0, 1},                      // a missing picture shows nothing during its band
   };
   for (const Case& c : cases)
   {
@@ -140,7 +146,12 @@ TEST_F(QORManipAnimation, TooltipPaintsItsImageBesideTheCursor)
   // Drawn with its larger side 32 pixels at a display scale factor of 1 (readable beside the cursor, at least
   // 24), 15 pixels right of the cursor, both scaled with the factor.
   Viz()->SetMousePosition(100.f, 50.f);
-  struct Row { float Factor; float X; float Scale; } rows[] = {{1.f, 115.f, 4.f}, {2.f, 130.f, 8.f}, {1.5f, 122.5f, 6.f}};
+  struct Row
+  {
+    float Factor;
+    float X;
+    float Scale;
+  } rows[] = {{1.f, 115.f, 4.f}, {2.f, 130.f, 8.f}, {1.5f, 122.5f, 6.f}};
   for (const Row& row : rows)
   {
     SCOPED_TRACE(row.Factor);
@@ -226,7 +237,10 @@ TEST_F(QORManipAnimation, SupportStartsAndStopsTheHighlight)
 TEST_F(QORManipAnimation, ParameterEditOpensTheValueEntryWhenOffered)
 {
   QORKnowledgeParm* parm = new QORKnowledgeParm("Angle", QORKnowledgeParm::Angle, 30.0);
-  QORValueEntry::SetProvider([](QORKnowledgeParm&, double& value) { value = 45.0; return true; });
+  QORValueEntry::SetProvider([](QORKnowledgeParm&, double& value) {
+    value = 45.0;
+    return true;
+  });
   int opened = QORValueEntry::GetOpenCount();
   QORSurfacicManipSupport::OpenParameterEdit(QORIUbrParm_var(parm));
   EXPECT_EQ(QORValueEntry::GetOpenCount(), opened + 1);

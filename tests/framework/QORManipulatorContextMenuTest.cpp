@@ -12,7 +12,8 @@ public:
   explicit QORMenuClient(std::vector<std::string>* log) : QORCommand(nullptr, "MenuClient"), _Log(log) {}
   int Build(QORCommand* manipulator, QORDialog* menu, int)
   {
-    _Log->push_back(manipulator && manipulator->IsAKindOf(QORSurfacicManipulator::ClassName()) ? "client:manip" : "client:?");
+    _Log->push_back(manipulator && manipulator->IsAKindOf(QORSurfacicManipulator::ClassName()) ? "client:manip"
+                                                                                               : "client:?");
     new QORDlgPushItem(menu, "ClientItem", 0);
     return 1;
   }
@@ -73,7 +74,8 @@ protected:
   static QORDlgPushItem* Item(QORDialog* menu, const char* name)
   {
     for (int i = 0; i < menu->GetChildCount(); i++)
-      if (menu->GetChildFromChildNumber(i)->GetName() == name && !menu->GetChildFromChildNumber(i)->IsDestructionRequested())
+      if (menu->GetChildFromChildNumber(i)->GetName() == name &&
+          !menu->GetChildFromChildNumber(i)->IsDestructionRequested())
         return static_cast<QORDlgPushItem*>(menu->GetChildFromChildNumber(i));
     return nullptr;
   }
@@ -91,7 +93,7 @@ protected:
   QORMenuClient* _Client = nullptr;
   std::vector<QORDlgContextualMenu*> _Menus;
 };
-}
+} // namespace
 
 TEST_F(QORManipulatorContextMenu, OwnItemsSeparatorAndClientItemsThenEnd)
 {
@@ -121,14 +123,21 @@ TEST_F(QORManipulatorContextMenu, OwnItemsSeparatorAndClientItemsThenEnd)
 
 TEST_F(QORManipulatorContextMenu, SeparatorOnlyBetweenOwnAndClientItems)
 {
-  struct Case { int items; unsigned char builder; bool client; std::vector<std::string> children; } cases[] = {
+  struct Case
+  {
+    int items;
+    unsigned char builder;
+    bool client;
+    std::vector<std::string> children;
+  } cases[] = {
     {0, 1, true, {"ClientItem"}},
     {3, 0, true, {"ClientItem"}},
     {2, 1, false, {"Item0", "Item1"}},
   };
   for (const Case& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << c.items << " own items, builder " << static_cast<int>(c.builder) << ", client " << c.client);
+    SCOPED_TRACE(testing::Message() << c.items << " own items, builder " << static_cast<int>(c.builder) << ", client "
+                                    << c.client);
     QORFrameTestManip::Config config = c.client ? WithClient(c.items) : QORFrameTestManip::Config();
     config.ItemsPerMenu = c.items;
     config.WithBuilder = c.builder;

@@ -84,8 +84,10 @@ struct QORSurfacicTranslatorProbe
   static unsigned char Highlighted(QORSurfacicTranslator* t) { return t->_Highlighted; }
   static QORPixelImage** Frames(QORSurfacicTranslator* t, int slot)
   {
-    return slot == 0 ? t->_TranslationAnimFrames : slot == 1 ? t->_InversionAnimFrames
-                                                 : slot == 3 ? t->_Rotation3DAnimFrames : nullptr;
+    return slot == 0   ? t->_TranslationAnimFrames
+           : slot == 1 ? t->_InversionAnimFrames
+           : slot == 3 ? t->_Rotation3DAnimFrames
+                       : nullptr;
   }
   static QOR3DRep* Piece(QORSurfacicTranslator* t) { return t->GetRep(0); }
   static QORVisuAnimationWeakRef* Animation(QORSurfacicTranslator* t) { return t->_CurrentAnimation; }
@@ -196,8 +198,7 @@ struct QORTranslatorTraits
     parms.push_back(new QORKnowledgeParm("Y", QORKnowledgeParm::Real, 0.0));
     parms.push_back(new QORKnowledgeParm("Z", QORKnowledgeParm::Real, 0.0));
     return new QORSurfacicTranslator("Translator", father, 1, 1, 1, QORIUbrParm_var(parms[0]),
-                                     QORIUbrParm_var(parms[1]), QORIUbrParm_var(parms[2]),
-                                     QORIUbrParm_var(parms[3]));
+                                     QORIUbrParm_var(parms[1]), QORIUbrParm_var(parms[2]), QORIUbrParm_var(parms[3]));
   }
   static void SetLockMode(Manip* m, int target, unsigned char locked)
   {
@@ -386,8 +387,7 @@ protected:
       _Mouse->MoveTo(x + 40.f, y - 30.f);
       _Mouse->Release(x + 40.f, y - 30.f);
     }
-    else
-      _Mouse->Release(x, y);
+    else _Mouse->Release(x, y);
     return true;
   }
 

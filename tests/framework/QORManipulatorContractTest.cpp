@@ -20,8 +20,8 @@ TYPED_TEST(QORManipulatorContract, SessionEndedBeforeTheManipulator)
   struct Row
   {
     const char* What;
-    bool Refresh;  // asked to redraw after the session went
-    bool Request;  // ended with RequestDelayedDestruction rather than only released
+    bool Refresh; // asked to redraw after the session went
+    bool Request; // ended with RequestDelayedDestruction rather than only released
   } rows[] = {{"ended by its father", false, true},
               {"refreshed, then ended", true, true},
               {"released without the request", false, false},
@@ -89,10 +89,8 @@ TYPED_TEST(QORManipulatorContract, LockArrivingMidDragEndsTheDragOnce)
     this->_Father->Clear();
 
     auto lock = [&](unsigned char locked) {
-      if (row.Parameter)
-        this->ValueParm()->SetLocked(locked);
-      else
-        T::SetLockMode(this->_M, T::ValueTarget, locked);
+      if (row.Parameter) this->ValueParm()->SetLocked(locked);
+      else T::SetLockMode(this->_M, T::ValueTarget, locked);
     };
     lock(1);
     EXPECT_EQ(this->Received(), std::vector<std::string>({end}));
@@ -349,7 +347,7 @@ public:
     victim->Release();
   }
 };
-}
+} // namespace
 
 // Ended by its father from inside its own notification, in the middle of a drag or of a click: it tells nothing
 // after the notification under way, leaves the scene, and the mouse finishes its gesture without reaching it.

@@ -22,16 +22,20 @@ protected:
   }
   std::vector<std::string> _Log;
 };
-}
+} // namespace
 
 TEST_F(QORManipulatorDisplay, ShowModeHidesAndShowsOnChangeOnly)
 {
   QORFrameTestManip* m = Make();
-  struct Step { unsigned char mode; unsigned char hidden; int updates; } steps[] = {
-    {1, 0, 0}, // the initial mode: nothing to do
-    {0, 1, 1},
-    {0, 1, 0}, // the same again changes nothing and calls nothing
-    {2, 0, 1}, // another nonzero byte counts as a change and shows again
+  struct Step
+  {
+    unsigned char mode;
+    unsigned char hidden;
+    int updates;
+  } steps[] = {
+    {1, 0, 0},            // the initial mode: nothing to do
+    {0, 1, 1}, {0, 1, 0}, // the same again changes nothing and calls nothing
+    {2, 0, 1},            // another nonzero byte counts as a change and shows again
     {1, 0, 1},
   };
   for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++)
@@ -53,7 +57,12 @@ TEST_F(QORManipulatorDisplay, ShowModeHidesAndShowsOnChangeOnly)
 TEST_F(QORManipulatorDisplay, PickModeTogglesPickability)
 {
   QORFrameTestManip* m = Make();
-  struct Step { unsigned char mode; bool pickable; int updates; } steps[] = {{0, false, 1}, {0, false, 0}, {7, true, 1}};
+  struct Step
+  {
+    unsigned char mode;
+    bool pickable;
+    int updates;
+  } steps[] = {{0, false, 1}, {0, false, 0}, {7, true, 1}};
   for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++)
   {
     const Step& s = steps[i];
@@ -106,7 +115,11 @@ TEST_F(QORManipulatorDisplay, ColourWaitsForTheNextUpdate)
 
 TEST_F(QORManipulatorDisplay, HandlesAtTheOrdinaryPriorityAreRaised)
 {
-  struct Case { unsigned int start; unsigned int handle; } cases[] = {{4, 9}, {10, 10}, {0, 0}, {9, 9}};
+  struct Case
+  {
+    unsigned int start;
+    unsigned int handle;
+  } cases[] = {{4, 9}, {10, 10}, {0, 0}, {9, 9}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << "priority " << c.start);
@@ -133,21 +146,25 @@ TEST_F(QORManipulatorDisplay, ZeroLengthComparesTheSquaredLengthWithTheTolerance
   const double threshold = QORGetDefaultTolerance().GetEpsgForLengthTest();
   const double root = std::sqrt(threshold);
   const double inf = std::numeric_limits<double>::infinity();
-  struct Case { QORMathVector v; unsigned char zero; } cases[] = {
-    {QORMathVector(0, 0, 0), 1},
-    {QORMathVector(root * 0.999, 0, 0), 1},
-    {QORMathVector(0, root * 1.001, 0), 0},
-    {QORMathVector(1, 0, 0), 0},
-    {QORMathVector(std::nan(""), 0, 0), 1}, // no usable direction
-    {QORMathVector(0, 0, inf), 1},
-    {QORMathVector(1e200, 0, 0), 0}, // its square overflows, yet it is no null vector
+  struct Case
+  {
+    QORMathVector v;
+    unsigned char zero;
+  } cases[] = {
+    {QORMathVector(0, 0, 0), 1},   {QORMathVector(root * 0.999, 0, 0), 1}, {QORMathVector(0, root * 1.001, 0), 0},
+    {QORMathVector(1, 0, 0), 0},   {QORMathVector(std::nan(""), 0, 0), 1}, // no usable direction
+    {QORMathVector(0, 0, inf), 1}, {QORMathVector(1e200, 0, 0), 0}, // its square overflows, yet it is no null vector
   };
-  for (const Case& c : cases) EXPECT_EQ(m->ZeroLength(c.v), c.zero) << c.v.GetX() << " " << c.v.GetY() << " " << c.v.GetZ();
+  for (const Case& c : cases)
+    EXPECT_EQ(m->ZeroLength(c.v), c.zero) << c.v.GetX() << " " << c.v.GetY() << " " << c.v.GetZ();
 
   // A squared length exactly at the threshold is zero too.
   double x = root;
   for (int i = 0; i < 8 && x * x != threshold; i++) x = std::nextafter(x, x * x < threshold ? 1.0 : 0.0);
-  if (x * x == threshold) { EXPECT_EQ(m->ZeroLength(QORMathVector(x, 0, 0)), 1); }
+  if (x * x == threshold)
+  {
+    EXPECT_EQ(m->ZeroLength(QORMathVector(x, 0, 0)), 1);
+  }
   Detach(m);
 }
 

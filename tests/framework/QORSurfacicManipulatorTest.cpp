@@ -8,7 +8,8 @@
 // A copy would share the slot arrays and the model object with its source and free them twice: the base offers
 // no copying at all.
 static_assert(!std::is_copy_constructible<QORSurfacicManipulator>::value &&
-              !std::is_copy_assignable<QORSurfacicManipulator>::value, "manipulators are not copyable");
+                !std::is_copy_assignable<QORSurfacicManipulator>::value,
+              "manipulators are not copyable");
 
 namespace
 {
@@ -30,7 +31,7 @@ QORInteractionNotification* EventWith(int modifiers)
   event->Release();
   return n;
 }
-}
+} // namespace
 
 TEST_F(QORManipulatorBase, InitCommandCallsTheSubclassInItsFixedOrder)
 {
@@ -82,7 +83,10 @@ TEST_F(QORManipulatorBase, InitCommandRunsOnceInALife)
 TEST_F(QORManipulatorBase, EveryFamilyChecksItsIndex)
 {
   // Negative counts are no slots at all.
-  struct Case { int nbManip, nbRep, nbNotification; } cases[] = {{3, 1, 3}, {0, 0, 0}, {4, 2, 4}, {0, 2, 0}, {-2, -1, -5}};
+  struct Case
+  {
+    int nbManip, nbRep, nbNotification;
+  } cases[] = {{3, 1, 3}, {0, 0, 0}, {4, 2, 4}, {0, 2, 0}, {-2, -1, -5}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << "slots " << c.nbManip << ", " << c.nbRep << ", " << c.nbNotification);
@@ -91,8 +95,14 @@ TEST_F(QORManipulatorBase, EveryFamilyChecksItsIndex)
     config.NbRep = c.nbRep;
     config.NbNotification = c.nbNotification;
     QORFrameTestManip* m = Make(config);
-    if (c.nbManip <= 0) { EXPECT_EQ(m->_Manips, nullptr); }
-    if (c.nbRep <= 0) { EXPECT_EQ(m->_Reps, nullptr); }
+    if (c.nbManip <= 0)
+    {
+      EXPECT_EQ(m->_Manips, nullptr);
+    }
+    if (c.nbRep <= 0)
+    {
+      EXPECT_EQ(m->_Reps, nullptr);
+    }
     for (int index : {-1, 0, c.nbManip - 1, c.nbManip, 1000})
     {
       bool valid = index >= 0 && index < c.nbManip;
@@ -211,7 +221,7 @@ public:
   }
   std::vector<QORSurfacicManipulatorNotification*> Kept;
 };
-}
+} // namespace
 
 // The notification of a slot is sent again when the father let it go; one the father keeps is never changed
 // afterwards, and each send carries its own mode, Control state and class.
@@ -265,10 +275,13 @@ class QORSubscriberManip : public QORFrameTestManip
 {
 public:
   using QORFrameTestManip::QORFrameTestManip;
-  void SeenCB(QORCommand*, QORNotification*, void* data) { Seen.push_back(static_cast<int>(reinterpret_cast<intptr_t>(data))); }
+  void SeenCB(QORCommand*, QORNotification*, void* data)
+  {
+    Seen.push_back(static_cast<int>(reinterpret_cast<intptr_t>(data)));
+  }
   std::vector<int> Seen;
 };
-}
+} // namespace
 
 TEST_F(QORManipulatorBase, AddCBSubscriptionsEndWithRemoveAllCBs)
 {

@@ -10,7 +10,12 @@
 
 TEST(QORSurfacicColor, PacksRGBAAndKeepsPaletteIndex)
 {
-  struct Case { QORSurfacicColor color; unsigned int index; unsigned int rgba; } cases[] = {
+  struct Case
+  {
+    QORSurfacicColor color;
+    unsigned int index;
+    unsigned int rgba;
+  } cases[] = {
     {QORSurfacicColor(255, 0, 0, 255), 255u, 0xFF0000FFu},
     {QORSurfacicColor(0x12, 0x34, 0x56, 0x78), 255u, 0x12345678u},
     {QORSurfacicColor(241u), 241u, 0x000000FFu},
@@ -75,10 +80,22 @@ TEST(QORListPtrQORSurfacicManipulator, CountsFromOneAndNeverOwns)
 TEST(QORSurfacicManipulatorNotification, ConvertsIntegersToModes)
 {
   typedef QORSurfacicManipulatorNotification N;
-  struct Case { int value; N::ManipulationMode mode; } cases[] = {
-    {0, N::BeginManipulate}, {1, N::Manipulate}, {2, N::EndManipulate}, {3, N::Edit},
-    {4, static_cast<N::ManipulationMode>(4)}, {5, static_cast<N::ManipulationMode>(5)}, {6, N::ValueChange},
-    {7, N::UnknownMode}, {8, N::UnknownMode}, {-1, N::UnknownMode}, {-2147483647 - 1, N::UnknownMode},
+  struct Case
+  {
+    int value;
+    N::ManipulationMode mode;
+  } cases[] = {
+    {0, N::BeginManipulate},
+    {1, N::Manipulate},
+    {2, N::EndManipulate},
+    {3, N::Edit},
+    {4, static_cast<N::ManipulationMode>(4)},
+    {5, static_cast<N::ManipulationMode>(5)},
+    {6, N::ValueChange},
+    {7, N::UnknownMode},
+    {8, N::UnknownMode},
+    {-1, N::UnknownMode},
+    {-2147483647 - 1, N::UnknownMode},
   };
   for (const Case& c : cases) EXPECT_EQ(N::ConvertIntToManipulationMode(c.value), c.mode) << c.value;
 }
@@ -93,13 +110,16 @@ struct Kind
 const Kind Kinds[] = {
   {"QORSurfacicManipulatorNotification_Rotator_AngleManipID", QORSurfacicNotificationPrototypes::RotatorAngle},
   {"QORSurfacicManipulatorNotification_Rotator_InvertManipID", QORSurfacicNotificationPrototypes::RotatorInvert},
-  {"QORSurfacicManipulatorNotification_Rotator_AngleLabelManipID", QORSurfacicNotificationPrototypes::RotatorAngleLabel},
+  {"QORSurfacicManipulatorNotification_Rotator_AngleLabelManipID",
+   QORSurfacicNotificationPrototypes::RotatorAngleLabel},
   {"QORSurfacicManipulatorNotification_Translator_LengthManipID", QORSurfacicNotificationPrototypes::TranslatorLength},
   {"QORSurfacicManipulatorNotification_Translator_InvertManipID", QORSurfacicNotificationPrototypes::TranslatorInvert},
-  {"QORSurfacicManipulatorNotification_Translator_LengthLabelManipID", QORSurfacicNotificationPrototypes::TranslatorLengthLabel},
-  {"QORSurfacicManipulatorNotification_Translator_Angle3DManipID", QORSurfacicNotificationPrototypes::TranslatorAngle3D},
+  {"QORSurfacicManipulatorNotification_Translator_LengthLabelManipID",
+   QORSurfacicNotificationPrototypes::TranslatorLengthLabel},
+  {"QORSurfacicManipulatorNotification_Translator_Angle3DManipID",
+   QORSurfacicNotificationPrototypes::TranslatorAngle3D},
 };
-}
+} // namespace
 
 TEST(QORSurfacicManipulatorNotification, PrototypesMakeFreshNotificationsOfTheirOwnKind)
 {
@@ -120,7 +140,8 @@ TEST(QORSurfacicManipulatorNotification, PrototypesMakeFreshNotificationsOfTheir
     EXPECT_TRUE(fresh->IsAKindOf("QORSurfacicManipulatorNotification"));
     EXPECT_TRUE(fresh->IsAKindOf(QORNotification::ClassName()));
     for (const Kind& other : Kinds)
-      EXPECT_EQ(fresh->IsAKindOf(other.Name) != 0, std::strcmp(other.Name, kind.Name) == 0) << kind.Name << " / " << other.Name;
+      EXPECT_EQ(fresh->IsAKindOf(other.Name) != 0, std::strcmp(other.Name, kind.Name) == 0)
+        << kind.Name << " / " << other.Name;
     fresh->Release();
   }
 }
@@ -142,7 +163,12 @@ TEST(QORSurfacicManipulatorNotification, CopyAndAssignmentKeepModeAndControl)
 
 TEST(QORSurfacicMetaclasses, RegisterUnderTheLibraryWithTheirParents)
 {
-  struct Case { const QORMetaClass* meta; const char* name; const char* parent; } cases[] = {
+  struct Case
+  {
+    const QORMetaClass* meta;
+    const char* name;
+    const char* parent;
+  } cases[] = {
     {QORSurfacicManipulator::MetaObject(), "QORSurfacicManipulator", "QORCommand"},
     {QORSurfacicManipulatorNotification::MetaObject(), "QORSurfacicManipulatorNotification", "QORNotification"},
     {QORSurfacicManipulatorNotification_Rotator_AngleManipID::MetaObject(),

@@ -102,22 +102,48 @@ public:
     double v;
     switch (In.ConsumeIntegralInRange<int>(0, 11))
     {
-    case 0: v = std::numeric_limits<double>::quiet_NaN(); break;
-    case 1: v = std::numeric_limits<double>::infinity(); break;
-    case 2: v = -std::numeric_limits<double>::infinity(); break;
-    case 3: v = 0.0; break;
-    case 4: v = -0.0; break;
-    case 5: v = std::numeric_limits<double>::max(); break;
-    case 6: v = std::numeric_limits<double>::denorm_min(); break;
-    case 7: v = In.ConsumeFloatingPoint<double>(); break;
-    default: v = In.ConsumeFloatingPointInRange<double>(-400.0, 400.0); break;
+    case 0:
+      v = std::numeric_limits<double>::quiet_NaN();
+      break;
+    case 1:
+      v = std::numeric_limits<double>::infinity();
+      break;
+    case 2:
+      v = -std::numeric_limits<double>::infinity();
+      break;
+    case 3:
+      v = 0.0;
+      break;
+    case 4:
+      v = -0.0;
+      break;
+    case 5:
+      v = std::numeric_limits<double>::max();
+      break;
+    case 6:
+      v = std::numeric_limits<double>::denorm_min();
+      break;
+    case 7:
+      v = In.ConsumeFloatingPoint<double>();
+      break;
+    default:
+      v = In.ConsumeFloatingPointInRange<double>(-400.0, 400.0);
+      break;
     }
     static const double limit = Skip("huge30") ? 1e30 : Skip("huge") ? 1e9 : 0.0;
     if (limit > 0.0 && std::fabs(v) > limit) v = std::copysign(limit, v);
     return v;
   }
-  QORMathPoint Point() { double x = Double(), y = Double(), z = Double(); return QORMathPoint(x, y, z); }
-  QORMathVector Vector() { double x = Double(), y = Double(), z = Double(); return QORMathVector(x, y, z); }
+  QORMathPoint Point()
+  {
+    double x = Double(), y = Double(), z = Double();
+    return QORMathPoint(x, y, z);
+  }
+  QORMathVector Vector()
+  {
+    double x = Double(), y = Double(), z = Double();
+    return QORMathVector(x, y, z);
+  }
   unsigned char Byte() { return In.ConsumeIntegral<unsigned char>(); }
   // A pixel: mostly on the window, on a grid fine enough to reach every handle, sometimes anything at all.
   float Pixel(float extent)
@@ -170,8 +196,12 @@ public:
     if (trace) std::fprintf(stderr, "op %d%s%s\n", code, Rotator ? " R" : "", Translator ? " T" : "");
     switch (code)
     {
-    case 0: MakeRotator(); break;
-    case 1: MakeTranslator(); break;
+    case 0:
+      MakeRotator();
+      break;
+    case 1:
+      MakeTranslator();
+      break;
     case 2:
       if (Rotator)
       {
@@ -180,9 +210,23 @@ public:
         Rotator->SetAngle(a, Byte() & 1, Byte() & 1);
       }
       break;
-    case 3: if (Rotator) Rotator->SetOriginPosition(Point(), Byte() & 1); break;
-    case 4: if (Rotator) { const QORMathPoint o = Point(); Rotator->SetReferenceAxis(QORMathLine(o, Vector()), Byte() & 1); } break;
-    case 5: if (Rotator) { const unsigned char m = Byte(); Rotator->SetInvertAxisMode(m); } break;
+    case 3:
+      if (Rotator) Rotator->SetOriginPosition(Point(), Byte() & 1);
+      break;
+    case 4:
+      if (Rotator)
+      {
+        const QORMathPoint o = Point();
+        Rotator->SetReferenceAxis(QORMathLine(o, Vector()), Byte() & 1);
+      }
+      break;
+    case 5:
+      if (Rotator)
+      {
+        const unsigned char m = Byte();
+        Rotator->SetInvertAxisMode(m);
+      }
+      break;
     case 6:
       if (Rotator)
       {
@@ -207,9 +251,23 @@ public:
         Translator->SetLength(l, Byte() & 1, Byte() & 1);
       }
       break;
-    case 9: if (Translator) Translator->SetOriginPosition(Point(), Byte() & 1); break;
-    case 10: if (Translator) { const QORMathVector d = Vector(); Translator->SetReferenceDirection(d, Byte() & 1, Byte() & 1); } break;
-    case 11: if (Translator) { const unsigned char m = Byte(); Translator->SetInvertDirectionMode(m); } break;
+    case 9:
+      if (Translator) Translator->SetOriginPosition(Point(), Byte() & 1);
+      break;
+    case 10:
+      if (Translator)
+      {
+        const QORMathVector d = Vector();
+        Translator->SetReferenceDirection(d, Byte() & 1, Byte() & 1);
+      }
+      break;
+    case 11:
+      if (Translator)
+      {
+        const unsigned char m = Byte();
+        Translator->SetInvertDirectionMode(m);
+      }
+      break;
     case 12:
       if (Translator)
       {
@@ -231,9 +289,15 @@ public:
       {
         switch (Byte() % 4)
         {
-        case 0: m->SetShowMode(Byte()); break;
-        case 1: m->SetPickMode(Byte()); break;
-        case 2: m->SetScaleValue(Double()); break;
+        case 0:
+          m->SetShowMode(Byte());
+          break;
+        case 1:
+          m->SetPickMode(Byte());
+          break;
+        case 2:
+          m->SetScaleValue(Double());
+          break;
         default:
         {
           QORSurfacicColor color(0u);
@@ -244,12 +308,44 @@ public:
         }
       }
       break;
-    case 15: if (Mouse) { const float x = Pixel(400), y = Pixel(300); Mouse->MoveTo(x, y, Byte() & 3); } break;
-    case 16: if (Mouse) { const float x = Pixel(400), y = Pixel(300); Mouse->Press(x, y, Byte() & 3); } break;
-    case 17: if (Mouse) { const float x = Pixel(400), y = Pixel(300); Mouse->Release(x, y, Byte() & 3); } break;
-    case 18: if (Mouse) { const float x = Pixel(400), y = Pixel(300); Mouse->RightClick(x, y, Byte() & 3); } break;
-    case 19: if (Mouse) { const float x = Pixel(400), y = Pixel(300); Mouse->DoubleClick(x, y, Byte() & 3); } break;
-    case 20: if (Mouse) Mouse->Cancel(); break;
+    case 15:
+      if (Mouse)
+      {
+        const float x = Pixel(400), y = Pixel(300);
+        Mouse->MoveTo(x, y, Byte() & 3);
+      }
+      break;
+    case 16:
+      if (Mouse)
+      {
+        const float x = Pixel(400), y = Pixel(300);
+        Mouse->Press(x, y, Byte() & 3);
+      }
+      break;
+    case 17:
+      if (Mouse)
+      {
+        const float x = Pixel(400), y = Pixel(300);
+        Mouse->Release(x, y, Byte() & 3);
+      }
+      break;
+    case 18:
+      if (Mouse)
+      {
+        const float x = Pixel(400), y = Pixel(300);
+        Mouse->RightClick(x, y, Byte() & 3);
+      }
+      break;
+    case 19:
+      if (Mouse)
+      {
+        const float x = Pixel(400), y = Pixel(300);
+        Mouse->DoubleClick(x, y, Byte() & 3);
+      }
+      break;
+    case 20:
+      if (Mouse) Mouse->Cancel();
+      break;
     case 21:
       if (Mouse && Mouse->GetOpenMenu())
       {
@@ -285,9 +381,10 @@ public:
             for (float v : *values)
               if (!std::isfinite(v))
               {
-                std::fprintf(stderr, "a non-finite coordinate was drawn (call kind %d%s)\n", static_cast<int>(call.CallKind),
-                             Mouse && Mouse->GetDragged() ? ", during a drag" : "");
-                std::fprintf(stderr, "  drawn by %s\n", call.Rep ? "a representation of the interactive set" : "a decoration (part, ruler, menu)");
+                std::fprintf(stderr, "a non-finite coordinate was drawn (call kind %d%s)\n",
+                             static_cast<int>(call.CallKind), Mouse && Mouse->GetDragged() ? ", during a drag" : "");
+                std::fprintf(stderr, "  drawn by %s\n",
+                             call.Rep ? "a representation of the interactive set" : "a decoration (part, ruler, menu)");
                 std::abort();
               }
       }
@@ -297,29 +394,61 @@ public:
       QORKnowledgeParm* p = Parms[In.ConsumeIntegralInRange<int>(0, 4)];
       switch (Byte() % 5)
       {
-      case 0: p->Valuate(Double()); break;
-      case 1: p->SetLocked(Byte() & 1); break;
-      case 2: p->SetContextLock(In.ConsumeIntegralInRange<int>(-1, 1)); break;
-      case 3: p->SetStep(Double()); break;
-      default: { const double lo = Double(); p->SetRange(lo, Double()); }
+      case 0:
+        p->Valuate(Double());
+        break;
+      case 1:
+        p->SetLocked(Byte() & 1);
+        break;
+      case 2:
+        p->SetContextLock(In.ConsumeIntegralInRange<int>(-1, 1));
+        break;
+      case 3:
+        p->SetStep(Double());
+        break;
+      default:
+      {
+        const double lo = Double();
+        p->SetRange(lo, Double());
+      }
       }
       break;
     }
-    case 25: DestroyRotator(); break;
-    case 26: DestroyTranslator(); break;
-    case 27: Idle(); break;
-    case 28: Father->DestroyOnNext = 1 + (Byte() & 1); break;
+    case 25:
+      DestroyRotator();
+      break;
+    case 26:
+      DestroyTranslator();
+      break;
+    case 27:
+      Idle();
+      break;
+    case 28:
+      Father->DestroyOnNext = 1 + (Byte() & 1);
+      break;
     case 29:
       if (Session && !Skip("session"))
       {
         switch (Byte() % 6)
         {
-        case 0: Session->RemoveCurrentLayout(); break;
-        case 1: Session->RemoveCurrentWindow(); break;
-        case 2: Session->RemoveWindowViewer(); break;
-        case 3: Session->RemoveCurrentViewer(); break;
-        case 4: Session->RemoveCurrentEditor(); break;
-        default: Session->RemoveVizViewer(); break;
+        case 0:
+          Session->RemoveCurrentLayout();
+          break;
+        case 1:
+          Session->RemoveCurrentWindow();
+          break;
+        case 2:
+          Session->RemoveWindowViewer();
+          break;
+        case 3:
+          Session->RemoveCurrentViewer();
+          break;
+        case 4:
+          Session->RemoveCurrentEditor();
+          break;
+        default:
+          Session->RemoveVizViewer();
+          break;
         }
       }
       break;
@@ -363,7 +492,7 @@ void FuzzFather::AnalyseNotification(QORCommand* sender, QORNotification*)
   else return;
   DestroyOnNext = 0;
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

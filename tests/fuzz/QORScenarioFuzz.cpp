@@ -26,7 +26,7 @@ int PlayScenario(const std::string& path, const std::string& outDir)
   QORPlayResult result;
   return QORPlayScenarioFile(path, options, result);
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

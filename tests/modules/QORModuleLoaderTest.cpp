@@ -206,7 +206,7 @@ TEST_F(QORModuleLifeCycle, UnloadsRightAfterAHoverAndRefusesWhileTheHoverIsHeld)
 
     EXPECT_EQ(_Loader.Unload(Module), E_FAIL);
     EXPECT_NE(_Loader.GetLastError().Std().find("is still in use"), std::string::npos)
-        << _Loader.GetLastError().CastToCharPtr();
+      << _Loader.GetLastError().CastToCharPtr();
     EXPECT_TRUE(_Loader.IsLoaded(Module));
     EXPECT_TRUE(IsInProcess(PlugIn));
     // Still usable after the refusal.
@@ -293,14 +293,14 @@ TEST(QORModuleLoader, RefusesWhatIsNotAModuleWithAClearError)
     const char* Expected;
   };
   const Case cases[] = {
-      {"NoSuchModule", QOR_MODULE_DIR, "not found: no libNoSuchModule.so in the module path"},
-      {"QORExampleDesignModule", "", "not found"},
-      {"../lib/QORPlatform", QOR_LIBRARY_DIR, "is not valid"},
-      {"", QOR_MODULE_DIR, "is not valid"},
-      {nullptr, QOR_MODULE_DIR, "is not valid"},
-      {"NotALibrary", folder, "is not a loadable shared library"},
-      // A real shared library, yet no module: it lacks the marker.
-      {"QORPlatform", QOR_LIBRARY_DIR, "does not export the marker function FENWORTH_ZUB2_INTERNAL_QORPlatform"},
+    {"NoSuchModule", QOR_MODULE_DIR, "not found: no libNoSuchModule.so in the module path"},
+    {"QORExampleDesignModule", "", "not found"},
+    {"../lib/QORPlatform", QOR_LIBRARY_DIR, "is not valid"},
+    {"", QOR_MODULE_DIR, "is not valid"},
+    {nullptr, QOR_MODULE_DIR, "is not valid"},
+    {"NotALibrary", folder, "is not a loadable shared library"},
+    // A real shared library, yet no module: it lacks the marker.
+    {"QORPlatform", QOR_LIBRARY_DIR, "does not export the marker function FENWORTH_ZUB2_INTERNAL_QORPlatform"},
   };
   for (const Case& c : cases)
   {
@@ -315,4 +315,4 @@ TEST(QORModuleLoader, RefusesWhatIsNotAModuleWithAClearError)
   std::remove(notLibrary.c_str());
   rmdir(folder);
 }
-}
+} // namespace

@@ -25,7 +25,10 @@ public:
   {
     InitAnimation(2.0, 1, 1, 0.75);
   }
-  ~LoopAnimation() override { if (_Deleted) ++*_Deleted; }
+  ~LoopAnimation() override
+  {
+    if (_Deleted) ++*_Deleted;
+  }
   void UpdateAnimation() override
   {
     float p = GetProgressPrevision();
@@ -45,9 +48,11 @@ private:
 };
 
 std::string TempPath(const char* name) { return std::string(QOR_BINARY_DIR) + "/" + name; }
-}
+} // namespace
 
-class AnimationClock : public QORHostFixture {};
+class AnimationClock : public QORHostFixture
+{
+};
 
 TEST_F(AnimationClock, ProgressRunsInPercentAfterTheDelayAndTheCycleRestarts)
 {
@@ -56,13 +61,17 @@ TEST_F(AnimationClock, ProgressRunsInPercentAfterTheDelayAndTheCycleRestarts)
   ASSERT_EQ(S_OK, Viz()->AddAnimation(ref));
   EXPECT_TRUE(a->IsStarted()) << "the viewer starts what it is given";
 
-  struct Step { double advance; size_t seen; float progress; } steps[] = {
-    {0.0, 0, 0.f},    // first tick: the delay of 0.75 s begins
-    {0.5, 0, 0.f},    // still waiting
-    {0.75, 1, 25.f},  // 1.25 s: 0.5 s into a 2 s cycle
-    {1.0, 2, 75.f},
-    {0.5, 3, 0.f},    // 2.75 s: the cycle has run out, the animation restarts it
-    {0.5, 4, 25.f},   // the new cycle has no delay and counts from the restart
+  struct Step
+  {
+    double advance;
+    size_t seen;
+    float progress;
+  } steps[] = {
+    {0.0, 0, 0.f},                  // first tick: the delay of 0.75 s begins
+    {0.5, 0, 0.f},                  // still waiting
+    {0.75, 1, 25.f},                // 1.25 s: 0.5 s into a 2 s cycle
+    {1.0, 2, 75.f},  {0.5, 3, 0.f}, // 2.75 s: the cycle has run out, the animation restarts it
+    {0.5, 4, 25.f},                 // the new cycle has no delay and counts from the restart
   };
   for (const Step& s : steps)
   {
@@ -144,7 +153,11 @@ TEST_F(AnimationClock, DrawViewJoinsTheVizViewerAndLeavesAtItsDestructionRequest
   struct View : QORDrawView
   {
     View(QORCommand* f) : QORDrawView(f, "View", 0) {}
-    void Draw() override { ++Paints; DrawImage(5, 6, &Image, 0.5f); }
+    void Draw() override
+    {
+      ++Paints;
+      DrawImage(5, 6, &Image, 0.5f);
+    }
     void OnLeave() override { ++Leaves; }
     QORPixelImage Image{4, 2};
     int Paints = 0, Leaves = 0;
@@ -188,7 +201,8 @@ TEST(AnimationImages, ResourcesAreFoundByNameAndLoaded)
   QORPixelImage* copy = new QORPixelImage(*image);
   ASSERT_EQ(image->GetWidth() * image->GetHeight(), copy->GetWidth() * copy->GetHeight());
   EXPECT_NE(image->GetPixels(), copy->GetPixels()) << "a copy owns its pixels";
-  EXPECT_EQ(0, std::memcmp(image->GetPixels(), copy->GetPixels(), static_cast<size_t>(image->GetWidth()) * image->GetHeight() * 4));
+  EXPECT_EQ(0, std::memcmp(image->GetPixels(), copy->GetPixels(),
+                           static_cast<size_t>(image->GetWidth()) * image->GetHeight() * 4));
   image->Release();
   copy->Release();
 
@@ -202,11 +216,14 @@ TEST(AnimationImages, ResourceRootFollowsTheEnvironment)
   const std::string saved = before ? before : "";
   const std::string root = TempPath("visu_resources");
   std::system(("mkdir -p '" + root + "/icons'").c_str());
-  { std::ofstream(root + "/icons/Only_Here.png") << "x"; }
+  {
+    std::ofstream(root + "/icons/Only_Here.png") << "x";
+  }
   setenv("QOR_RESOURCES", root.c_str(), 1);
   EXPECT_EQ(root + "/icons/Only_Here.png", QORGetImagePathName("Only_Here.png").Std());
   EXPECT_TRUE(QORGetImagePathName("I_SurfacicRotationAnim1.png").IsNull());
-  if (before) setenv("QOR_RESOURCES", saved.c_str(), 1); else unsetenv("QOR_RESOURCES");
+  if (before) setenv("QOR_RESOURCES", saved.c_str(), 1);
+  else unsetenv("QOR_RESOURCES");
   EXPECT_TRUE(QORGetImagePathName("Only_Here.png").IsNull());
   // The folder the catalogs are read from moves the images with them.
   QORResources::SetFolder(QORString(root));
@@ -224,13 +241,16 @@ TEST(AnimationImages, BrokenFilesLoadAsNull)
   std::ifstream in(good.CastToCharPtr(), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 100u);
-  const std::string cases[] = {bytes.substr(0, bytes.size() / 2), std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\x55'),
-                               "not an image at all", ""};
+  const std::string cases[] = {bytes.substr(0, bytes.size() / 2),
+                               std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\x55'), "not an image at all",
+                               ""};
   int i = 0;
   for (const std::string& content : cases)
   {
     std::string path = TempPath(("visu_broken_" + std::to_string(i++) + ".png").c_str());
-    { std::ofstream(path, std::ios::binary) << content; }
+    {
+      std::ofstream(path, std::ios::binary) << content;
+    }
     EXPECT_EQ(nullptr, QORPixelImage::CreateFromFile(path.c_str())) << path;
     std::remove(path.c_str());
   }

@@ -7,23 +7,34 @@
 
 TEST(CoreStrings, BuildFromNumFormats)
 {
-  struct { double value; const char* format; const char* text; } reals[] = {
+  struct
+  {
+    double value;
+    const char* format;
+    const char* text;
+  } reals[] = {
     {12.3456, "%.3g", "12.3"},
     {0.0001234, "%.3g", "0.000123"},
     {1234567.0, "%.3g", "1.23e+06"},
     {-0.5, "%.3g", "-0.5"},
     {2.0, "%.2f", "2.00"},
     {std::numeric_limits<double>::infinity(), "%.3g", "inf"},
-    {1.0, "%d", ""},      // a format for another type gives nothing
-    {1.0, "%.3g%s", ""},  // a second conversion would read a missing argument
+    {1.0, "%d", ""},     // a format for another type gives nothing
+    {1.0, "%.3g%s", ""}, // a second conversion would read a missing argument
     {1.0, "%*g", ""},
     {1.0, nullptr, ""},
   };
   for (const auto& c : reals)
     EXPECT_EQ(QORUnicodeString().BuildFromNum(c.value, c.format), c.text) << (c.format ? c.format : "null");
-  struct { int value; const char* format; const char* text; } ints[] = {
-    {3, "%d", "3"}, {-42, "%d", "-42"}, {7, "frame%d.png", "frame7.png"}, {5, "%03d", "005"}, {5, "%%%d", "%5"},
-    {5, "%s", ""}, {5, "%ld", ""}, {5, "%g", ""},
+  struct
+  {
+    int value;
+    const char* format;
+    const char* text;
+  } ints[] = {
+    {3, "%d", "3"},     {-42, "%d", "-42"}, {7, "frame%d.png", "frame7.png"},
+    {5, "%03d", "005"}, {5, "%%%d", "%5"},  {5, "%s", ""},
+    {5, "%ld", ""},     {5, "%g", ""},
   };
   for (const auto& c : ints) EXPECT_EQ(QORUnicodeString().BuildFromNum(c.value, c.format), c.text) << c.format;
   EXPECT_EQ(QORUnicodeString().BuildFromNum(4), "4");
@@ -50,15 +61,19 @@ TEST(CoreStrings, ConcatenationAppendAndComparison)
 TEST(CoreStrings, IllFormedUtf8BecomesReplacementCharacters)
 {
   const std::string fffd = "\xEF\xBF\xBD";
-  struct { const char* given; std::string kept; } cases[] = {
+  struct
+  {
+    const char* given;
+    std::string kept;
+  } cases[] = {
     {"30 deg", "30 deg"},
-    {"30\xC2\xB0", "30\xC2\xB0"},                      // a two-byte degree sign is kept
-    {"\xF0\x9F\x99\x82!", "\xF0\x9F\x99\x82!"},    // and a four-byte sequence
-    {"30\xB0", "30" + fffd},                           // Latin-1 degree sign
-    {"a\xE2\x82", "a" + fffd + fffd},                   // cut short at the end
-    {"\xC0\x80x", fffd + fffd + "x"},                   // overlong
-    {"\xED\xA0\x80", fffd + fffd + fffd},               // surrogate
-    {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},    // past U+10FFFF
+    {"30\xC2\xB0", "30\xC2\xB0"},                    // a two-byte degree sign is kept
+    {"\xF0\x9F\x99\x82!", "\xF0\x9F\x99\x82!"},      // and a four-byte sequence
+    {"30\xB0", "30" + fffd},                         // Latin-1 degree sign
+    {"a\xE2\x82", "a" + fffd + fffd},                // cut short at the end
+    {"\xC0\x80x", fffd + fffd + "x"},                // overlong
+    {"\xED\xA0\x80", fffd + fffd + fffd},            // surrogate
+    {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // past U+10FFFF
     {"\xFF", fffd},
   };
   for (const auto& c : cases)

@@ -30,21 +30,32 @@ class QORListener : public QORCommand
 {
 public:
   QORListener(const char* name, std::vector<std::string>* log, QORCommand* father = nullptr)
-    : QORCommand(father, name), _Log(log) { Alive++; }
+    : QORCommand(father, name), _Log(log)
+  {
+    Alive++;
+  }
   ~QORListener() override { Alive--; }
 
   void OnNotification(QORCommand* sender, QORNotification* n, void* data)
   {
     _Log->push_back(GetName().Std() + "<" + (sender ? sender->GetName().Std() : "null") + ":" + n->IsA() + ":" +
                     std::to_string(reinterpret_cast<intptr_t>(data)));
-    if (Action) { auto a = Action; a(); }
+    if (Action)
+    {
+      auto a = Action;
+      a();
+    }
   }
   void OnEvent(const char* event, void* publisher, QORNotification*, void* data, int id)
   {
     _Log->push_back(GetName().Std() + "@" + event + ":" + std::to_string(reinterpret_cast<intptr_t>(data)));
     LastPublisher = publisher;
     LastId = id;
-    if (Action) { auto a = Action; a(); }
+    if (Action)
+    {
+      auto a = Action;
+      a();
+    }
   }
   void AnalyseNotification(QORCommand* sender, QORNotification* n) override
   {
@@ -76,7 +87,7 @@ protected:
   }
   std::vector<std::string> log;
 };
-}
+} // namespace
 
 TEST_F(CommandsTest, TreeJoinsAndLeavesFather)
 {
@@ -107,7 +118,8 @@ TEST_F(CommandsTest, SubscriptionsRunBeforeReceiverThenFatherChain)
   int id = watcher.AddAnalyseNotificationCB(&sender, &pattern, kNotify, reinterpret_cast<void*>(7));
   EXPECT_NE(id, 0);
   sender.SendNotification(&receiver, new QORTestPing());
-  EXPECT_EQ(log, (std::vector<std::string>{"watcher<sender:QORTestPing:7", "receiver!QORTestPing", "father!QORTestPing"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"watcher<sender:QORTestPing:7", "receiver!QORTestPing", "father!QORTestPing"}));
 }
 
 TEST_F(CommandsTest, MatchesByKindAndByClassName)
@@ -172,11 +184,15 @@ TEST_F(CommandsTest, SubscriptionAddedDuringDispatchWaitsForTheNext)
   QORListener sender("sender", &log), a("a", &log), b("b", &log);
   QORTestPing pattern(0);
   a.AddAnalyseNotificationCB(&sender, &pattern, kNotify, nullptr);
-  a.Action = [&] { b.AddAnalyseNotificationCB(&sender, &pattern, kNotify, nullptr); a.Action = nullptr; };
+  a.Action = [&] {
+    b.AddAnalyseNotificationCB(&sender, &pattern, kNotify, nullptr);
+    a.Action = nullptr;
+  };
   sender.SendNotification(nullptr, new QORTestPing());
   EXPECT_EQ(log.size(), 1u);
   sender.SendNotification(nullptr, new QORTestPing());
-  EXPECT_EQ(log, (std::vector<std::string>{"a<sender:QORTestPing:0", "a<sender:QORTestPing:0", "b<sender:QORTestPing:0"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"a<sender:QORTestPing:0", "a<sender:QORTestPing:0", "b<sender:QORTestPing:0"}));
 }
 
 TEST_F(CommandsTest, CallbackSendsNestedNotification)
@@ -200,7 +216,10 @@ TEST_F(CommandsTest, SubscriberReleasedInsideItsCallbackIsNotCalledAgain)
   QORTestPing pattern(0);
   a->AddAnalyseNotificationCB(&sender, &pattern, kNotify, nullptr);
   a->AddAnalyseNotificationCB(&sender, &pattern, kNotify, nullptr);
-  a->Action = [a] { a->Action = nullptr; a->Release(); };
+  a->Action = [a] {
+    a->Action = nullptr;
+    a->Release();
+  };
   sender.SendNotification(nullptr, new QORTestPing());
   // Kept alive for the call it was in, then gone, taking its second subscription with it.
   EXPECT_EQ(log.size(), 1u);
@@ -215,7 +234,10 @@ TEST_F(CommandsTest, SenderAndReceiverReleasedInsideCallbackSurviveTheDispatch)
   receiver->RecordAnalyse = 1;
   QORTestPing pattern(0);
   a.AddAnalyseNotificationCB(sender, &pattern, kNotify, nullptr);
-  a.Action = [&] { sender->Release(); receiver->Release(); };
+  a.Action = [&] {
+    sender->Release();
+    receiver->Release();
+  };
   sender->SendNotification(receiver, new QORTestPing());
   EXPECT_EQ(log, (std::vector<std::string>{"a<sender:QORTestPing:0", "receiver!QORTestPing"}));
   EXPECT_EQ(QORListener::Alive, 1);
@@ -261,11 +283,11 @@ TEST_F(CommandsTest, MouseEventOfInteractionNotification)
 
 TEST_F(CommandsTest, InteractionClassesAreKindsOfInteraction)
 {
-  QORInteractionNotification* all[] = {new QORBeginManipulate(), new QORManipulate(), new QOREndManipulate(),
-                                       new QORPreactivate(), new QOREndPreactivate(), new QOREdit(),
-                                       new QOREndContext(), new QORContext()};
+  QORInteractionNotification* all[] = {new QORBeginManipulate(), new QORManipulate(),     new QOREndManipulate(),
+                                       new QORPreactivate(),     new QOREndPreactivate(), new QOREdit(),
+                                       new QOREndContext(),      new QORContext()};
   const char* names[] = {"QORBeginManipulate", "QORManipulate", "QOREndManipulate", "QORPreactivate",
-                         "QOREndPreactivate", "QOREdit", "QOREndContext", "QORContext"};
+                         "QOREndPreactivate",  "QOREdit",       "QOREndContext",    "QORContext"};
   for (int i = 0; i < 8; i++)
   {
     EXPECT_STREQ(all[i]->IsA(), names[i]);

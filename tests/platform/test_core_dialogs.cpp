@@ -16,7 +16,11 @@ public:
   {
     Activated.push_back(sender->GetName().Std());
     EXPECT_TRUE(n->IsAKindOf(QORMenuActivateNotification::MetaObject()));
-    if (Action) { auto a = Action; a(); }
+    if (Action)
+    {
+      auto a = Action;
+      a();
+    }
   }
   std::vector<std::string> Activated;
   std::function<void()> Action;
@@ -52,7 +56,7 @@ protected:
   }
   std::string _Folder;
 };
-}
+} // namespace
 
 TEST(CoreDialogs, ChildrenStayCountedUntilDeletedSoANumberedWalkMeetsEachOne)
 {
@@ -102,7 +106,11 @@ TEST(CoreDialogs, PushItemActivationReachesSubscriptionsAndFather)
 
   EXPECT_EQ(lock->Activate(), S_OK);
   EXPECT_EQ(target.Activated, (std::vector<std::string>{"LockAngle"}));
-  struct { int sensitivity, visibility; long result; } cases[] = {
+  struct
+  {
+    int sensitivity, visibility;
+    long result;
+  } cases[] = {
     {QORDialog::Inactive, QORDialog::Shown, E_FAIL},
     {QORDialog::Active, QORDialog::Hidden, E_FAIL},
     {QORDialog::Active, QORDialog::Dropped, E_FAIL},
@@ -142,7 +150,14 @@ TEST(CoreDialogs, KindsOfDialogs)
 TEST_F(CatalogTest, LooksKeysUpAsGivenThenWithoutTheCatalogPrefix)
 {
   const QORUnicodeString params[] = {"one", "two"};
-  struct { const char* key; const QORUnicodeString* params; int n; const char* def; std::string text; } cases[] = {
+  struct
+  {
+    const char* key;
+    const QORUnicodeString* params;
+    int n;
+    const char* def;
+    std::string text;
+  } cases[] = {
     {"QORTestCatalog.Lock", nullptr, 0, "", "Lock"},
     {"QORTestCatalog.Short", nullptr, 0, "", "Short key"},
     {"Short", nullptr, 0, "", "Short key"},
@@ -161,7 +176,11 @@ TEST_F(CatalogTest, LooksKeysUpAsGivenThenWithoutTheCatalogPrefix)
 TEST(CoreCatalogs, ShippedTextsCoverEveryKeyTheLibraryUses)
 {
   QORResources::SetFolder(QORString(QOR_SOURCE_DIR "/resources"));
-  struct { const char* catalog; const char* key; } keys[] = {
+  struct
+  {
+    const char* catalog;
+    const char* key;
+  } keys[] = {
     {"QORSurfacicManipulator", "QORSurfacicManipulator.CtxLock"},
     {"QORSurfacicManipulator", "QORSurfacicManipulator.CtxUnlock"},
     {"QORSurfacicManipulator", "QORSurfacicManipulator.EditLabel"},

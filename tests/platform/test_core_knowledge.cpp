@@ -22,7 +22,11 @@ public:
   {
     Events.push_back(event);
     Notifications.push_back(notification);
-    if (Action) { auto a = Action; a(); }
+    if (Action)
+    {
+      auto a = Action;
+      a();
+    }
   }
   static QOREventMethod Method() { return static_cast<QOREventMethod>(&QORParmWatcher::OnChange); }
   std::vector<std::string> Events;
@@ -32,15 +36,18 @@ public:
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-}
+} // namespace
 
 TEST(KnowledgeParm, DisplayTextCarriesTheUnitOfItsKind)
 {
-  struct { QORKnowledgeParm::Kind kind; double value; const char* text; } cases[] = {
-    {QORKnowledgeParm::Angle, 30.0, "30deg"},
-    {QORKnowledgeParm::Angle, -12.25, "-12.25deg"},
-    {QORKnowledgeParm::Length, 12.5, "12.5mm"},
-    {QORKnowledgeParm::Length, -0.0, "0mm"},
+  struct
+  {
+    QORKnowledgeParm::Kind kind;
+    double value;
+    const char* text;
+  } cases[] = {
+    {QORKnowledgeParm::Angle, 30.0, "30deg"},          {QORKnowledgeParm::Angle, -12.25, "-12.25deg"},
+    {QORKnowledgeParm::Length, 12.5, "12.5mm"},        {QORKnowledgeParm::Length, -0.0, "0mm"},
     {QORKnowledgeParm::Real, 0.333333333, "0.333333"},
   };
   for (const auto& c : cases)
@@ -82,7 +89,13 @@ TEST(KnowledgeParm, ValuateRefusesLockedAndNonFiniteValues)
 
 TEST(KnowledgeParm, CheckValueClampsAndAnswersWhetherTheValueDiffers)
 {
-  struct { double proposed; unsigned char locked; int answer; double held; } cases[] = {
+  struct
+  {
+    double proposed;
+    unsigned char locked;
+    int answer;
+    double held;
+  } cases[] = {
     {50.0, 0, 0, 50.0},   // in range: held as proposed
     {150.0, 0, 1, 100.0}, // above: clamped to the maximum
     {-5.0, 0, 1, 0.0},    // below: clamped to the minimum
@@ -189,14 +202,20 @@ TEST(KnowledgeParm, ParameterReleasedInsideItsOwnChangeEventIsSafe)
     [](QORKnowledgeParm* p) { p->SetLocked(1); },
     [](QORKnowledgeParm* p) { p->Activate(nullptr); },
   };
-  QORValueEntry::SetProvider([](QORKnowledgeParm&, double& value) { value = 7.0; return true; });
+  QORValueEntry::SetProvider([](QORKnowledgeParm&, double& value) {
+    value = 7.0;
+    return true;
+  });
   for (auto& change : changes)
   {
     QORKnowledgeParm* p = new QORKnowledgeParm("Length", QORKnowledgeParm::Length, 0.0);
     p->SetRange(0.0, 50.0);
     QORParmWatcher w;
     w.Watch(p);
-    w.Action = [&] { w.Action = nullptr; p->Release(); };
+    w.Action = [&] {
+      w.Action = nullptr;
+      p->Release();
+    };
     change(p);
     EXPECT_EQ(w.Events.size(), 2u);
   }
@@ -206,8 +225,16 @@ TEST(KnowledgeParm, ParameterReleasedInsideItsOwnChangeEventIsSafe)
 TEST(KnowledgeParm, SecondLockFollowsTheLockUnlessSetApart)
 {
   QORKnowledgeParm* p = new QORKnowledgeParm("Z", QORKnowledgeParm::Real, 0.0);
-  struct { unsigned char locked; int context; unsigned char expected; } cases[] = {
-    {0, -1, 0}, {1, -1, 1}, {1, 0, 0}, {0, 1, 1},
+  struct
+  {
+    unsigned char locked;
+    int context;
+    unsigned char expected;
+  } cases[] = {
+    {0, -1, 0},
+    {1, -1, 1},
+    {1, 0, 0},
+    {0, 1, 1},
   };
   for (const auto& c : cases)
   {
@@ -282,11 +309,17 @@ TEST(KnowledgeEdit, ActivateOpensTheValueEntry)
   QORValueEntry::ClearProvider();
   EXPECT_EQ(edit->Activate(path), E_FAIL); // no entry in this host: nothing happens
 
-  struct { bool accept; double typed; long result; double held; } cases[] = {
+  struct
+  {
+    bool accept;
+    double typed;
+    long result;
+    double held;
+  } cases[] = {
     {true, 20.0, S_OK, 20.0},
     {false, 30.0, E_FAIL, 20.0}, // cancelled
     {true, kNaN, E_FAIL, 20.0},
-    {true, 80.0, S_OK, 50.0},    // typed out of range: clamped
+    {true, 80.0, S_OK, 50.0}, // typed out of range: clamped
   };
   for (const auto& c : cases)
   {

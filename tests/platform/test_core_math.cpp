@@ -14,7 +14,7 @@ void ExpectPoint(const QORMathPoint& p, double x, double y, double z, const char
   EXPECT_NEAR(p.GetY(), y, 1e-12) << what;
   EXPECT_NEAR(p.GetZ(), z, 1e-12) << what;
 }
-}
+} // namespace
 
 TEST(MathConstants, AnglesConvertBothWays)
 {
@@ -31,17 +31,17 @@ TEST(MathTolerance, ZeroLengthAndRelativeComparison)
   EXPECT_LT(tol.GetEpsgForLengthTest(), 1e-6);
   EXPECT_GT(tol.GetRelativeFloor(), 0.0);
   EXPECT_GT(tol.GetRelativeFactor(), 0.0);
-  struct { double a, b; unsigned char equal; } cases[] = {
-    {1.0, 1.0, 1},
-    {1.0, 1.0 + 1e-12, 1},
-    {1.0, 1.0001, 0},
-    {1e6, 1e6 + 1e-4, 1},   // relative: large coordinates tolerate more
-    {0.0, 1e-13, 1},        // the floor keeps zero comparable
-    {0.0, 1e-6, 0},
-    {kNaN, kNaN, 0},
+  struct
+  {
+    double a, b;
+    unsigned char equal;
+  } cases[] = {
+    {1.0, 1.0, 1},    {1.0, 1.0 + 1e-12, 1},
+    {1.0, 1.0001, 0}, {1e6, 1e6 + 1e-4, 1}, // relative: large coordinates tolerate more
+    {0.0, 1e-13, 1},                        // the floor keeps zero comparable
+    {0.0, 1e-6, 0},   {kNaN, kNaN, 0},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(tol.AreRelativelyEqual(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+  for (const auto& c : cases) EXPECT_EQ(tol.AreRelativelyEqual(c.a, c.b), c.equal) << c.a << " vs " << c.b;
 }
 
 TEST(MathVector, NormalizeParallelAndSignedAngle)
@@ -54,7 +54,11 @@ TEST(MathVector, NormalizeParallelAndSignedAngle)
   EXPECT_EQ(v.Normalize(), S_OK);
   EXPECT_DOUBLE_EQ(v.Norm(), 1.0);
 
-  struct { QORMathVector a, b; unsigned char parallel; } parallels[] = {
+  struct
+  {
+    QORMathVector a, b;
+    unsigned char parallel;
+  } parallels[] = {
     {QORMathVector(1, 0, 0), QORMathVector(2, 0, 0), 1},
     {QORMathVector(1, 0, 0), QORMathVector(-3, 0, 0), 1},
     {QORMathVector(1, 0, 0), QORMathVector(1, 1e-3, 0), 0},
@@ -63,7 +67,11 @@ TEST(MathVector, NormalizeParallelAndSignedAngle)
   for (const auto& c : parallels) EXPECT_EQ(c.a.IsParallel(c.b), c.parallel);
 
   const QORMathVector z(0, 0, 1);
-  struct { QORMathVector from, to; double degrees; } angles[] = {
+  struct
+  {
+    QORMathVector from, to;
+    double degrees;
+  } angles[] = {
     {QORMathVector(1, 0, 0), QORMathVector(0, 1, 0), 90.0},
     {QORMathVector(1, 0, 0), QORMathVector(0, -1, 0), -90.0},
     {QORMathVector(1, 0, 0), QORMathVector(-1, 1, 0), 135.0},
@@ -82,7 +90,12 @@ TEST(MathVector, NormalizeParallelAndSignedAngle)
 
 TEST(MathProjection, PointOnLine)
 {
-  struct { QORMathPoint p; QORMathLine line; QORMathPoint expected; } cases[] = {
+  struct
+  {
+    QORMathPoint p;
+    QORMathLine line;
+    QORMathPoint expected;
+  } cases[] = {
     {QORMathPoint(3, 4, 5), QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 2)), QORMathPoint(0, 0, 5)},
     {QORMathPoint(1, 1, 0), QORMathLine(QORMathPoint(1, 0, 0), QORMathVector(1, 1, 0)), QORMathPoint(1.5, 0.5, 0)},
     // A line without direction projects everything on its origin.
@@ -95,14 +108,25 @@ TEST(MathProjection, PointOnLine)
 TEST(MathTransformation, RotationsTranslationsAndInverse)
 {
   const QORMathLine zAxisAt1(QORMathPoint(1, 0, 0), QORMathVector(0, 0, 3));
-  struct { QORMathTransformation t; QORMathPoint in; QORMathPoint out; const char* what; } cases[] = {
+  struct
+  {
+    QORMathTransformation t;
+    QORMathPoint in;
+    QORMathPoint out;
+    const char* what;
+  } cases[] = {
     {QORMathTransformation(), QORMathPoint(1, 2, 3), QORMathPoint(1, 2, 3), "identity"},
-    {QORMathTransformation(QORPI / 2, QORMathLine(QORMathPoint(), QORMathVector(0, 0, 1))), QORMathPoint(1, 0, 0), QORMathPoint(0, 1, 0), "quarter turn about Z"},
-    {QORMathTransformation(QORPI / 2, zAxisAt1), QORMathPoint(2, 0, 5), QORMathPoint(1, 1, 5), "about a line off the origin"},
-    {QORMathTransformation(QORPI, QORMathLine(QORMathPoint(), QORMathVector(1, 0, 0))), QORMathPoint(0, 1, 1), QORMathPoint(0, -1, -1), "half turn about X"},
+    {QORMathTransformation(QORPI / 2, QORMathLine(QORMathPoint(), QORMathVector(0, 0, 1))), QORMathPoint(1, 0, 0),
+     QORMathPoint(0, 1, 0), "quarter turn about Z"},
+    {QORMathTransformation(QORPI / 2, zAxisAt1), QORMathPoint(2, 0, 5), QORMathPoint(1, 1, 5),
+     "about a line off the origin"},
+    {QORMathTransformation(QORPI, QORMathLine(QORMathPoint(), QORMathVector(1, 0, 0))), QORMathPoint(0, 1, 1),
+     QORMathPoint(0, -1, -1), "half turn about X"},
     {QORMathTransformation(QORMathVector(1, -2, 3)), QORMathPoint(1, 1, 1), QORMathPoint(2, -1, 4), "translation"},
-    {QORMathTransformation(1.0, QORMathLine(QORMathPoint(), QORMathVector(0, 0, 0))), QORMathPoint(1, 2, 3), QORMathPoint(1, 2, 3), "zero axis: identity"},
-    {QORMathTransformation(kNaN, QORMathLine(QORMathPoint(), QORMathVector(0, 0, 1))), QORMathPoint(1, 2, 3), QORMathPoint(1, 2, 3), "NaN angle: identity"},
+    {QORMathTransformation(1.0, QORMathLine(QORMathPoint(), QORMathVector(0, 0, 0))), QORMathPoint(1, 2, 3),
+     QORMathPoint(1, 2, 3), "zero axis: identity"},
+    {QORMathTransformation(kNaN, QORMathLine(QORMathPoint(), QORMathVector(0, 0, 1))), QORMathPoint(1, 2, 3),
+     QORMathPoint(1, 2, 3), "NaN angle: identity"},
   };
   for (const auto& c : cases)
   {
@@ -154,8 +178,8 @@ TEST(Math4x4Matrix, ColumnsScalingAndConversion)
   EXPECT_DOUBLE_EQ(v.GetY(), 2.0);
   ExpectPoint(m.ToTransformation() * QORMathPoint(0, 1, 0), -1, 2, 3, "as transformation");
   QOR4x4Matrix twice = m * m;
-  ExpectPoint(twice.Apply(QORMathPoint(0, 0, 0)), m.Apply(m.Apply(QORMathPoint())).GetX(), m.Apply(m.Apply(QORMathPoint())).GetY(),
-              m.Apply(m.Apply(QORMathPoint())).GetZ(), "product");
+  ExpectPoint(twice.Apply(QORMathPoint(0, 0, 0)), m.Apply(m.Apply(QORMathPoint())).GetX(),
+              m.Apply(m.Apply(QORMathPoint())).GetY(), m.Apply(m.Apply(QORMathPoint())).GetZ(), "product");
   QORMathPointf pf(QORMathPoint(1.5, 2.5, 3.5));
   EXPECT_EQ(pf.ToDouble(), QORMathPoint(1.5, 2.5, 3.5));
   QORMathDirectionf df(QORMathVector(0, 3, 0));

@@ -35,7 +35,11 @@ TEST(ObjectModel, MetaclassIsOnePerNameWhateverLaterCallsPass)
 TEST(ObjectModel, KindTestsWalkTheParentChain)
 {
   QORTestShape* circle = new QORTestCircle();
-  struct { const char* name; unsigned char kind; } cases[] = {
+  struct
+  {
+    const char* name;
+    unsigned char kind;
+  } cases[] = {
     {"QORTestCircle", 1}, {"QORTestShape", 1}, {"QORBaseUnknown", 1}, {"QORTestSquare", 0}, {nullptr, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(circle->IsAKindOf(c.name), c.kind) << (c.name ? c.name : "null");

@@ -54,7 +54,7 @@ protected:
   QORParmHistory history;
   std::string said;
 };
-}
+} // namespace
 
 TEST_F(ParmHistory, UndoAndRedoAValuePutItBackThroughItsSetterAndSayWhat)
 {

@@ -22,7 +22,7 @@ int QORCounted<Base>::Alive = 0;
 
 using QORCountedGP = QORCounted<QORDynamicGP>;
 using QORCountedRep = QORCounted<QORBaseUnknown>;
-}
+} // namespace
 
 TEST(CoreSession, EveryPieceCanBeRemoved)
 {
@@ -203,12 +203,19 @@ TEST(CoreReps, ShowPickAndInheritanceState)
 
 TEST(CoreReps, BoundingSpheresGrowToHoldEachOther)
 {
-  struct { QOR3DBoundingSphere a, b; float x, radius, screen; } cases[] = {
+  struct
+  {
+    QOR3DBoundingSphere a, b;
+    float x, radius, screen;
+  } cases[] = {
     {QOR3DBoundingSphere(), QOR3DBoundingSphere(QORMathPointf(1, 0, 0), 2.f, 5.f), 1.f, 2.f, 5.f},
     {QOR3DBoundingSphere(QORMathPointf(1, 0, 0), 2.f, 5.f), QOR3DBoundingSphere(), 1.f, 2.f, 5.f},
-    {QOR3DBoundingSphere(QORMathPointf(0, 0, 0), 10.f, 1.f), QOR3DBoundingSphere(QORMathPointf(2, 0, 0), 1.f, 4.f), 0.f, 10.f, 4.f},
-    {QOR3DBoundingSphere(QORMathPointf(2, 0, 0), 1.f, 1.f), QOR3DBoundingSphere(QORMathPointf(0, 0, 0), 10.f, 0.f), 0.f, 10.f, 1.f},
-    {QOR3DBoundingSphere(QORMathPointf(0, 0, 0), 1.f, 0.f), QOR3DBoundingSphere(QORMathPointf(4, 0, 0), 1.f, 0.f), 2.f, 3.f, 0.f},
+    {QOR3DBoundingSphere(QORMathPointf(0, 0, 0), 10.f, 1.f), QOR3DBoundingSphere(QORMathPointf(2, 0, 0), 1.f, 4.f), 0.f,
+     10.f, 4.f},
+    {QOR3DBoundingSphere(QORMathPointf(2, 0, 0), 1.f, 1.f), QOR3DBoundingSphere(QORMathPointf(0, 0, 0), 10.f, 0.f), 0.f,
+     10.f, 1.f},
+    {QOR3DBoundingSphere(QORMathPointf(0, 0, 0), 1.f, 0.f), QOR3DBoundingSphere(QORMathPointf(4, 0, 0), 1.f, 0.f), 2.f,
+     3.f, 0.f},
   };
   for (auto& c : cases)
   {
@@ -229,8 +236,8 @@ TEST(CoreGraphics, StaticPrimitivesCopyTheirArrays)
   std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
   const int triangles[] = {0, 3, 6, 0, 6, 9};
   const float normal[3] = {0, 0, 1};
-  QOR3DPlanarFaceGP* face = new QOR3DPlanarFaceGP(square.data(), 12, normal, triangles, 2, nullptr, 0, nullptr,
-                                                  nullptr, 0, nullptr, nullptr, 3, 21);
+  QOR3DPlanarFaceGP* face = new QOR3DPlanarFaceGP(square.data(), 12, normal, triangles, 2, nullptr, 0, nullptr, nullptr,
+                                                  0, nullptr, nullptr, 3, 21);
   square[0] = 99.f;
   EXPECT_FLOAT_EQ(face->GetVertices()[0], 0.f);
   EXPECT_EQ(face->GetNormal().z, 1.f);
@@ -276,7 +283,12 @@ TEST(CoreGraphics, TriangulateStripsFansAndDropsBadOffsets)
 
 TEST(CoreGraphics, AttributeFlagsDecode)
 {
-  struct { unsigned int flags; unsigned int color, style, priority; int thickness; } cases[] = {
+  struct
+  {
+    unsigned int flags;
+    unsigned int color, style, priority;
+    int thickness;
+  } cases[] = {
     {0xFD040400u, 0xFD, 1, 4, 9},
     {(248u << 24) | (6u << 18) | (((1 - 9 + 64) % 64) << 12) | (9u << 8), 248, 6, 9, 1},
   };

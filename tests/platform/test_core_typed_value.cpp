@@ -11,11 +11,17 @@ namespace
 const QORKnowledgeParm::Kind Angle = QORKnowledgeParm::Angle;
 const QORKnowledgeParm::Kind Length = QORKnowledgeParm::Length;
 const QORKnowledgeParm::Kind Real = QORKnowledgeParm::Real;
-}
+} // namespace
 
 TEST(TypedValue, NumbersWithOrWithoutTheirUnitLandInTheParametersUnit)
 {
-  struct Row { const char* name; const char* text; QORKnowledgeParm::Kind kind; double expected; } rows[] = {
+  struct Row
+  {
+    const char* name;
+    const char* text;
+    QORKnowledgeParm::Kind kind;
+    double expected;
+  } rows[] = {
     {"bare angle", "45", Angle, 45.0},
     {"angle in deg", "45deg", Angle, 45.0},
     {"angle with the degree sign", "45\xC2\xB0", Angle, 45.0},
@@ -50,7 +56,13 @@ TEST(TypedValue, NumbersWithOrWithoutTheirUnitLandInTheParametersUnit)
 
 TEST(TypedValue, WhatCannotBeReadSaysWhyAndLeavesTheValue)
 {
-  struct Row { const char* name; const char* text; QORKnowledgeParm::Kind kind; const char* error; } rows[] = {
+  struct Row
+  {
+    const char* name;
+    const char* text;
+    QORKnowledgeParm::Kind kind;
+    const char* error;
+  } rows[] = {
     {"empty", "", Angle, "no value typed"},
     {"blank", "   ", Length, "no value typed"},
     {"words", "abc", Angle, "not a number"},
@@ -92,9 +104,16 @@ TEST(TypedValue, ClampToRangeHoldsTheValueAndSaysSo)
   EXPECT_EQ(1000.0, QORTypedValue::ClampToRange(*p, 1000.0, clamped));
   EXPECT_EQ(0, clamped);
   p->SetRange(-90.0, 90.0);
-  struct Row { const char* name; double typed, held; unsigned char clamped; } rows[] = {
-    {"inside", 45.0, 45.0, 0}, {"on the bound", 90.0, 90.0, 0},
-    {"above", 135.0, 90.0, 1}, {"below", -200.0, -90.0, 1},
+  struct Row
+  {
+    const char* name;
+    double typed, held;
+    unsigned char clamped;
+  } rows[] = {
+    {"inside", 45.0, 45.0, 0},
+    {"on the bound", 90.0, 90.0, 0},
+    {"above", 135.0, 90.0, 1},
+    {"below", -200.0, -90.0, 1},
   };
   for (const Row& r : rows)
   {

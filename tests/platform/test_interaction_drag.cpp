@@ -49,7 +49,8 @@ TEST_F(InteractionDrag, TranslationHandleFollowsTheCursorAlongTheDrawnLine)
     ASSERT_TRUE(ToScreen(_M->GetPosition().GetOrigin(), hx, hy));
     ASSERT_EQ(QORProjectOk, QORClosestOnScreenLine(ax, ay, bx, by, cx, cy, qx, qy));
     EXPECT_LT(std::hypot(hx - qx, hy - qy), 1.0);
-    EXPECT_LT(Projection(_M->GetPosition().GetOrigin(), QORMathLine(h, d)).DistanceTo(_M->GetPosition().GetOrigin()), 1e-6);
+    EXPECT_LT(Projection(_M->GetPosition().GetOrigin(), QORMathLine(h, d)).DistanceTo(_M->GetPosition().GetOrigin()),
+              1e-6);
     Mouse().Release(cx, cy);
     Reset();
   }
@@ -65,7 +66,8 @@ TEST_F(InteractionDrag, RotationHandleFollowsTheCursorAroundItsLine)
   };
   const Setup setups[] = {
     {"about Z", QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1)), QORMathPoint(2, 0, 0)},
-    {"about a tilted line off the origin", QORMathLine(QORMathPoint(0.5, 0, 1), QORMathVector(0.3, 0.2, 1)), QORMathPoint(2.5, 0, 1)},
+    {"about a tilted line off the origin", QORMathLine(QORMathPoint(0.5, 0, 1), QORMathVector(0.3, 0.2, 1)),
+     QORMathPoint(2.5, 0, 1)},
   };
   for (const QORTestCamera& camera : QORTestCameras)
     for (const Setup& s : setups)
@@ -129,7 +131,8 @@ TEST_F(InteractionDrag, PointRotationHandleFollowsTheCursorOnItsSide)
       const QORMathPoint handle = center + QORMathDirection(toEye * side + QORMathVector(0.3, 0.2, 0.1)) * 2.0;
       Make(QOR3DManipulator::RotationAboutPoint, handle)->SetRotationPoint(center);
       PressOn(handle);
-      for (const QORMathVector& v : {QORMathVector(0.4, 0, 0), QORMathVector(0, 0.5, 0.2), QORMathVector(-0.3, 0.3, -0.4)})
+      for (const QORMathVector& v :
+           {QORMathVector(0.4, 0, 0), QORMathVector(0, 0.5, 0.2), QORMathVector(-0.3, 0.3, -0.4)})
       {
         QORMathPoint target = center + QORMathDirection(toEye * side + v) * 2.0;
         EXPECT_LT(MissAfterMoveTo(target), 1.0);
@@ -148,22 +151,22 @@ TEST_F(InteractionDrag, EventsComeInOrderWithTheMouseState)
   ASSERT_TRUE(ToScreen(h, x, y));
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
   QORMouseController& mouse = Mouse();
-  mouse.MoveTo(fx - 200, fy - 200);          // nothing there
-  mouse.MoveTo(fx, fy);                       // enter
+  mouse.MoveTo(fx - 200, fy - 200); // nothing there
+  mouse.MoveTo(fx, fy);             // enter
   EXPECT_EQ(_M, mouse.GetHovered());
   mouse.Press(fx, fy, QORMouseEvent::Control);
   mouse.MoveTo(fx + 30, fy + 3, QORMouseEvent::Control);
   mouse.MoveTo(fx + 40, fy + 6, QORMouseEvent::Control);
-  mouse.Release(fx + 40, fy + 6);             // away from the dot, which stays where it was drawn: leave
+  mouse.Release(fx + 40, fy + 6); // away from the dot, which stays where it was drawn: leave
   mouse.DoubleClick(fx, fy);
-  mouse.RightClick(fx, fy);                   // nobody adds an item: no menu stays open
+  mouse.RightClick(fx, fy); // nobody adds an item: no menu stays open
   EXPECT_EQ(nullptr, mouse.GetOpenMenu());
-  mouse.MoveTo(fx, fy);                       // enter again
-  mouse.MoveTo(fx - 200, fy - 200);           // leave
+  mouse.MoveTo(fx, fy);             // enter again
+  mouse.MoveTo(fx - 200, fy - 200); // leave
 
-  const std::vector<std::string> expected = {"QORPreactivate", "QORBeginManipulate", "QORManipulate", "QORManipulate",
-                                             "QOREndManipulate", "QOREndPreactivate", "QOREdit", "QORContext",
-                                             "QOREndContext", "QORPreactivate", "QOREndPreactivate"};
+  const std::vector<std::string> expected = {
+    "QORPreactivate", "QORBeginManipulate", "QORManipulate", "QORManipulate",  "QOREndManipulate", "QOREndPreactivate",
+    "QOREdit",        "QORContext",         "QOREndContext", "QORPreactivate", "QOREndPreactivate"};
   EXPECT_EQ(expected, _Recorder->Kinds());
   ASSERT_EQ(expected.size(), _Recorder->Events.size());
   for (int i : {1, 2, 3}) EXPECT_EQ(QORMouseEvent::Control, _Recorder->Events[i].Modifiers) << expected[i];
@@ -230,7 +233,8 @@ TEST_F(InteractionDrag, EveryBeginGetsAnEnd)
     {"the window loses the mouse", [](InteractionDrag& t, float, float) { t.Mouse().Cancel(); }},
     {"a press without the release", [](InteractionDrag& t, float x, float y) { t.Mouse().Press(x + 300, y); }},
     {"a right-click", [](InteractionDrag& t, float x, float y) { t.Mouse().RightClick(x + 300, y); }},
-    {"the manipulator goes away", [](InteractionDrag& t, float, float) {
+    {"the manipulator goes away",
+     [](InteractionDrag& t, float, float) {
        t._M->RequestDelayedDestruction();
        t._M = nullptr;
        t.Idle();
@@ -241,7 +245,8 @@ TEST_F(InteractionDrag, EveryBeginGetsAnEnd)
   {
     SCOPED_TRACE(c.Name);
     const QORMathPoint h(0, 0, 0);
-    Make(QOR3DManipulator::RotationAboutLine, h)->SetRotationLine(QORMathLine(QORMathPoint(0, -1, 0), QORMathVector(0, 0, 1)));
+    Make(QOR3DManipulator::RotationAboutLine, h)
+      ->SetRotationLine(QORMathLine(QORMathPoint(0, -1, 0), QORMathVector(0, 0, 1)));
     double x, y;
     ASSERT_TRUE(ToScreen(h, x, y));
     Mouse().Press(static_cast<float>(x), static_cast<float>(y));
@@ -301,7 +306,8 @@ TEST_F(InteractionDrag, CommandRemovedInsideItsOwnCallbackIsNotTouchedAgain)
   // The subscriber itself goes (with its manipulator) from inside a move, as a design command ending does.
   QORTestRecorder* owner = new QORTestRecorder();
   const QORMathPoint h(0, 0, 0);
-  QOR3DManipulator* m = new QOR3DManipulator(owner, "Owned", QORTestAddDot(ISO(), h), QOR3DManipulator::RotationAboutPoint, 0);
+  QOR3DManipulator* m =
+    new QOR3DManipulator(owner, "Owned", QORTestAddDot(ISO(), h), QOR3DManipulator::RotationAboutPoint, 0);
   m->SetPosition(QORMathAxis(h));
   m->SetRotationPoint(QORMathPoint(0, 0, -2));
   owner->Listen(m);

@@ -27,8 +27,8 @@ const struct
   ViewChange Change;
   const char* Name;
 } ViewChanges[] = {
-  {NoChange, "no view change"}, {ZoomIn, "zoom by 1.5"}, {ZoomOut, "zoom by 0.7"},
-  {PanAside, "pan"}, {OrbitAround, "orbit by 10 degrees"},
+  {NoChange, "no view change"},         {ZoomIn, "zoom by 1.5"}, {ZoomOut, "zoom by 0.7"}, {PanAside, "pan"},
+  {OrbitAround, "orbit by 10 degrees"},
 };
 
 class InteractionFidelity : public QORInteractionFixture
@@ -52,11 +52,20 @@ public:
   {
     switch (change)
     {
-      case ZoomIn: ASSERT_EQ(S_OK, Viewer()->Zoom(1.5)); break;
-      case ZoomOut: ASSERT_EQ(S_OK, Viewer()->Zoom(0.7)); break;
-      case PanAside: ASSERT_EQ(S_OK, Viewer()->Pan(-35.0, 25.0)); break;
-      case OrbitAround: ASSERT_EQ(S_OK, Viewer()->Orbit(10.0 * Degree, 0.0)); break;
-      default: break;
+    case ZoomIn:
+      ASSERT_EQ(S_OK, Viewer()->Zoom(1.5));
+      break;
+    case ZoomOut:
+      ASSERT_EQ(S_OK, Viewer()->Zoom(0.7));
+      break;
+    case PanAside:
+      ASSERT_EQ(S_OK, Viewer()->Pan(-35.0, 25.0));
+      break;
+    case OrbitAround:
+      ASSERT_EQ(S_OK, Viewer()->Orbit(10.0 * Degree, 0.0));
+      break;
+    default:
+      break;
     }
   }
 
@@ -231,8 +240,8 @@ TEST_F(InteractionFidelity, PointRotationHandleSlidesAlongTheOutlineOffTheSphere
     for (double r = Distance(from, middle); r < 1.4 * outline; r += 2.0)
       path.push_back({middle.X + r * std::cos(heading), middle.Y + r * std::sin(heading)});
     for (double turned = 0.0; turned < QORPI; turned += 2.0 / (1.4 * outline))
-      path.push_back({middle.X + 1.4 * outline * std::cos(heading + turned),
-                      middle.Y + 1.4 * outline * std::sin(heading + turned)});
+      path.push_back(
+        {middle.X + 1.4 * outline * std::cos(heading + turned), middle.Y + 1.4 * outline * std::sin(heading + turned)});
     heading += QORPI;
     for (double r = 1.4 * outline; r > 0.5 * outline; r -= 2.0)
       path.push_back({middle.X + r * std::cos(heading), middle.Y + r * std::sin(heading)});
@@ -258,8 +267,9 @@ TEST_F(InteractionFidelity, PointRotationHandleSlidesAlongTheOutlineOffTheSphere
       if (Distance(cursor, middle) > 1.1 * outline)
       {
         // On the outline as seen from the eye (parallel: from the sight's direction).
-        const QORMathVector sight = projection == QOR3DViewpoint::Perspective ? QORMathVector(p - eye)
-                                                                              : Viewpoint()->GetSightDirection().ToDouble();
+        const QORMathVector sight = projection == QOR3DViewpoint::Perspective
+                                      ? QORMathVector(p - eye)
+                                      : Viewpoint()->GetSightDirection().ToDouble();
         EXPECT_NEAR(0.0, (p - center) * QORMathDirection(sight), 1e-6);
       }
     }

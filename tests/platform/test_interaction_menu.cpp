@@ -93,7 +93,8 @@ TEST_F(InteractionMenu, InactiveHiddenAndUnknownItemsCannotBeChosen)
   const QORMathPoint h(0, 0, 0);
   Make(QOR3DManipulator::ClickOnly, h);
   OpenOn(h);
-  for (const char* name : {"Edit", "Hidden", "Nothing", "Separator"}) EXPECT_EQ(E_FAIL, Mouse().ChooseMenuItem(name)) << name;
+  for (const char* name : {"Edit", "Hidden", "Nothing", "Separator"})
+    EXPECT_EQ(E_FAIL, Mouse().ChooseMenuItem(name)) << name;
   EXPECT_EQ(E_FAIL, Mouse().ChooseMenuItem(nullptr));
   ASSERT_NE(nullptr, Mouse().GetOpenMenu()) << "a refused choice leaves the menu open";
 

@@ -56,7 +56,11 @@ TEST(InteractionProjectors, RayOnLine)
     {"closest point behind the eye: foot of the origin", {2, 1, 5}, {0, 0, 1}, QORProjectOk, {2, 0, 0}},
     {"along the line", {0, 0, 5}, {1, 0, 0}, QORProjectCannot, {}},
     {"one degree off parallel", {0, 0, 5}, Tilted(1.0), QORProjectCannot, {}},
-    {"five degrees off parallel", {0, 0, 5}, Tilted(5.0), QORProjectOk, {5.0 / std::tan(5.0 * QORDegreeToRadian), 0, 0}},
+    {"five degrees off parallel",
+     {0, 0, 5},
+     Tilted(5.0),
+     QORProjectOk,
+     {5.0 / std::tan(5.0 * QORDegreeToRadian), 0, 0}},
     {"zero direction", {2, 0, 5}, {0, 0, 0}, QORProjectCannot, {}},
     {"NaN direction", {2, 0, 5}, {NaN, 0, -1}, QORProjectCannot, {}},
     {"infinite origin", {Inf, 0, 5}, {0, 0, -1}, QORProjectCannot, {}},
@@ -68,8 +72,8 @@ TEST(InteractionProjectors, RayOnLine)
     ExpectCase(c, status, result);
   }
   QORMathPoint result(-7, -7, -7);
-  EXPECT_EQ(QORProjectCannot, QORProjectRayOnLine(QORRay{{2, 0, 5}, {0, 0, -1}},
-                                                  QORMathLine(QORMathPoint(), QORMathVector()), result));
+  EXPECT_EQ(QORProjectCannot,
+            QORProjectRayOnLine(QORRay{{2, 0, 5}, {0, 0, -1}}, QORMathLine(QORMathPoint(), QORMathVector()), result));
 }
 
 TEST(InteractionProjectors, RayOnPlane)
@@ -161,7 +165,8 @@ QORRay ParallelRayAt(const QORScreenSight& sight, double x, double y)
   up = up - s * (up * s);
   up.Normalize();
   const QORMathVector right = s ^ up;
-  return QORRay{QORMathPoint(0, 0, 0) + right * (x / sight.PixelsPerUnit) + up * (y / sight.PixelsPerUnit) - s * 20.0, s};
+  return QORRay{QORMathPoint(0, 0, 0) + right * (x / sight.PixelsPerUnit) + up * (y / sight.PixelsPerUnit) - s * 20.0,
+                s};
 }
 
 // The smallest pixel distance from the ray's cursor to the circle's image, by brute force.
@@ -204,34 +209,55 @@ TEST(InteractionProjectors, CursorOnCircle)
     {{"straight-on, inside: out to the radius", {1, 1, 5}, {0, 0, -1}, QORProjectOk, {r2, r2, 0}}, Down, grabbed},
     {{"straight-on, outside: in to the radius", {4, 0, 5}, {0, 0, -1}, QORProjectOk, {2, 0, 0}}, Down, grabbed},
     {{"straight-on in perspective, off the axis", eye, QORMathPoint(1, 1, 0) - eye, QORProjectOk, {r2, r2, 0}},
-     fromAbove, grabbed},
-    {{"straight-on, cursor at the centre of the round image", {0, 0, 5}, {0, 0, -1}, QORProjectCannot, {}}, Down,
+     fromAbove,
+     grabbed},
+    {{"straight-on, cursor at the centre of the round image", {0, 0, 5}, {0, 0, -1}, QORProjectCannot, {}},
+     Down,
      grabbed},
     // Edge-on the image is a segment: two points behind each of its inner points, the hint tells which.
-    {{"edge-on, the point on the near side", {1, -10, 0.5}, {0, 1, 0}, QORProjectOk, {1, -r3, 0}}, edgeOn,
+    {{"edge-on, the point on the near side", {1, -10, 0.5}, {0, 1, 0}, QORProjectOk, {1, -r3, 0}},
+     edgeOn,
      {1, -1.5, 0}},
     {{"edge-on, the point on the far side", {1, -10, 0.5}, {0, 1, 0}, QORProjectOk, {1, r3, 0}}, edgeOn, {1, 1.5, 0}},
     {{"edge-on, beyond the end: the end", {5, -10, -3}, {0, 1, 0}, QORProjectOk, {2, 0, 0}}, edgeOn, {1, 1.5, 0}},
     // Tilted: the cursor at the ellipse's centre ties the two ends of the minor axis.
-    {{"ellipse, cursor at its centre, hint in front", ParallelRayAt(tilted, 0, 0).Origin, tilted.Sight, QORProjectOk,
-      {0, -2, 0}}, tilted, {0.3, -1.9, 0}},
-    {{"ellipse, cursor at its centre, hint behind", ParallelRayAt(tilted, 0, 0).Origin, tilted.Sight, QORProjectOk,
-      {0, 2, 0}}, tilted, {0.3, 1.9, 0}},
+    {{"ellipse, cursor at its centre, hint in front",
+      ParallelRayAt(tilted, 0, 0).Origin,
+      tilted.Sight,
+      QORProjectOk,
+      {0, -2, 0}},
+     tilted,
+     {0.3, -1.9, 0}},
+    {{"ellipse, cursor at its centre, hint behind",
+      ParallelRayAt(tilted, 0, 0).Origin,
+      tilted.Sight,
+      QORProjectOk,
+      {0, 2, 0}},
+     tilted,
+     {0.3, 1.9, 0}},
     // A thin ellipse: the near half under the cursor wins over a hint on the far half a few pixels away.
-    {{"thin ellipse, on the near half", ParallelRayAt(thin, 0, -2.0 * 100.0 * std::sin(QORDegreeToRadian)).Origin,
-      thin.Sight, QORProjectOk, {0, -2, 0}}, thin, {0, 2, 0}},
+    {{"thin ellipse, on the near half",
+      ParallelRayAt(thin, 0, -2.0 * 100.0 * std::sin(QORDegreeToRadian)).Origin,
+      thin.Sight,
+      QORProjectOk,
+      {0, -2, 0}},
+     thin,
+     {0, 2, 0}},
     // Degenerate.
     {{"circle behind the eye", {0, 0, -5}, {0, 0, -1}, QORProjectCannot, {}},
-     QORScreenSight{{0, 0, -1}, {0, 1, 0}, 1, 800.0, 1.0}, grabbed},
+     QORScreenSight{{0, 0, -1}, {0, 1, 0}, 1, 800.0, 1.0},
+     grabbed},
     {{"perspective ray out of the screen", {0, 0, 5}, {0, 0, 1}, QORProjectCannot, {}}, fromAbove, grabbed},
-    {{"zero sight", {1, 1, 5}, {0, 0, -1}, QORProjectCannot, {}}, QORScreenSight{{0, 0, 0}, {0, 1, 0}, 0, 100.0, 1.0},
+    {{"zero sight", {1, 1, 5}, {0, 0, -1}, QORProjectCannot, {}},
+     QORScreenSight{{0, 0, 0}, {0, 1, 0}, 0, 100.0, 1.0},
      grabbed},
     {{"zero direction", {1, 1, 5}, {0, 0, 0}, QORProjectCannot, {}}, Down, grabbed},
   };
   for (const CircleCase& c : cases)
   {
     QORMathPoint result(-7, -7, -7);
-    ExpectCase(c.C, QORProjectCursorOnCircle(QORRay{c.C.Origin, c.C.Direction}, c.Sight, zAxis, grabbed, c.Hint, result),
+    ExpectCase(c.C,
+               QORProjectCursorOnCircle(QORRay{c.C.Origin, c.C.Direction}, c.Sight, zAxis, grabbed, c.Hint, result),
                result);
   }
   QORMathPoint result(-7, -7, -7);
@@ -247,7 +273,8 @@ TEST(InteractionProjectors, CursorOnCircle)
   for (double elevation : {60.0, 20.0, 5.0, 2.0, 0.5})
     for (const auto& at : cursors)
     {
-      SCOPED_TRACE(std::to_string(elevation) + " degrees, cursor at " + std::to_string(at.X) + ", " + std::to_string(at.Y));
+      SCOPED_TRACE(std::to_string(elevation) + " degrees, cursor at " + std::to_string(at.X) + ", " +
+                   std::to_string(at.Y));
       const QORScreenSight sight = ParallelAt(elevation);
       const QORRay ray = ParallelRayAt(sight, at.X, at.Y);
       ASSERT_EQ(QORProjectOk, QORProjectCursorOnCircle(ray, sight, zAxis, grabbed, grabbed, result));
@@ -283,12 +310,19 @@ TEST(InteractionProjectors, CursorOnLine)
     {{"parallel, straight down", {2, 3, 5}, {0, 0, -1}, QORProjectOk, {2, 0, 0}}, Down, xAxis},
     {{"perspective, off the line: its foot", eye, towards({3, 0, 0.5}), QORProjectOk, {3, 0, 0}}, along, xAxis},
     {{"grazing line, on its image", eye, towards(grazing.GetOrigin() + grazing.GetDirection() * 4.0), QORProjectOk,
-      grazing.GetOrigin() + grazing.GetDirection() * 4.0}, along, grazing},
+      grazing.GetOrigin() + grazing.GetDirection() * 4.0},
+     along,
+     grazing},
     {{"grazing line, towards the eye", eye, towards(grazing.GetOrigin() - grazing.GetDirection() * 6.0), QORProjectOk,
-      grazing.GetOrigin() - grazing.GetDirection() * 6.0}, along, grazing},
+      grazing.GetOrigin() - grazing.GetDirection() * 6.0},
+     along,
+     grazing},
     {{"beyond the vanishing point", eye, {-std::sin(a), std::cos(a), 0}, QORProjectCannot, {}}, along, grazing},
-    {{"end-on", {0, 0, 5}, {0, 0, -1}, QORProjectCannot, {}}, Down, QORMathLine(QORMathPoint(), QORMathVector(0, 0, 1))},
-    {{"line's origin behind the eye", eye, {0, 1, 0}, QORProjectCannot, {}}, along,
+    {{"end-on", {0, 0, 5}, {0, 0, -1}, QORProjectCannot, {}},
+     Down,
+     QORMathLine(QORMathPoint(), QORMathVector(0, 0, 1))},
+    {{"line's origin behind the eye", eye, {0, 1, 0}, QORProjectCannot, {}},
+     along,
      QORMathLine(QORMathPoint(0, -20, 0), QORMathVector(1, 0, 0))},
     {{"NaN direction", {2, 0, 5}, {NaN, 0, -1}, QORProjectCannot, {}}, Down, xAxis},
   };

@@ -74,10 +74,8 @@ TEST_F(InteractionRulers, SnappingIsAHostSettingReadThroughTheSnappingValue)
     double Length, LengthExpected;
   };
   const Case cases[] = {
-    {0, 22.4, 22.4, 3.1, 3.1},   // off by default: the value as set
-    {1, 22.4, 20.0, 3.1, 4.0},
-    {1, 22.6, 25.0, 2.9, 2.0},
-    {1, -12.5, -15.0, -3.0, -4.0}, // halves go away from zero
+    {0, 22.4, 22.4, 3.1, 3.1}, // off by default: the value as set
+    {1, 22.4, 20.0, 3.1, 4.0}, {1, 22.6, 25.0, 2.9, 2.0}, {1, -12.5, -15.0, -3.0, -4.0}, // halves go away from zero
     {1, 0.0, 0.0, 0.0, 0.0},
   };
   for (const Case& c : cases)
@@ -224,7 +222,8 @@ TEST_F(InteractionRulers, RulersBeyondSinglePrecisionDrawNothing)
 TEST_F(InteractionRulers, LengthRulerStaysBesideItsLineUnderATurningMatrix)
 {
   // Model Y becomes the direction towards the default camera's eye.
-  Session().GetEditor().SetModelMatrix(QORMathTransformation(QORPI / 2.0, QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0))));
+  Session().GetEditor().SetModelMatrix(
+    QORMathTransformation(QORPI / 2.0, QORMathLine(QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0))));
   QORRulerDecoratedLengthEditor* editor = Make<QORRulerDecoratedLengthEditor>();
   editor->SetRulerOffset(10.f);
   editor->SetDecoratorData(QORMathPoint(0, 0, 0), QORMathDirection(1, 0, 0), 30.0);
@@ -271,7 +270,8 @@ TEST_F(InteractionRulers, RulerIsDrawnThroughTheMatrixOfItsFathersHandles)
     model->SetRep(bag);
     ISO()->AddElement(model);
     if (!c.InTree) bag->RemoveChild(rep);
-    QOR3DManipulator* handle = new QOR3DManipulator(Father(), "Handle", rep, QOR3DManipulator::TranslationAlongDirection, 0);
+    QOR3DManipulator* handle =
+      new QOR3DManipulator(Father(), "Handle", rep, QOR3DManipulator::TranslationAlongDirection, 0);
 
     QORRulerDecoratedLengthEditor* editor = Make<QORRulerDecoratedLengthEditor>();
     editor->SetDecoratorData(QORMathPoint(0, 0, 0), QORMathDirection(1, 0, 0), 3.0);
@@ -279,8 +279,8 @@ TEST_F(InteractionRulers, RulerIsDrawnThroughTheMatrixOfItsFathersHandles)
     ASSERT_FALSE(lines.empty());
     EXPECT_FLOAT_EQ(c.TranslationX, lines[0]->Matrix.Get(0, 3));
     // A frame told to the ruler stands over whatever its father shows.
-    editor->SetDrawFrame(QOR4x4Matrix(QORMathVectorf(1, 0, 0), QORMathVectorf(0, 1, 0), QORMathVectorf(0, 0, 1),
-                                      QORMathVectorf(3, 0, 0)));
+    editor->SetDrawFrame(
+      QOR4x4Matrix(QORMathVectorf(1, 0, 0), QORMathVectorf(0, 1, 0), QORMathVectorf(0, 0, 1), QORMathVectorf(3, 0, 0)));
     lines = Draw()->GetCalls(QORRecordedCall::Lines);
     ASSERT_FALSE(lines.empty());
     EXPECT_FLOAT_EQ(3.f, lines[0]->Matrix.Get(0, 3));

@@ -50,7 +50,7 @@ protected:
   }
   std::string _Root;
 };
-}
+} // namespace
 
 TEST_F(HostileResources, ReadOnlyImagesAreDecodedOnceAndSharedPrivateOnesAreNot)
 {
@@ -93,7 +93,8 @@ TEST_F(HostileResources, SharedImagesAreAtMostFiveHundredTwelvePixelsASide)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
-    const std::string path = _Root + "/icons/I_Size" + std::to_string(c.Width) + "x" + std::to_string(c.Height) + ".png";
+    const std::string path =
+      _Root + "/icons/I_Size" + std::to_string(c.Width) + "x" + std::to_string(c.Height) + ".png";
     WritePicture(path, c.Width, c.Height, 0x00FF00FFu);
     testing::internal::CaptureStderr();
     QORPixelImage* shared = QORPixelImage::CreateFromFile(path.c_str(), 1, 0);
@@ -101,7 +102,10 @@ TEST_F(HostileResources, SharedImagesAreAtMostFiveHundredTwelvePixelsASide)
     EXPECT_EQ(c.Shared, shared != nullptr);
     if (shared) shared->Release();
     if (c.Shared) EXPECT_EQ("", said);
-    else EXPECT_NE(std::string::npos, said.find(path + " refused: " + std::to_string(c.Width) + " x " + std::to_string(c.Height))) << said;
+    else
+      EXPECT_NE(std::string::npos,
+                said.find(path + " refused: " + std::to_string(c.Width) + " x " + std::to_string(c.Height)))
+        << said;
     // Privately, the caller may load it.
     QORPixelImage* mine = QORPixelImage::CreateFromFile(path.c_str(), 0, 0);
     ASSERT_NE(nullptr, mine);
@@ -129,6 +133,8 @@ TEST_F(HostileResources, PipesFoldersAndDevicesAreNoResources)
     EXPECT_EQ("default", QORMsgCatalog::BuildMessage(catalog, "Key", nullptr, 0, "default", nullptr).Std()) << catalog;
 
   // A good catalog beside them is still read.
-  { std::ofstream(_Root + "/msg/QORGood.catalog") << "Key = \"read\";\n"; }
+  {
+    std::ofstream(_Root + "/msg/QORGood.catalog") << "Key = \"read\";\n";
+  }
   EXPECT_EQ("read", QORMsgCatalog::BuildMessage("QORGood", "Key", nullptr, 0, "default", nullptr).Std());
 }

@@ -39,15 +39,21 @@ void ExpectPixel(const QOR3DViewpoint& vp, const QORMathPoint& p, double x, doub
 void Oblique(QOR3DViewpoint& vp, int projection)
 {
   vp.SetTarget(QORMathPoint(20, -10, 5));
-  ASSERT_EQ(S_OK, vp.SetCamera(QORMathPoint(20, -10, 5) + QORMathVector(-150, -200, 180),
-                               QORMathVector(150, 200, -180), QORMathVector(0, 0, 1)));
+  ASSERT_EQ(S_OK, vp.SetCamera(QORMathPoint(20, -10, 5) + QORMathVector(-150, -200, 180), QORMathVector(150, 200, -180),
+                               QORMathVector(0, 0, 1)));
   vp.SetProjectionType(projection);
 }
-}
+} // namespace
 
 TEST(VisuCamera, ZoomAtKeepsThePointUnderTheCursor)
 {
-  struct Case { const char* name; int projection; float stretch; double factor, x, y; } cases[] = {
+  struct Case
+  {
+    const char* name;
+    int projection;
+    float stretch;
+    double factor, x, y;
+  } cases[] = {
     {"perspective in at a corner", QOR3DViewpoint::Perspective, 1.f, 1.1, 30, 570},
     {"perspective out off centre", QOR3DViewpoint::Perspective, 1.f, 1.0 / 1.1, 650, 120},
     {"perspective strong in, stretched", QOR3DViewpoint::Perspective, 1.5f, 2.0, 700, 50},
@@ -203,7 +209,13 @@ TEST(VisuCamera, ProjectionSwitchKeepsTheSizeAtTheTarget)
 
 TEST(VisuCamera, FitAllFramesTheSphereKeepingTheViewDirection)
 {
-  struct Case { const char* name; int projection; int w, h; float stretch; } cases[] = {
+  struct Case
+  {
+    const char* name;
+    int projection;
+    int w, h;
+    float stretch;
+  } cases[] = {
     {"perspective landscape", QOR3DViewpoint::Perspective, 800, 600, 1.f},
     {"perspective portrait", QOR3DViewpoint::Perspective, 300, 600, 1.f},
     {"perspective stretched", QOR3DViewpoint::Perspective, 800, 600, 2.f},
@@ -231,9 +243,9 @@ TEST(VisuCamera, FitAllFramesTheSphereKeepingTheViewDirection)
     for (int i = 0; i < 360; i++)
     {
       double a = i * QORDegreeToRadian;
-      for (const QORMathVector& dir : {Right(vp) * std::cos(a) + Up(vp) * std::sin(a),
-                                       Right(vp) * std::cos(a) + Sight(vp) * std::sin(a),
-                                       Up(vp) * std::cos(a) + Sight(vp) * std::sin(a)})
+      for (const QORMathVector& dir :
+           {Right(vp) * std::cos(a) + Up(vp) * std::sin(a), Right(vp) * std::cos(a) + Sight(vp) * std::sin(a),
+            Up(vp) * std::cos(a) + Sight(vp) * std::sin(a)})
       {
         ASSERT_EQ(S_OK, vp.Project(center + dir * radius, c.w, c.h, x, y, depth));
         double margin = std::fmin(std::fmin(x, c.w - x), std::fmin(y, c.h - y));
@@ -261,7 +273,12 @@ TEST(VisuCamera, FitAllFramesTheSphereKeepingTheViewDirection)
 TEST(VisuCamera, StandardViewsLookAtTheTargetWithZUp)
 {
   const double r3 = 1.0 / std::sqrt(3.0);
-  struct Case { const char* name; int view; QORMathVector sight, screenRight; } cases[] = {
+  struct Case
+  {
+    const char* name;
+    int view;
+    QORMathVector sight, screenRight;
+  } cases[] = {
     {"front", QOR3DViewpoint::FrontView, QORMathVector(0, 1, 0), QORMathVector(1, 0, 0)},
     {"back", QOR3DViewpoint::BackView, QORMathVector(0, -1, 0), QORMathVector(-1, 0, 0)},
     {"left", QOR3DViewpoint::LeftView, QORMathVector(1, 0, 0), QORMathVector(0, -1, 0)},
@@ -296,7 +313,7 @@ public:
   void EndCB(const char*, void*, QORNotification*, void*, int) { ++Calls; }
   int Calls = 0;
 };
-}
+} // namespace
 
 typedef QORHostFixture VisuCameraViewer;
 

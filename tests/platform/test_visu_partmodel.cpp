@@ -27,7 +27,8 @@ double At(const QORMathPoint& p, int k) { return k == 0 ? p.GetX() : k == 1 ? p.
 double At(const QORMathVector& v, int k) { return k == 0 ? v.GetX() : k == 1 ? v.GetY() : v.GetZ(); }
 
 // Counts the rays along which a farther piece is painted over a nearer one.
-int MisorderedRays(QORPartModel& part, const QORMathPoint& eye, const QORMathPoint& target, bool perspective, Lcg& random)
+int MisorderedRays(QORPartModel& part, const QORMathPoint& eye, const QORMathPoint& target, bool perspective,
+                   Lcg& random)
 {
   const QORMathVector sight = target - eye;
   std::vector<QORPartModel::PaintedPiece> order;
@@ -83,7 +84,7 @@ void Check(QORPartModel& part, Lcg& random)
     }
   }
 }
-}
+} // namespace
 
 TEST(PartModel, PaintingOrderMatchesRaysForSeparateAndStackedBoxes)
 {
@@ -125,9 +126,11 @@ TEST(PartModel, PaintingOrderMatchesRaysForCrossingBoxes)
     {
       const double x = -60 + 100 * random.Next(), y = -60 + 100 * random.Next(), z = -10 + 40 * random.Next();
       const double dz = i % 8 == 0 ? 0.0 : 3 + 15 * random.Next();
-      ASSERT_EQ(S_OK, part.AddBox(QORMathPoint(x, y, z), QORMathPoint(x + 5 + 30 * random.Next(), y + 5 + 30 * random.Next(), z + dz)));
+      ASSERT_EQ(S_OK, part.AddBox(QORMathPoint(x, y, z),
+                                  QORMathPoint(x + 5 + 30 * random.Next(), y + 5 + 30 * random.Next(), z + dz)));
     }
-    ASSERT_LT(part.GetPieceCount(), 40 * 6 * QORPartModel::PieceBudgetPerSide) << "within the budget, so the order is exact";
+    ASSERT_LT(part.GetPieceCount(), 40 * 6 * QORPartModel::PieceBudgetPerSide)
+      << "within the budget, so the order is exact";
     Check(part, random);
   }
 }
@@ -169,13 +172,13 @@ TEST(PartModel, BoxesNoPlaneCanHoldAreRefused)
     long Expected;
   } cases[] = {
     {QORMathPoint(0, 0, 0), QORMathPoint(1, 1, 1), S_OK},
-    {QORMathPoint(0, 0, 0), QORMathPoint(1, 1, 0), S_OK},     // flat in one direction: a rectangle
-    {QORMathPoint(0, 0, 0), QORMathPoint(1, 0, 0), E_FAIL},   // flat in two
+    {QORMathPoint(0, 0, 0), QORMathPoint(1, 1, 0), S_OK},   // flat in one direction: a rectangle
+    {QORMathPoint(0, 0, 0), QORMathPoint(1, 0, 0), E_FAIL}, // flat in two
     {QORMathPoint(0, 0, nan), QORMathPoint(1, 1, 1), E_FAIL},
     {QORMathPoint(0, 0, 0), QORMathPoint(inf, 1, 1), E_FAIL},
     {QORMathPoint(0, 0, 0), QORMathPoint(1e39, 1, 1), E_FAIL}, // beyond the float range
     {QORMathPoint(-1e300, 0, 0), QORMathPoint(1, 1, 1), E_FAIL},
-    {QORMathPoint(-3e38, 0, 0), QORMathPoint(1, 1, 1), S_OK},  // within it
+    {QORMathPoint(-3e38, 0, 0), QORMathPoint(1, 1, 1), S_OK}, // within it
   };
   QORPartModel part;
   int accepted = 0;

@@ -15,12 +15,17 @@
 
 using namespace visutest;
 
-class VisuPick : public QORHostFixture {};
+class VisuPick : public QORHostFixture
+{
+};
 
 TEST_F(VisuPick, HigherPriorityWinsOverNearerThenNearerWins)
 {
-  struct Case { unsigned int nearPriority, farPriority; bool farWins; } cases[] = {
-    {4, 9, true}, {9, 4, false}, {4, 4, false}, {10, 9, false}, {9, 10, true}};
+  struct Case
+  {
+    unsigned int nearPriority, farPriority;
+    bool farWins;
+  } cases[] = {{4, 9, true}, {9, 4, false}, {4, 4, false}, {10, 9, false}, {9, 10, true}};
   for (const Case& c : cases)
   {
     Scene scene(ISO());
@@ -59,13 +64,17 @@ TEST_F(VisuPick, LinesMarkersAndTextsAreHitWithinTheAperture)
   Scene scene(ISO());
   QOR3DCustomRep* line = scene.Add(Segment(-40, 0, 0, 40, 0, 0), Attributes(0x000000FFu));
   const float marker[3] = {0, 60, 0};
-  QOR3DCustomRep* text = scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0, -60, 0), "45 deg", QORAnchorPoint::TopLeft, 0, 0, 0),
-                                   Attributes(0x000000FFu));
+  QOR3DCustomRep* text =
+    scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0, -60, 0), "45 deg", QORAnchorPoint::TopLeft, 0, 0, 0),
+              Attributes(0x000000FFu));
 
   struct MarkerGP : QORDynamicGP
   {
     float P[3];
-    void DrawDynamic(QORRender* r, QOR3DViewpoint*) override { if (r) r->DrawMarkers(P, 1, QORMarkerSymbol::FullCircle); }
+    void DrawDynamic(QORRender* r, QOR3DViewpoint*) override
+    {
+      if (r) r->DrawMarkers(P, 1, QORMarkerSymbol::FullCircle);
+    }
   };
   MarkerGP* m = new MarkerGP;
   std::copy(marker, marker + 3, m->P);
@@ -102,7 +111,10 @@ TEST_F(VisuPick, EachCandidateIsDrawnOncePerPick)
   struct CountGP : QORDynamicGP
   {
     int Picks = 0;
-    void DrawDynamic(QORRender* r, QOR3DViewpoint*) override { if (r && r->IsPicking()) ++Picks; }
+    void DrawDynamic(QORRender* r, QOR3DViewpoint*) override
+    {
+      if (r && r->IsPicking()) ++Picks;
+    }
   };
   Scene scene(ISO());
   CountGP* a = new CountGP;
@@ -140,15 +152,15 @@ bool Intersect(const QORLabelLayout::Box& a, const QORLabelLayout::Box& b)
 TEST_F(VisuPick, OverlappingTextsAreDrawnAndPickedApart)
 {
   Scene scene(ISO());
-  QOR3DCustomRep* first = scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0, 0, 0), "X = 0", 3, 0, 0, 0),
-                                    Attributes(0x000000FFu));
+  QOR3DCustomRep* first =
+    scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0, 0, 0), "X = 0", 3, 0, 0, 0), Attributes(0x000000FFu));
   QOR3DBagRep* turned = QOR3DBagRep::CreateRep();
   // Under a matrix of its own, as a manipulator's label may be: the move is made in its coordinates.
-  turned->SetMatrix(QOR4x4Matrix(QORMathVectorf(0, 1, 0), QORMathVectorf(-1, 0, 0), QORMathVectorf(0, 0, 1),
-                                 QORMathVectorf(0, 0, 0)));
+  turned->SetMatrix(
+    QOR4x4Matrix(QORMathVectorf(0, 1, 0), QORMathVectorf(-1, 0, 0), QORMathVectorf(0, 0, 1), QORMathVectorf(0, 0, 0)));
   scene.Bag()->AddChild(turned);
-  QOR3DCustomRep* second = scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0, 0, 0), "Y = 0", 3, 0, 0, 0),
-                                     Attributes(0x000000FFu), turned);
+  QOR3DCustomRep* second =
+    scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0, 0, 0), "Y = 0", 3, 0, 0, 0), Attributes(0x000000FFu), turned);
 
   QORRecordingRender render(Viewpoint(), 800, 600);
   Viewer()->Draw(render);
@@ -216,7 +228,8 @@ TEST(LabelLayout, ClearingShiftThroughACrowdedColumn)
     for (int row = count - 1; row >= 1; row--) placed.push_back({5, 12.0 * row, 45, 12.0 * row + 10});
     placed.push_back({200, 0, 250, 10}); // beside the column
     const int n = static_cast<int>(placed.size());
-    EXPECT_DOUBLE_EQ(12.0 * count + 5 + 10 + 2 - 12, QORLabelLayout::ClearingShift({10, 12, 40, 22}, placed.data(), n, 2.0, 0))
+    EXPECT_DOUBLE_EQ(12.0 * count + 5 + 10 + 2 - 12,
+                     QORLabelLayout::ClearingShift({10, 12, 40, 22}, placed.data(), n, 2.0, 0))
       << "down: row after row, then past the far box";
     EXPECT_DOUBLE_EQ(-12.0, QORLabelLayout::ClearingShift({10, 12, 40, 22}, placed.data(), n, 2.0, 1))
       << "up: into the free row";
@@ -227,9 +240,9 @@ TEST(LabelLayout, ClearingShiftThroughACrowdedColumn)
 // A column of boxes placed in the order the box meets them: it goes past every one, not past half of them.
 TEST(LabelLayout, ClearingShiftPastAColumnPlacedInOrder)
 {
-  std::vector<QORLabelLayout::Box> placed;
-  for (int row = 0; row < 10; row++) placed.push_back({0, 12.0 * row, 50, 12.0 * row + 10});
-  EXPECT_DOUBLE_EQ(120.0, QORLabelLayout::ClearingShift({10, 0, 40, 10}, placed.data(), 10, 2.0, 0));
+  QORLabelLayout::Box placed[10];
+  for (int row = 0; row < 10; row++) placed[row] = {0, 12.0 * row, 50, 12.0 * row + 10};
+  EXPECT_DOUBLE_EQ(120.0, QORLabelLayout::ClearingShift({10, 0, 40, 10}, placed, 10, 2.0, 0));
 }
 
 // The layout's index of screen cells finds the same moves, to the bit, as the plain search over every box placed:
@@ -256,7 +269,8 @@ TEST(LabelLayout, IndexedShiftIsThePlainSearch)
       if (i % 83 == 11) box = {x + 1e8, y - 1e8, x + 1e8 + w, y - 1e8 + h};
       const unsigned char upwards = (i % 3 == 0) ? 1 : 0;
       const double gap = (i % 5) * 0.75;
-      const double plain = QORLabelLayout::ClearingShift(box, placed.data(), static_cast<int>(placed.size()), gap, upwards);
+      const double plain =
+        QORLabelLayout::ClearingShift(box, placed.data(), static_cast<int>(placed.size()), gap, upwards);
       ASSERT_EQ(plain, layout.IndexedShift(box, gap, upwards)) << "box " << i;
       const QORLabelLayout::Box moved{box.Left, box.Top + plain, box.Right, box.Bottom + plain};
       if (std::isfinite(box.Left)) placed.push_back(moved);

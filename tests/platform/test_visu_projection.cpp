@@ -19,7 +19,8 @@ namespace
 {
 QOR4x4Matrix Translation(float x, float y, float z)
 {
-  return QOR4x4Matrix(QORMathVectorf(1, 0, 0), QORMathVectorf(0, 1, 0), QORMathVectorf(0, 0, 1), QORMathVectorf(x, y, z));
+  return QOR4x4Matrix(QORMathVectorf(1, 0, 0), QORMathVectorf(0, 1, 0), QORMathVectorf(0, 0, 1),
+                      QORMathVectorf(x, y, z));
 }
 
 // A turn of 30 degrees about Z, scaled by 2, moved by (5, -3, 7).
@@ -61,11 +62,15 @@ TEST_F(VisuProjection, EveryMatrixKindProjectsThePointAsDrawn)
   const QORMathPointf points[] = {QORMathPointf(0, 0, 0), QORMathPointf(12.5f, -40, 3), QORMathPointf(-70, 20, -90)};
   QOR4x4Matrix projective;
   projective.Set(3, 2, 0.001f);
-  struct Case { const char* name; QOR4x4Matrix matrix; QORRender::MatrixKind kind; } cases[] = {
-    {"identity", QOR4x4Matrix(), QORRender::IdentityMatrix},
-    {"translation", Translation(10, -20, 30), QORRender::AffineMatrix},
-    {"turned and scaled", Affine(), QORRender::AffineMatrix},
-    {"projective", projective, QORRender::ProjectiveMatrix}};
+  struct Case
+  {
+    const char* name;
+    QOR4x4Matrix matrix;
+    QORRender::MatrixKind kind;
+  } cases[] = {{"identity", QOR4x4Matrix(), QORRender::IdentityMatrix},
+               {"translation", Translation(10, -20, 30), QORRender::AffineMatrix},
+               {"turned and scaled", Affine(), QORRender::AffineMatrix},
+               {"projective", projective, QORRender::ProjectiveMatrix}};
   for (const Case& c : cases)
   {
     render.PushMatrix(c.matrix);
@@ -93,8 +98,8 @@ TEST_F(VisuProjection, ACameraMovedBetweenTwoDrawsIsFollowed)
   {
     if (matrix) render.PushMatrix(Affine());
     ExpectProjectsAsDrawn(render, p, "before");
-    ASSERT_EQ(S_OK, Viewpoint()->SetCamera(QORMathPoint(50, -80, 200), QORMathVector(-0.2, 0.3, -1),
-                                           QORMathVector(0, 1, 0)));
+    ASSERT_EQ(S_OK,
+              Viewpoint()->SetCamera(QORMathPoint(50, -80, 200), QORMathVector(-0.2, 0.3, -1), QORMathVector(0, 1, 0)));
     ExpectProjectsAsDrawn(render, p, "moved");
     ASSERT_EQ(S_OK, Viewpoint()->SetStretchRatio(2.f));
     ExpectProjectsAsDrawn(render, p, "stretched");
@@ -109,16 +114,25 @@ TEST_F(VisuProjection, ACameraMovedBetweenTwoDrawsIsFollowed)
   }
   // Every operation that moves, turns or zooms the camera, or changes how it projects, one after the other.
   QORMathPointf q(12, -7, 4);
-  struct Change { const char* name; std::function<long(QOR3DViewpoint&)> change; } changes[] = {
+  struct Change
+  {
+    const char* name;
+    std::function<long(QOR3DViewpoint&)> change;
+  } changes[] = {
     {"zoom", [](QOR3DViewpoint& v) { return v.Zoom(1.5); }},
     {"zoom at a pixel", [](QOR3DViewpoint& v) { return v.ZoomAt(1.3, 100, 80, 800, 600); }},
     {"pan", [](QOR3DViewpoint& v) { return v.Pan(25, -10, 800, 600); }},
     {"orbit", [](QOR3DViewpoint& v) { return v.Orbit(0.3, -0.2); }},
     {"turntable", [](QOR3DViewpoint& v) { return v.Turntable(0.4, 0.1); }},
     {"field of view", [](QOR3DViewpoint& v) { return v.SetFieldOfView(0.9); }},
-    {"to parallel keeping the size", [](QOR3DViewpoint& v) { return v.SetProjectionKeepingSize(QOR3DViewpoint::Parallel); }},
+    {"to parallel keeping the size",
+     [](QOR3DViewpoint& v) { return v.SetProjectionKeepingSize(QOR3DViewpoint::Parallel); }},
     {"parallel zoom", [](QOR3DViewpoint& v) { return v.Zoom(2.0); }},
-    {"matrix", [](QOR3DViewpoint& v) { v.SetMatrix(Translation(3, 0, 0)); return S_OK; }},
+    {"matrix",
+     [](QOR3DViewpoint& v) {
+       v.SetMatrix(Translation(3, 0, 0));
+       return S_OK;
+     }},
     {"fit all", [](QOR3DViewpoint& v) { return v.FitAll(QORMathPoint(5, 5, 0), 30, 800, 600); }},
     {"standard view", [](QOR3DViewpoint& v) { return v.SetStandardView(QOR3DViewpoint::IsometricView); }},
     {"back to perspective", [](QOR3DViewpoint& v) { return v.SetProjectionKeepingSize(QOR3DViewpoint::Perspective); }},

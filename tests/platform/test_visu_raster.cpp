@@ -26,9 +26,11 @@ bool Bluish(unsigned int p) { return Channel(p, 8) > 150 && Channel(p, 24) < 80 
 bool Dark(unsigned int p) { return Channel(p, 24) < 90 && Channel(p, 16) < 90 && Channel(p, 8) < 90; }
 
 std::string TempPath(const char* name) { return std::string(QOR_BINARY_DIR) + "/" + name; }
-}
+} // namespace
 
-class VisuRaster : public QORHostFixture {};
+class VisuRaster : public QORHostFixture
+{
+};
 
 TEST_F(VisuRaster, PrimitivesArePaintedWhereTheyProject)
 {
@@ -77,7 +79,7 @@ TEST_F(VisuRaster, PrimitivesArePaintedWhereTheyProject)
 TEST_F(VisuRaster, NearerFacesCoverFartherOnesWhateverTheDrawingOrder)
 {
   Scene scene(ISO());
-  scene.Add(Square(0, 0, 40, 20), Attributes(0xFF0000FFu));  // nearer, drawn first
+  scene.Add(Square(0, 0, 40, 20), Attributes(0xFF0000FFu));   // nearer, drawn first
   scene.Add(Square(10, 0, -40, 30), Attributes(0x0000FFFFu)); // farther, larger
   QORRasterRender render(Viewpoint(), 800, 600);
   Viewer()->Draw(render);
@@ -140,7 +142,7 @@ public:
   }
   double UpdateTextLayout(QOR3DViewpoint*) override { return 1.0; }
 };
-}
+} // namespace
 
 // On a dense display labels grow with the arrows: the render's font measures twice the pixels at factor 2, the
 // glyphs fill that larger box, and the library's pick rectangle (from the same measure) covers it too.
@@ -157,7 +159,8 @@ TEST_F(VisuRaster, LabelsFollowTheDisplayScaleFactor)
     QORRasterRender render(Viewpoint(), 800, 600);
     Viewer()->Draw(render);
     double t, r;
-    ASSERT_EQ(S_OK, render.GetTextBox(QORMathPointf(at), text, QORAnchorPoint::BottomLeft, 0.f, left, t, r, bottom, pixels[f]));
+    ASSERT_EQ(
+      S_OK, render.GetTextBox(QORMathPointf(at), text, QORAnchorPoint::BottomLeft, 0.f, left, t, r, bottom, pixels[f]));
     width[f] = r - left;
     // The ink's right end, searched well past the box.
     for (int y = int(t) - 4; y <= int(bottom) + 4; ++y)
@@ -195,14 +198,15 @@ TEST_F(VisuRaster, BossOnAPlateIsSeenOverThePlate)
     Viewer()->Draw(render);
     // Top corners and middle, and the middle of the side that faces the eye: red dominates there; the plate
     // around the boss stays green.
-    const QORMathPoint boss[] = {QORMathPoint(0, 0, 12), QORMathPoint(-15, 15, 12), QORMathPoint(15, 15, 12),
+    const QORMathPoint boss[] = {QORMathPoint(0, 0, 12),     QORMathPoint(-15, 15, 12), QORMathPoint(15, 15, 12),
                                  QORMathPoint(-15, -15, 12), QORMathPoint(15, -15, 12), QORMathPoint(0, -20, 6)};
     for (const QORMathPoint& p : boss)
     {
       double x, y;
       ScreenOf(Viewer(), p, x, y);
       const unsigned int c = render.GetPixel(int(x), int(y));
-      EXPECT_GT(Channel(c, 24), Channel(c, 16) + 60) << p.GetX() << " " << p.GetY() << " " << p.GetZ() << " " << std::hex << c;
+      EXPECT_GT(Channel(c, 24), Channel(c, 16) + 60)
+        << p.GetX() << " " << p.GetY() << " " << p.GetZ() << " " << std::hex << c;
     }
     for (const QORMathPoint& p : {QORMathPoint(0, -40, 0), QORMathPoint(0, 70, 0), QORMathPoint(-50, 0, 0)})
     {
@@ -231,7 +235,7 @@ public:
 private:
   QORPixelImage* _Image;
 };
-}
+} // namespace
 
 TEST_F(VisuRaster, DrawViewPaintsItsImageNextToTheCursor)
 {
@@ -239,7 +243,10 @@ TEST_F(VisuRaster, DrawViewPaintsItsImageNextToTheCursor)
   for (int i = 0; i < 64; ++i)
   {
     unsigned char* p = image.GetPixels() + 4 * i;
-    p[0] = 0; p[1] = 0; p[2] = 255; p[3] = 255;
+    p[0] = 0;
+    p[1] = 0;
+    p[2] = 255;
+    p[3] = 255;
   }
   ImageView* view = new ImageView(Viz(), &image);
   Viz()->SetMousePosition(100, 200);

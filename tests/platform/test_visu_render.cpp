@@ -28,15 +28,18 @@ public:
   QOR3DViewpoint* LastViewpoint = nullptr;
   QORGraphicAttributeSet LastAttributes;
 };
-}
+} // namespace
 
-class VisuRender : public QORHostFixture {};
+class VisuRender : public QORHostFixture
+{
+};
 
 TEST_F(VisuRender, ViewerDrawsEachRepThroughItsBagsWithItsAttributes)
 {
   Scene scene(ISO());
   QOR3DBagRep* moved = QOR3DBagRep::CreateRep();
-  moved->SetMatrix(QOR4x4Matrix(QORMathVectorf(1, 0, 0), QORMathVectorf(0, 1, 0), QORMathVectorf(0, 0, 1), QORMathVectorf(100, 0, 0)));
+  moved->SetMatrix(
+    QOR4x4Matrix(QORMathVectorf(1, 0, 0), QORMathVectorf(0, 1, 0), QORMathVectorf(0, 0, 1), QORMathVectorf(100, 0, 0)));
   scene.Bag()->AddChild(moved);
   SpyGP* spy = new SpyGP;
   const QORGraphicAttributeSet lineSet = Attributes(0x00FF00FFu, 6), spySet = Attributes(0x123456FFu, 9);
@@ -123,7 +126,7 @@ TEST(VisuColorMap, PaletteHoldsTheManipulatorColoursAndRefusesOutOfRange)
     for (int c = 0; c < 3; ++c) EXPECT_TRUE(seen[i][c] >= 0 && seen[i][c] <= 255);
     for (int j = 0; j < i; ++j)
       EXPECT_FALSE(seen[i][0] == seen[j][0] && seen[i][1] == seen[j][1] && seen[i][2] == seen[j][2])
-          << used[i] << " and " << used[j] << " would look alike";
+        << used[i] << " and " << used[j] << " would look alike";
   }
   int r = 7, g = 7, b = 7;
   EXPECT_EQ(E_FAIL, map.GetColor(256, r, g, b));
@@ -143,7 +146,8 @@ TEST_F(VisuRender, ModelLengthPerPixelAndPerMillimetreFollowDepthAndMatrix)
   EXPECT_NEAR(1.0, x1 - x0, 1e-4);
   EXPECT_NEAR(r / 2, render.GetPixelFromModelRatio(nearer), 1e-6) << "half the depth, half the length";
   EXPECT_NEAR(r * 96.0 / 25.4, render.GetMMFromModelRatio(p), 1e-5);
-  render.PushMatrix(QOR4x4Matrix(QORMathVectorf(2, 0, 0), QORMathVectorf(0, 2, 0), QORMathVectorf(0, 0, 2), QORMathVectorf(0, 0, 0)));
+  render.PushMatrix(
+    QOR4x4Matrix(QORMathVectorf(2, 0, 0), QORMathVectorf(0, 2, 0), QORMathVectorf(0, 0, 2), QORMathVectorf(0, 0, 0)));
   EXPECT_NEAR(r / 2, render.GetPixelFromModelRatio(p), 1e-6) << "in the coordinates of a bag scaled by 2";
   render.PopMatrix();
   render.PopMatrix(); // one pop too many keeps the identity
@@ -159,9 +163,14 @@ TEST_F(VisuRender, TextBoxSitsOnItsAnchor)
   QORRecordingRender render(Viewpoint(), 800, 600);
   double x, y, d;
   ASSERT_EQ(S_OK, render.ToScreen(QORMathPointf(0, 0, 0), x, y, d));
-  struct Case { int anchor; double dx, dy; } cases[] = { // where the box centre lies from the anchor, in half sizes
-    {QORAnchorPoint::BottomLeft, 1, -1}, {QORAnchorPoint::BottomRight, -1, -1}, {QORAnchorPoint::TopLeft, 1, 1},
-    {QORAnchorPoint::TopRight, -1, 1}, {QORAnchorPoint::Center, 0, 0}, {QORAnchorPoint::Left, 1, 0}};
+  struct Case
+  {
+    int anchor;
+    double dx, dy;
+  } cases[] = {// where the box centre lies from the anchor, in half sizes
+               {QORAnchorPoint::BottomLeft, 1, -1}, {QORAnchorPoint::BottomRight, -1, -1},
+               {QORAnchorPoint::TopLeft, 1, 1},     {QORAnchorPoint::TopRight, -1, 1},
+               {QORAnchorPoint::Center, 0, 0},      {QORAnchorPoint::Left, 1, 0}};
   for (const Case& c : cases)
   {
     double l, t, r, b, px;

@@ -17,7 +17,8 @@ namespace visutest
 // Colour index 255 (RGBA word), selection priority p, faces filled, thickness field 56 (1 px), solid line.
 inline QORGraphicAttributeSet Attributes(unsigned int rgba, unsigned int priority = 4, unsigned int thickness = 1)
 {
-  unsigned int flags = 0xFF000000u | (1u << 18) | ((((thickness + 64u) - 9u) % 64u) << 12) | ((priority & 0xFu) << 8) | 0x20u;
+  unsigned int flags =
+    0xFF000000u | (1u << 18) | ((((thickness + 64u) - 9u) % 64u) << 12) | ((priority & 0xFu) << 8) | 0x20u;
   return QORGraphicAttributeSet(flags, rgba);
 }
 
@@ -72,8 +73,9 @@ private:
 inline void ScreenOf(QORViewer* viewer, const QORMathPoint& p, double& x, double& y)
 {
   double d;
-  ASSERT_EQ(S_OK, viewer->GetMain3DViewpoint()->Project(p, viewer->GetSupport().GetWidth(), viewer->GetSupport().GetHeight(), x, y, d));
+  ASSERT_EQ(S_OK, viewer->GetMain3DViewpoint()->Project(p, viewer->GetSupport().GetWidth(),
+                                                        viewer->GetSupport().GetHeight(), x, y, d));
 }
-}
+} // namespace visutest
 
 #endif

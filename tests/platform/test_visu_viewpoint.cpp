@@ -20,11 +20,16 @@ double PixelDistance(const QOR3DViewpoint& vp, const QORMathPoint& a, const QORM
   EXPECT_EQ(S_OK, vp.Project(b, w, h, xb, yb, db));
   return std::hypot(xb - xa, yb - ya);
 }
-}
+} // namespace
 
 TEST(VisuViewpoint, RayUnderPixelProjectsBackOntoThatPixel)
 {
-  struct Case { int projection; float stretch; double x, y; } cases[] = {
+  struct Case
+  {
+    int projection;
+    float stretch;
+    double x, y;
+  } cases[] = {
     {QOR3DViewpoint::Perspective, 1.f, 400, 300}, {QOR3DViewpoint::Perspective, 1.f, 17, 580},
     {QOR3DViewpoint::Perspective, 1.5f, 700, 40}, {QOR3DViewpoint::Parallel, 1.f, 123, 456},
     {QOR3DViewpoint::Parallel, 0.5f, 790, 10},
@@ -95,21 +100,30 @@ TEST(VisuViewpoint, OrbitKeepsTheTargetInTheMiddleAndItsDistance)
   EXPECT_NEAR(300.0, y, 1e-3);
   EXPECT_NEAR(300.0, depth, 1e-3);
   // The camera frame stays orthonormal and right-handed (right = sight x up).
-  QORMathVector s = vp.GetSightDirection().ToDouble(), u = vp.GetUpDirection().ToDouble(), r = vp.GetRightDirection().ToDouble();
+  QORMathVector s = vp.GetSightDirection().ToDouble(), u = vp.GetUpDirection().ToDouble(),
+                r = vp.GetRightDirection().ToDouble();
   EXPECT_NEAR(0.0, s * u, 1e-6);
   EXPECT_NEAR(0.0, ((s ^ u) - r).Norm(), 1e-6);
 }
 
 // One screen unit is one millimetre: an arrow head of 6 units measures 6 mm on screen whatever the zoom, in both
 // projections, on a stretched support and with a display scale.
-class VisuScreenUnit : public QORHostFixture {};
+class VisuScreenUnit : public QORHostFixture
+{
+};
 
 TEST_F(VisuScreenUnit, SixUnitsMeasureSixMillimetresOnScreen)
 {
-  struct Case { int projection; double zoom; float stretch; float displayScale; } cases[] = {
-    {QOR3DViewpoint::Perspective, 1.0, 1.f, 1.f}, {QOR3DViewpoint::Perspective, 3.0, 1.f, 1.f},
+  struct Case
+  {
+    int projection;
+    double zoom;
+    float stretch;
+    float displayScale;
+  } cases[] = {
+    {QOR3DViewpoint::Perspective, 1.0, 1.f, 1.f},  {QOR3DViewpoint::Perspective, 3.0, 1.f, 1.f},
     {QOR3DViewpoint::Perspective, 0.25, 1.f, 1.f}, {QOR3DViewpoint::Parallel, 1.0, 1.f, 1.f},
-    {QOR3DViewpoint::Parallel, 3.0, 1.f, 1.f}, {QOR3DViewpoint::Parallel, 0.25, 1.f, 1.f},
+    {QOR3DViewpoint::Parallel, 3.0, 1.f, 1.f},     {QOR3DViewpoint::Parallel, 0.25, 1.f, 1.f},
     {QOR3DViewpoint::Perspective, 2.0, 1.6f, 1.f}, {QOR3DViewpoint::Parallel, 0.5, 0.7f, 1.f},
     {QOR3DViewpoint::Perspective, 1.0, 1.f, 2.f},
   };
@@ -128,11 +142,11 @@ TEST_F(VisuScreenUnit, SixUnitsMeasureSixMillimetresOnScreen)
     const double head = 6.0 * GetScreenScale(vp, p);
     const QORMathVector right = vp->GetRightDirection().ToDouble(), up = vp->GetUpDirection().ToDouble();
     EXPECT_NEAR(6.0 * pixelsPerMM, PixelDistance(*vp, p, p + right * head, w, h), 0.06 * pixelsPerMM)
-        << c.projection << " zoom " << c.zoom << " stretch " << c.stretch;
+      << c.projection << " zoom " << c.zoom << " stretch " << c.stretch;
     // Across the screen the stretch factor gives the same length back.
     const double across = head * GetStretchFactor(vp, up);
     EXPECT_NEAR(6.0 * pixelsPerMM, PixelDistance(*vp, p, p + up * across, w, h), 0.06 * pixelsPerMM)
-        << c.projection << " zoom " << c.zoom << " stretch " << c.stretch;
+      << c.projection << " zoom " << c.zoom << " stretch " << c.stretch;
     ASSERT_EQ(S_OK, viewer->Zoom(1.0 / c.zoom));
   }
 }
@@ -146,7 +160,7 @@ public:
   void EndCB(const char*, void*, QORNotification*, void*, int) { ++Calls; }
   int Calls = 0;
 };
-}
+} // namespace
 
 TEST_F(VisuScreenUnit, EachViewOperationPublishesItsEndOnceAndFailuresNothing)
 {

@@ -21,8 +21,8 @@ GPPtr<QORSurfacic3DTranslatorArrowGP> TranslatorArrow(int mode, unsigned char ba
                                                       QORMathVector direction = QORMathVector(1, 0, 0),
                                                       double length = 50.0, unsigned char modelUnits = 1)
 {
-  return GPPtr<QORSurfacic3DTranslatorArrowGP>(new QORSurfacic3DTranslatorArrowGP(
-    QORMathPoint(0, 0, 0), direction, length, modelUnits, bar, picking, mode));
+  return GPPtr<QORSurfacic3DTranslatorArrowGP>(
+    new QORSurfacic3DTranslatorArrowGP(QORMathPoint(0, 0, 0), direction, length, modelUnits, bar, picking, mode));
 }
 
 const QORMathLine ZAxis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
@@ -32,8 +32,7 @@ GPPtr<QORSurfacic3DRotatorArrowGP> RotatorArrow(int mode, double degrees, unsign
 {
   const double angle = degrees * QORDegreeToRadian;
   const unsigned char picking = 0;
-  return GPPtr<QORSurfacic3DRotatorArrowGP>(
-    new QORSurfacic3DRotatorArrowGP(anchor, ZAxis, angle, bar, picking, mode));
+  return GPPtr<QORSurfacic3DRotatorArrowGP>(new QORSurfacic3DRotatorArrowGP(anchor, ZAxis, angle, bar, picking, mode));
 }
 
 double AngleOf(const QORMathPoint& p) { return std::atan2(p.GetY(), p.GetX()) * QORRadianToDegree; }
@@ -52,13 +51,13 @@ TEST_F(ArrowGPTest, EachModeDrawsItsPieces)
     unsigned char bar, drawnWhenPicking, picking;
     size_t faces, lines, polylines;
   } cases[] = {
-    {false, 0, 1, 0, 0, 1, 0, 0}, {false, 1, 1, 0, 0, 1, 0, 0},
-    {false, 2, 0, 0, 0, 0, 1, 0}, {false, 2, 1, 0, 0, 0, 2, 0}, {false, 3, 1, 0, 0, 0, 2, 0},
-    {false, 4, 1, 0, 0, 0, 0, 0}, {false, 5, 1, 0, 0, 0, 0, 0}, // the translator has no guides
-    {false, 6, 1, 0, 0, 0, 0, 0}, {false, -1, 1, 0, 0, 0, 0, 0},
-    {false, 0, 1, 0, 1, 0, 0, 0}, {false, 0, 1, 1, 1, 1, 0, 0}, // picking only when asked to
-    {true, 0, 1, 0, 0, 1, 0, 0},  {true, 2, 0, 0, 0, 0, 0, 1}, {true, 2, 1, 0, 0, 0, 1, 1},
-    {true, 3, 1, 0, 0, 0, 1, 1},  {true, 4, 1, 0, 0, 0, 2, 0}, {true, 5, 1, 0, 0, 0, 2, 0},
+    {false, 0, 1, 0, 0, 1, 0, 0}, {false, 1, 1, 0, 0, 1, 0, 0},  {false, 2, 0, 0, 0, 0, 1, 0},
+    {false, 2, 1, 0, 0, 0, 2, 0}, {false, 3, 1, 0, 0, 0, 2, 0},  {false, 4, 1, 0, 0, 0, 0, 0},
+    {false, 5, 1, 0, 0, 0, 0, 0}, // the translator has no guides
+    {false, 6, 1, 0, 0, 0, 0, 0}, {false, -1, 1, 0, 0, 0, 0, 0}, {false, 0, 1, 0, 1, 0, 0, 0},
+    {false, 0, 1, 1, 1, 1, 0, 0}, // picking only when asked to
+    {true, 0, 1, 0, 0, 1, 0, 0},  {true, 2, 0, 0, 0, 0, 0, 1},   {true, 2, 1, 0, 0, 0, 1, 1},
+    {true, 3, 1, 0, 0, 0, 1, 1},  {true, 4, 1, 0, 0, 0, 2, 0},   {true, 5, 1, 0, 0, 0, 2, 0},
     {true, 7, 1, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases)
@@ -66,8 +65,8 @@ TEST_F(ArrowGPTest, EachModeDrawsItsPieces)
     QORRecordingRender& render = Render(c.picking);
     GPPtr<QORSurfacic3DManipulatorArrowGP> arrow;
     if (c.rotator)
-      arrow.reset(new QORSurfacic3DRotatorArrowGP(QORMathPoint(10, 0, 0), ZAxis, 1.5, c.bar, c.drawnWhenPicking,
-                                                  c.mode));
+      arrow.reset(
+        new QORSurfacic3DRotatorArrowGP(QORMathPoint(10, 0, 0), ZAxis, 1.5, c.bar, c.drawnWhenPicking, c.mode));
     else
       arrow.reset(new QORSurfacic3DTranslatorArrowGP(QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0), 50.0, 1, c.bar,
                                                      c.drawnWhenPicking, c.mode));
@@ -125,10 +124,14 @@ TEST_F(ArrowGPTest, ConeSitsOnTheHeadWithAQuarterHeadRadius)
 
 TEST_F(ArrowGPTest, HeadBarCrossesTheArrowAndTheSight)
 {
-  struct Case { QORMathVector direction; QORMathVector across; } cases[] = {
-    {QORMathVector(1, 0, 0), QORMathVector(0, 1, 0)},  // X x S with S = -Z
+  struct Case
+  {
+    QORMathVector direction;
+    QORMathVector across;
+  } cases[] = {
+    {QORMathVector(1, 0, 0), QORMathVector(0, 1, 0)}, // X x S with S = -Z
     {QORMathVector(0, 1, 0), QORMathVector(-1, 0, 0)},
-    {QORMathVector(0, 0, 1), QORMathVector(1, 0, 0)},  // towards the eye: the right direction
+    {QORMathVector(0, 0, 1), QORMathVector(1, 0, 0)}, // towards the eye: the right direction
     {QORMathVector(0, 0, -1), QORMathVector(1, 0, 0)},
   };
   for (const Case& c : cases)
@@ -186,7 +189,10 @@ TEST_F(ArrowGPTest, RotatorArcRunsFromTheOriginToTheHeadBase)
 {
   // A circle so small on screen that the head alone spans 200 degrees of it.
   const double tiny = 6.0 * GetScreenScale(Viewpoint(), QORMathPoint(0, 0, 0)) / (200.0 * QORDegreeToRadian);
-  struct Case { double radius, degrees; } cases[] = {{10.0, 90.0}, {10.0, 200.0}, {10.0, 300.0}, {tiny, 300.0}};
+  struct Case
+  {
+    double radius, degrees;
+  } cases[] = {{10.0, 90.0}, {10.0, 200.0}, {10.0, 300.0}, {tiny, 300.0}};
   for (const Case& c : cases)
   {
     auto arrow = RotatorArrow(2, c.degrees, 0, QORMathPoint(c.radius, 0, 0));
@@ -229,7 +235,8 @@ TEST_F(ArrowGPTest, RotatorShortAndZeroAngles)
     arrow->UpdateGeometry(Viewpoint());
     ExpectNear(QORMathPoint(10, 0, 0), arrow->GetTip(), 1e-12);
     EXPECT_NEAR(-headDegrees, AngleOf(arrow->GetHeadBase()), 1e-9);
-    EXPECT_NEAR(std::cos(headDegrees * QORDegreeToRadian), arrow->GetHeadDirection().GetY(), 1e-9); // towards increasing angle
+    EXPECT_NEAR(std::cos(headDegrees * QORDegreeToRadian), arrow->GetHeadDirection().GetY(),
+                1e-9); // towards increasing angle
   }
 }
 
@@ -262,9 +269,9 @@ TEST_F(ArrowGPTest, DegenerateGeometryDrawsNothing)
       GPPtr<QORSurfacic3DManipulatorArrowGP> arrows[] = {
         GPPtr<QORSurfacic3DManipulatorArrowGP>(
           new QORSurfacic3DRotatorArrowGP(onAxis, ZAxis, 1.0, bar, drawnWhenPicking, mode)),
-        GPPtr<QORSurfacic3DManipulatorArrowGP>(new QORSurfacic3DRotatorArrowGP(
-          QORMathPoint(1, 0, 0), QORMathLine(QORMathPoint(), QORMathVector(0, 0, 0)), 1.0, bar, drawnWhenPicking,
-          mode)),
+        GPPtr<QORSurfacic3DManipulatorArrowGP>(
+          new QORSurfacic3DRotatorArrowGP(QORMathPoint(1, 0, 0), QORMathLine(QORMathPoint(), QORMathVector(0, 0, 0)),
+                                          1.0, bar, drawnWhenPicking, mode)),
         GPPtr<QORSurfacic3DManipulatorArrowGP>(new QORSurfacic3DTranslatorArrowGP(
           QORMathPoint(), QORMathVector(0, 0, 0), 10.0, 1, bar, drawnWhenPicking, mode)),
         GPPtr<QORSurfacic3DManipulatorArrowGP>(new QORSurfacic3DTranslatorArrowGP(

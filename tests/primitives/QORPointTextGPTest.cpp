@@ -45,8 +45,7 @@ private:
 class PlacedText : public QORSurfacic3DManipulatorTextGP
 {
 public:
-  PlacedText(const QORMathPoint& position, int code)
-    : QORSurfacic3DManipulatorTextGP("12.5", QORMathPoint(), 1, 0.0, 0)
+  PlacedText(const QORMathPoint& position, int code) : QORSurfacic3DManipulatorTextGP("12.5", QORMathPoint(), 1, 0.0, 0)
   {
     _Position = position;
     _AnchorCode = code;
@@ -61,8 +60,15 @@ class PointTextGPTest : public QORPrimitivesTest
 
 TEST_F(PointTextGPTest, MarkersTellTheHandleState)
 {
-  struct Case { unsigned char highlighted, locked; unsigned int colour; } cases[] = {
-    {0, 0, 248}, {0, 1, 247}, {1, 0, 251}, {1, 1, 251},
+  struct Case
+  {
+    unsigned char highlighted, locked;
+    unsigned int colour;
+  } cases[] = {
+    {0, 0, 248},
+    {0, 1, 247},
+    {1, 0, 251},
+    {1, 1, 251},
   };
   for (const Case& c : cases)
   {
@@ -111,8 +117,8 @@ TEST_F(PointTextGPTest, PickSquareIsFourMillimetresInTheScreenPlane)
     EXPECT_EQ(0x20u, face.Attributes.GetFlags() & 0x20u);
     ASSERT_EQ(12u, face.Points.size());
     const double h = 2.0 * render.GetMMFromModelRatio(QORMathPointf(5, 0, 0));
-    const QORMathPoint corners[4] = {QORMathPoint(5 - h, -h, 0), QORMathPoint(5 + h, -h, 0),
-                                     QORMathPoint(5 + h, h, 0), QORMathPoint(5 - h, h, 0)};
+    const QORMathPoint corners[4] = {QORMathPoint(5 - h, -h, 0), QORMathPoint(5 + h, -h, 0), QORMathPoint(5 + h, h, 0),
+                                     QORMathPoint(5 - h, h, 0)};
     for (int i = 0; i < 4; ++i) ExpectNear(corners[i], PointOf(face.Points, i), 1e-5);
     EXPECT_NEAR(4.0 * PixelsPerMM, PixelDistance(PointOf(face.Points, 0), PointOf(face.Points, 1)), 0.05);
   }
@@ -138,7 +144,11 @@ TEST_F(PointTextGPTest, HandlePositionsFollowTheArrow)
   const QORMathPoint rotatorBarEnd = PointOf(lines[0]->Points, 1), translatorBarEnd = PointOf(lines[2]->Points, 1);
 
   auto turned = [&](double a) { return QORMathPoint(10 * std::cos(a), 10 * std::sin(a), 0); };
-  struct Case { int mode; QORMathPoint rotatorAt, translatorAt; } cases[] = {
+  struct Case
+  {
+    int mode;
+    QORMathPoint rotatorAt, translatorAt;
+  } cases[] = {
     {0, rotatorBarEnd, translatorBarEnd},
     {1, turned(angle - 18 * s / 10), QORMathPoint(10, 40 - 18 * s, 0)},
     {2, turned(6 * s / 10), QORMathPoint(10, 6 * s, 0)},
@@ -184,8 +194,13 @@ TEST_F(PointTextGPTest, BaseTextDrawsAtTheOriginWithHeightZero)
 
 TEST_F(PointTextGPTest, AnchorCodeTable)
 {
-  struct Case { int kind; int codes[4]; } cases[] = {
-    {1, {2, 0, 8, 6}}, {2, {6, 8, 0, 2}}, {3, {4, 4, 4, 4}}, {4, {0, 6, 2, 8}}, {0, {-1, -1, -1, -1}}, {5, {-1, -1, -1, -1}},
+  struct Case
+  {
+    int kind;
+    int codes[4];
+  } cases[] = {
+    {1, {2, 0, 8, 6}}, {2, {6, 8, 0, 2}},     {3, {4, 4, 4, 4}},
+    {4, {0, 6, 2, 8}}, {0, {-1, -1, -1, -1}}, {5, {-1, -1, -1, -1}},
   };
   const double ab[4][2] = {{1, 1}, {1, 0}, {0, 1}, {-1, -1}};
   for (const Case& c : cases)
@@ -207,7 +222,12 @@ TEST_F(PointTextGPTest, LabelsAreLaidOutBesideTheirArrow)
   ExpectNear(QORMathPoint(10 * std::cos(at), 10 * std::sin(at), 0), arcLabel->GetPosition(), 1e-9);
 
   const unsigned char modelUnits = 1;
-  struct Case { QORMathVector direction; int kind; int code; } cases[] = {
+  struct Case
+  {
+    QORMathVector direction;
+    int kind;
+    int code;
+  } cases[] = {
     {QORMathVector(1, 1, 0), 1, 2}, {QORMathVector(-1, -1, 0), 1, 6}, {QORMathVector(1, -1, 0), 2, 8},
     {QORMathVector(0, 1, 0), 4, 2}, {QORMathVector(1, 0, 0), 3, 4},
   };
@@ -223,8 +243,8 @@ TEST_F(PointTextGPTest, LabelsAreLaidOutBesideTheirArrow)
   }
 
   // An unknown kind or no viewpoint leaves the label where it was, with the constructed code.
-  GPPtr<QORSurfacic3DTranslatorTextGP> odd(
-    new QORSurfacic3DTranslatorTextGP("30", QORMathPoint(1, 1, 1), QORMathVector(1, 0, 0), 40.0, modelUnits, 5, 0.0, 0));
+  GPPtr<QORSurfacic3DTranslatorTextGP> odd(new QORSurfacic3DTranslatorTextGP(
+    "30", QORMathPoint(1, 1, 1), QORMathVector(1, 0, 0), 40.0, modelUnits, 5, 0.0, 0));
   EXPECT_EQ(1.0, odd->UpdateTextLayout(Viewpoint()));
   EXPECT_EQ(3, odd->GetAnchorCode());
   ExpectNear(QORMathPoint(0, 0, 0), odd->GetPosition(), 0);
@@ -255,11 +275,24 @@ TEST_F(PointTextGPTest, PickRectangleByAnchorCode)
     double left = 0, right = 0, bottom = 0, top = 0;
     switch (code)
     {
-    case 6: right = W; bottom = -H; break;
-    case 0: right = W; top = H; break;
-    case 8: left = -W; bottom = -H; break;
-    case 2: left = -W; top = H; break;
-    default: break;
+    case 6:
+      right = W;
+      bottom = -H;
+      break;
+    case 0:
+      right = W;
+      top = H;
+      break;
+    case 8:
+      left = -W;
+      bottom = -H;
+      break;
+    case 2:
+      left = -W;
+      top = H;
+      break;
+    default:
+      break;
     }
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
     for (int i = 0; i < 4; ++i)

@@ -116,7 +116,8 @@ TEST_F(RasterArrowTest, HeadKeepsItsScreenLengthAtEveryZoom)
         lengths[level] = blob.Diameter();
         EXPECT_NEAR(expected, lengths[level], 2.0) << (which ? "translator" : "rotator") << " level " << level;
       }
-      const double spread = std::max({lengths[0], lengths[1], lengths[2]}) - std::min({lengths[0], lengths[1], lengths[2]});
+      const double spread =
+        std::max({lengths[0], lengths[1], lengths[2]}) - std::min({lengths[0], lengths[1], lengths[2]});
       EXPECT_LE(spread, 1.0) << (which ? "translator" : "rotator") << " projection " << projection;
     }
   }

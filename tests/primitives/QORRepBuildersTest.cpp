@@ -66,9 +66,15 @@ unsigned int PaletteRGBA(unsigned int index, unsigned int alpha)
 
 TEST_F(RepBuildersTest, AttributeSetOfEachArrowMode)
 {
-  struct Case { int mode; unsigned int flags, rgba; unsigned int lineStyle; } cases[] = {
-    {0, 0xF1040420u, 255u, 1}, {1, 0xFF040480u, PaletteRGBA(241u, 20u), 1}, {2, 0xF1040410u, 255u, 1},
-    {3, 0xF1180400u, 255u, 6}, {4, 0xF10C0410u, 255u, 3}, {5, 0xF1180400u, 255u, 6},
+  struct Case
+  {
+    int mode;
+    unsigned int flags, rgba;
+    unsigned int lineStyle;
+  } cases[] = {
+    {0, 0xF1040420u, 255u, 1}, {1, 0xFF040480u, PaletteRGBA(241u, 20u), 1},
+    {2, 0xF1040410u, 255u, 1}, {3, 0xF1180400u, 255u, 6},
+    {4, 0xF10C0410u, 255u, 3}, {5, 0xF1180400u, 255u, 6},
   };
   for (const Case& c : cases)
   {
@@ -81,7 +87,12 @@ TEST_F(RepBuildersTest, AttributeSetOfEachArrowMode)
 
 TEST_F(RepBuildersTest, ColourRule)
 {
-  struct Case { QORSurfacicColor colour; int mode; unsigned int colourByte, rgba; } cases[] = {
+  struct Case
+  {
+    QORSurfacicColor colour;
+    int mode;
+    unsigned int colourByte, rgba;
+  } cases[] = {
     {QORSurfacicColor(300u), 0, 253u, 255u},
     {QORSurfacicColor(300u), 2, 253u, 255u},
     {QORSurfacicColor(248u), 3, 248u, 255u},
@@ -212,9 +223,8 @@ TEST_F(RepBuildersTest, SinglePrimitiveRepWritesThePosition)
   EXPECT_EQ(nullptr, holder.Rep);
 
   const QORMathLine axis(QORMathPoint(0, 0, 0), QORMathVector(0, 0, 1));
-  QORMathPoint& answered =
-    SetSinglePrimitiveRep(position, new QORSurfacic3DRotatorPointGP(QORMathPoint(10, 0, 0), axis, 0.5, 3, 0, 0),
-                          holder.Rep);
+  QORMathPoint& answered = SetSinglePrimitiveRep(
+    position, new QORSurfacic3DRotatorPointGP(QORMathPoint(10, 0, 0), axis, 0.5, 3, 0, 0), holder.Rep);
   EXPECT_EQ(&position, &answered);
   ExpectNear(QORMathPoint(10 * std::cos(0.5), 10 * std::sin(0.5), 0), position, 1e-9);
   ASSERT_TRUE(Custom(holder.Rep));
@@ -230,8 +240,8 @@ TEST_F(RepBuildersTest, RepsThatCannotBeReusedStayAsTheyWere)
   const QORMathPointf origin(0, 0, 0);
   custom->AddGP(new QOR3DAnnotationTextGP(origin, "a"), QORGraphicAttributeSet());
   custom->AddGP(new QOR3DAnnotationTextGP(origin, "b"), QORGraphicAttributeSet());
-  const QORMathPoint tip = BuildTranslatorPointRep(QORMathPoint(), QORMathVector(1, 0, 0), 20.0, Yes, 3,
-                                                   crowded.Rep, 0, 0);
+  const QORMathPoint tip =
+    BuildTranslatorPointRep(QORMathPoint(), QORMathVector(1, 0, 0), 20.0, Yes, 3, crowded.Rep, 0, 0);
   ExpectNear(QORMathPoint(20, 0, 0), tip, 1e-12); // the position is still answered
   EXPECT_EQ(custom, crowded.Rep);
   EXPECT_EQ(2, custom->GetGPCount());
@@ -251,8 +261,8 @@ TEST_F(RepBuildersTest, WithoutAWindowViewerPositionsStayAtTheOrigin)
   Session().RemoveCurrentLayout();
   RepHolder point, text, arrow;
   const QORMathPoint p = BuildRotatorPointRep(QORMathPoint(10, 0, 0), ZAxis, 1.0, 3, point.Rep, 0, 0);
-  const QORMathPoint t = BuildRotatorTextRep("1", QORMathPoint(10, 0, 0), ZAxis, 1.0, 1, QORSurfacicColor(241u),
-                                             text.Rep);
+  const QORMathPoint t =
+    BuildRotatorTextRep("1", QORMathPoint(10, 0, 0), ZAxis, 1.0, 1, QORSurfacicColor(241u), text.Rep);
   ExpectNear(QORMathPoint(), p, 0);
   ExpectNear(QORMathPoint(), t, 0);
   ExpectNear(QORMathPoint(), point.Rep->GetBoundingSphere().GetCenter().ToDouble(), 0);
@@ -297,8 +307,21 @@ struct Pieces
   }
 };
 
-struct RotatorArgs { QORMathPoint Anchor; QORMathLine Axis; double Angle; unsigned char Highlighted; std::string Text; };
-struct TranslatorArgs { QORMathPoint Origin; QORMathVector Direction; double Length; unsigned char ModelUnits; };
+struct RotatorArgs
+{
+  QORMathPoint Anchor;
+  QORMathLine Axis;
+  double Angle;
+  unsigned char Highlighted;
+  std::string Text;
+};
+struct TranslatorArgs
+{
+  QORMathPoint Origin;
+  QORMathVector Direction;
+  double Length;
+  unsigned char ModelUnits;
+};
 
 void BuildRotator(Pieces& p, const RotatorArgs& a)
 {
@@ -310,8 +333,7 @@ void BuildRotator(Pieces& p, const RotatorArgs& a)
 
 void BuildTranslator(Pieces& p, const TranslatorArgs& a)
 {
-  BuildTranslatorArrowRep(a.Origin, a.Direction, a.Length, a.ModelUnits, Yes, Yes, QORSurfacicColor(241u),
-                          p.Arrow.Rep);
+  BuildTranslatorArrowRep(a.Origin, a.Direction, a.Length, a.ModelUnits, Yes, Yes, QORSurfacicColor(241u), p.Arrow.Rep);
   for (int mode = 0; mode < 4; ++mode)
     BuildTranslatorPointRep(a.Origin, a.Direction, a.Length, a.ModelUnits, mode, p.Points[mode].Rep, 0, 0);
   BuildTranslatorTextRep("12 mm", a.Origin, a.Direction, a.Length, a.ModelUnits, 1, QORSurfacicColor(241u),
@@ -503,8 +525,16 @@ TEST_F(RepBuildersTest, CoordinateBox)
     EXPECT_EQ(want->GetText(), got->GetText());
   }
 
-  struct Case { unsigned int colour, thickness, style; unsigned int colourByte, style6; int thick; } cases[] = {
-    {248u, 1u, 6u, 248u, 6u, 1}, {248u, 8u, 63u, 248u, 63u, 8}, {300u, 12u, 70u, 253u, 1u, 0}, {0u, 0u, 0u, 0u, 0u, 0},
+  struct Case
+  {
+    unsigned int colour, thickness, style;
+    unsigned int colourByte, style6;
+    int thick;
+  } cases[] = {
+    {248u, 1u, 6u, 248u, 6u, 1},
+    {248u, 8u, 63u, 248u, 63u, 8},
+    {300u, 12u, 70u, 253u, 1u, 0},
+    {0u, 0u, 0u, 0u, 0u, 0},
   };
   for (const Case& c : cases)
   {
@@ -533,7 +563,12 @@ TEST_F(RepBuildersTest, CoordinateBox)
 
 TEST(PrimitiveMetaclasses, NameParentAndLibrary)
 {
-  struct Case { const QORMetaClass* meta; const char* name; const char* parent; } cases[] = {
+  struct Case
+  {
+    const QORMetaClass* meta;
+    const char* name;
+    const char* parent;
+  } cases[] = {
     {QORSurfacic3DManipulatorArrowGP::MetaObject(), "QORSurfacic3DManipulatorArrowGP", "QORDynamicGP"},
     {QORSurfacic3DManipulatorPointGP::MetaObject(), "QORSurfacic3DManipulatorPointGP", "QORDynamicGP"},
     {QORSurfacic3DManipulatorTextGP::MetaObject(), "QORSurfacic3DManipulatorTextGP", "QORDynamicGP"},
@@ -557,8 +592,7 @@ TEST(PrimitiveMetaclasses, NameParentAndLibrary)
   }
   EXPECT_EQ(nullptr, QORSurfacic3DRotatorArrowGP::CreateItself());
 
-  QORSurfacic3DRotatorTextGP* text =
-    new QORSurfacic3DRotatorTextGP("t", QORMathPoint(1, 0, 0), ZAxis, 1.0, 1, 0.0, 0);
+  QORSurfacic3DRotatorTextGP* text = new QORSurfacic3DRotatorTextGP("t", QORMathPoint(1, 0, 0), ZAxis, 1.0, 1, 0.0, 0);
   QORGraphicPrimitive* asPrimitive = text;
   EXPECT_STREQ("QORSurfacic3DRotatorTextGP", asPrimitive->IsA());
   EXPECT_TRUE(asPrimitive->IsAKindOf("QORSurfacic3DManipulatorTextGP"));

@@ -22,7 +22,13 @@ TEST_F(ScreenScaleTest, NullViewpointGivesTheDisplayScaleFactor)
 // Six screen units must look six millimetres long whatever the zoom and the projection.
 TEST_F(ScreenScaleTest, SixUnitsAreSixMillimetresOnScreen)
 {
-  struct Case { int projection; double distance; double halfHeight; QORMathPoint p; } cases[] = {
+  struct Case
+  {
+    int projection;
+    double distance;
+    double halfHeight;
+    QORMathPoint p;
+  } cases[] = {
     {QOR3DViewpoint::Perspective, 100.0, 0, QORMathPoint(0, 0, 0)},
     {QOR3DViewpoint::Perspective, 20.0, 0, QORMathPoint(3, -2, 0)},
     {QOR3DViewpoint::Perspective, 700.0, 0, QORMathPoint(40, 10, -50)},
@@ -67,7 +73,11 @@ TEST_F(ScreenScaleTest, StretchFactorAndUnstretch)
   EXPECT_EQ(v, w);
 
   ASSERT_EQ(S_OK, Viewpoint()->SetStretchRatio(2.f));
-  struct Case { QORMathVector v; double factor; } cases[] = {
+  struct Case
+  {
+    QORMathVector v;
+    double factor;
+  } cases[] = {
     {X, 1.0}, {Y, 0.5}, {S, 0.5}, {X * 3.0, 1.0}, {QORMathVector(0, 0, 0), 1.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.factor, GetStretchFactor(Viewpoint(), c.v), 1e-12);
@@ -131,7 +141,11 @@ TEST(ArrowHeadCone, VertexAndIndexLayout)
 
 TEST(ArrowHeadCone, RingBasisAndNormalsForEveryAxis)
 {
-  struct Case { QORMathPointf base, tip; QORMathPoint firstRingDirection; } cases[] = {
+  struct Case
+  {
+    QORMathPointf base, tip;
+    QORMathPoint firstRingDirection;
+  } cases[] = {
     // Axis (a = unit(base - tip)) along -X: u = unit(-a.y, a.x, 0) = (0, -1, 0), w = a x u = (0, 0, 1).
     {QORMathPointf(0, 0, 0), QORMathPointf(6, 0, 0), QORMathPoint(0, -std::cos(QORPI / 4), std::sin(QORPI / 4))},
     {QORMathPointf(0, 0, 0), QORMathPointf(0, 6, 0), QORMathPoint()},

@@ -37,7 +37,7 @@ int PointMode(QOR3DRep* rep)
   if (!gp || !gp->IsAKindOf(QORSurfacic3DRotatorPointGP::ClassName())) return -1;
   return static_cast<QORSurfacic3DRotatorPointGP*>(gp)->GetMode();
 }
-}
+} // namespace
 
 // Which pieces exist, by the two constructor flags: the arc in the plain slot or as the invert button, the
 // handle, the invert handle and the label, and a 3D manipulator exactly where a manipulator piece exists.
@@ -113,8 +113,9 @@ TEST_F(QORRotatorConstruction, ArcAsInvertButtonInvertsOnClick)
   _Mouse->Press(x, y);
   _Mouse->Release(x, y);
   EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), -40.0);
-  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:6",
-                                                          "QORSurfacicManipulatorNotification_Rotator_InvertManipID:6"}));
+  EXPECT_EQ(_Father->Summary(),
+            (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:6",
+                                      "QORSurfacicManipulatorNotification_Rotator_InvertManipID:6"}));
 }
 
 TEST_F(QORRotatorConstruction, NegativeStoredAngleTurnsTheAxisRound)
@@ -178,8 +179,9 @@ TEST_F(QORRotatorConstruction, WithoutParameterTheArcShowsZeroAndDragsStillNotif
   float x = 0, y = 0;
   ASSERT_TRUE(HandlePixel(x, y));
   DragBy(x, y, 30.0);
-  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:1",
-                                                          "QORSurfacicManipulatorNotification_Rotator_AngleManipID:2"}));
+  EXPECT_EQ(_Father->Summary(),
+            (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:1",
+                                      "QORSurfacicManipulatorNotification_Rotator_AngleManipID:2"}));
   EXPECT_NEAR(Probe().AngleValue(), 30.0, 1e-3);
   // Nothing durable: the display keeps showing 0.
   EXPECT_NEAR(Probe().HandlePosition().DistanceTo(before), 0.0, 1e-9);
@@ -187,7 +189,8 @@ TEST_F(QORRotatorConstruction, WithoutParameterTheArcShowsZeroAndDragsStillNotif
   ASSERT_TRUE(LabelPixel(x, y));
   _Father->Clear();
   _Mouse->DoubleClick(x, y);
-  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
+  EXPECT_EQ(_Father->Summary(),
+            (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
 }
 
 TEST_F(QORRotatorConstruction, ModelMatrixPlacesTheManipulatorsInWorldSpace)
@@ -281,7 +284,7 @@ bool DrawnPixel(const QORRecordingRender& render, QOR3DRep* rep, QORRecordedCall
   }
   return false;
 }
-}
+} // namespace
 
 // In perspective the handles' screen offsets are sized at the depth they are drawn at: through the editor's
 // matrix, a 3D manipulator placed at the depth of the untransformed rotator would grab beside its handle.
@@ -300,8 +303,11 @@ TEST_F(QORRotatorConstruction, UnderAModelMatrixEachManipulatorSitsOnItsDrawnHan
     QORRecordingRender render(viewpoint, Width, Height);
     Viewer()->Draw(render);
     // The angle handle and the label; the invert handle's 3D manipulator only takes clicks, where it is drawn.
-    struct Piece { int slot; QORRecordedCall::Kind kind; } pieces[] = {
-      {0, QORRecordedCall::Markers}, {2, QORRecordedCall::AnnotationText}};
+    struct Piece
+    {
+      int slot;
+      QORRecordedCall::Kind kind;
+    } pieces[] = {{0, QORRecordedCall::Markers}, {2, QORRecordedCall::AnnotationText}};
     for (const Piece& piece : pieces)
     {
       QOR3DManipulator* manip = Probe().Manip(piece.slot);

@@ -12,7 +12,7 @@ namespace
 {
 const char* const AngleKind = "QORSurfacicManipulatorNotification_Rotator_AngleManipID";
 std::string Angle(int mode) { return std::string(AngleKind) + ":" + std::to_string(mode); }
-}
+} // namespace
 
 TEST_F(QORRotatorAngleDrag, HandleDragIsSteppedAndNotified)
 {
@@ -192,13 +192,10 @@ TEST_F(QORRotatorAngleDrag, GetAngleToIsSignedAboutTheAxis)
     QORMathVector From, To;
     double Expected;
   } cases[] = {
-    {{1, 0, 0}, {0, 1, 0}, 90.0},
-    {{1, 0, 0}, {0, -1, 0}, -90.0},
-    {{1, 0, 0}, {-1, 0, 0}, 180.0},  // no cross product: counts as positive
-    {{1, 0, 0}, {1, 0, 0}, 0.0},
-    {{0, 0, 0}, {1, 0, 0}, 0.0},
-    {{1, 0, 0}, {0, 0, 0}, 0.0},
-    {{2, 0, 0}, {1, 1, 0}, 45.0},
+    {{1, 0, 0}, {0, 1, 0}, 90.0},   {{1, 0, 0}, {0, -1, 0}, -90.0},
+    {{1, 0, 0}, {-1, 0, 0}, 180.0}, // no cross product: counts as positive
+    {{1, 0, 0}, {1, 0, 0}, 0.0},    {{0, 0, 0}, {1, 0, 0}, 0.0},
+    {{1, 0, 0}, {0, 0, 0}, 0.0},    {{2, 0, 0}, {1, 1, 0}, 45.0},
     {{NAN, 0, 0}, {1, 0, 0}, 0.0},
   };
   for (const Case& c : cases)
@@ -334,8 +331,7 @@ TEST_F(QORRotatorAngleDrag, RulerMarksTheTickTheValueIsHeldOn)
     QORRecordingRender render(Viewer()->GetMain3DViewpoint(), Width, Height);
     Viewer()->Draw(render);
     std::vector<const QORRecordedCall*> marks = HeldMarks(render);
-    if (c.Held == 0.0)
-      EXPECT_TRUE(marks.empty());
+    if (c.Held == 0.0) EXPECT_TRUE(marks.empty());
     else
     {
       ASSERT_EQ(marks.size(), 1u);

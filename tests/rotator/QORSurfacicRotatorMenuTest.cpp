@@ -26,7 +26,7 @@ std::string Text(const char* key)
 {
   return QORMsgCatalog::BuildMessage("QORSurfacicManipulator", key, nullptr, 0, QORString("")).Std();
 }
-}
+} // namespace
 
 TEST_F(QORRotatorMenusAndHighlight, CatalogTellsLockFromUnlock)
 {
@@ -52,5 +52,6 @@ TEST_F(QORRotatorMenusAndHighlight, LabelMenuEditsTheParameter)
   EXPECT_EQ(item->GetTitle().Std(), Text("QORSurfacicManipulator.EditLabel"));
   EXPECT_EQ(_Mouse->ChooseMenuItem("EditButton"), S_OK);
   EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 12.0);
-  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
+  EXPECT_EQ(_Father->Summary(),
+            (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
 }

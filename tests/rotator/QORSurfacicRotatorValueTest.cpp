@@ -11,7 +11,7 @@ namespace
 {
 const std::string AngleValueChange = "QORSurfacicManipulatorNotification_Rotator_AngleManipID:6";
 const std::string InvertValueChange = "QORSurfacicManipulatorNotification_Rotator_InvertManipID:6";
-}
+} // namespace
 
 TEST_F(QORRotatorValueAndLocks, SetAngleWritesChecksNotifiesAndTurnsTheAxis)
 {
@@ -244,5 +244,6 @@ TEST_F(QORRotatorValueAndLocks, DoubleClickOnTheLabelOpensTheParameterEditing)
   EXPECT_EQ(QORValueEntry::GetOpenCount(), opened + 1);
   EXPECT_DOUBLE_EQ(_Parm->ValueAsDouble(), 75.0);
   EXPECT_DOUBLE_EQ(Probe().AngleValue(), 75.0);
-  EXPECT_EQ(_Father->Summary(), (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
+  EXPECT_EQ(_Father->Summary(),
+            (std::vector<std::string>{"QORSurfacicManipulatorNotification_Rotator_AngleManipID:3"}));
 }

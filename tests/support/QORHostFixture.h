@@ -58,7 +58,10 @@ protected:
   QORHostSession& Session() { return *_Session; }
   QORViewer* Viewer() const { return _Session->GetViewer(); }
   QORVizViewer* Viz() const { return _Session->GetViewer() ? _Session->GetViewer()->GetVizViewer() : nullptr; }
-  QOR3DViewpoint* Viewpoint() const { return _Session->GetViewer() ? _Session->GetViewer()->GetMain3DViewpoint() : nullptr; }
+  QOR3DViewpoint* Viewpoint() const
+  {
+    return _Session->GetViewer() ? _Session->GetViewer()->GetMain3DViewpoint() : nullptr;
+  }
   QORISO* ISO() { return _Session->GetEditor().GetISO(); }
   QORTestFather* Father() const { return _Father; }
 

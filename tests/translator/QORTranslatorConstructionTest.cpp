@@ -49,7 +49,7 @@ double ScreenExtent(const QORRecordingRender& render, const QOR3DRep* rep, QOR3D
   }
   return extent;
 }
-}
+} // namespace
 
 using QORTranslatorConstruction = QORTranslatorScene;
 
@@ -158,7 +158,11 @@ TEST_F(QORTranslatorConstruction, LockedParametersLockTheirHandles)
   Destroy();
 
   // A coordinate counts as locked only when both of its lock queries answer.
-  struct Case { int ContextLock; unsigned char Expected; } cases[] = {{-1, 1}, {0, 0}};
+  struct Case
+  {
+    int ContextLock;
+    unsigned char Expected;
+  } cases[] = {{-1, 1}, {0, 0}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << "context lock " << c.ContextLock);
@@ -311,7 +315,7 @@ bool DrawnPixel(const QORRecordingRender& render, QOR3DRep* rep, QORRecordedCall
   }
   return false;
 }
-}
+} // namespace
 
 // In perspective the handles' screen offsets are sized at the depth they are drawn at: through the editor's
 // matrix, a 3D manipulator placed at the depth of the untransformed translator would grab beside its handle.
@@ -330,8 +334,11 @@ TEST_F(QORTranslatorConstruction, UnderAModelMatrixEachManipulatorSitsOnItsDrawn
     Record(render);
     // The length handle (a bar end), the label and the direction handle; the invert handle's 3D manipulator
     // only takes clicks, where it is drawn.
-    struct Piece { int slot; QORRecordedCall::Kind kind; } pieces[] = {
-      {0, QORRecordedCall::Markers}, {2, QORRecordedCall::AnnotationText}, {3, QORRecordedCall::Markers}};
+    struct Piece
+    {
+      int slot;
+      QORRecordedCall::Kind kind;
+    } pieces[] = {{0, QORRecordedCall::Markers}, {2, QORRecordedCall::AnnotationText}, {3, QORRecordedCall::Markers}};
     for (const Piece& piece : pieces)
     {
       QOR3DManipulator* manip = Probe().Manip(piece.slot);

@@ -19,7 +19,7 @@ QORMathVector Unit(QORMathVector v)
   v.Normalize();
   return v;
 }
-}
+} // namespace
 
 // The dragged direction snaps to the axes; the coordinate box shows it in the snapped colour from begin to
 // end, and the three parameters receive the components.
@@ -69,7 +69,8 @@ TEST_F(QORTranslatorDirection, DragSnapsToTheAxes)
     SendAt(3, QORMathPoint(0, 0, 0) + Unit(c.Dragged) * 10.0, 2);
     EXPECT_EQ(Probe().ShowCoordinates(), 0);
     EXPECT_EQ(Probe().Rep(1), nullptr);
-    EXPECT_EQ(Received(), std::vector<std::string>({QOR_ANGLE3D_KIND ":0", QOR_ANGLE3D_KIND ":1", QOR_ANGLE3D_KIND ":2"}));
+    EXPECT_EQ(Received(),
+              std::vector<std::string>({QOR_ANGLE3D_KIND ":0", QOR_ANGLE3D_KIND ":1", QOR_ANGLE3D_KIND ":2"}));
     Father()->Clear();
     Destroy();
     for (QORKnowledgeParm** p : {&_Length, &_X, &_Y, &_Z})
@@ -229,7 +230,11 @@ TEST_F(QORTranslatorDirection, CoordinateLockFollowsTheParameters)
 TEST_F(QORTranslatorDirection, NotificationAccessors)
 {
   Make();
-  struct Case { QORNotification* N; const char* Kind; } cases[] = {
+  struct Case
+  {
+    QORNotification* N;
+    const char* Kind;
+  } cases[] = {
     {_Translator->GetLengthModifyNotification(), QOR_LENGTH_KIND},
     {_Translator->GetInvertNotification(), QOR_INVERT_KIND},
     {_Translator->GetAngle3DModifyNotification(), QOR_ANGLE3D_KIND},
@@ -255,10 +260,8 @@ TEST_F(QORTranslatorDirection, LockArrivingMidDragEndsTheDirectionDragOnce)
     SendAt(3, QORMathPoint(6, 8, 0), 1);
     ASSERT_EQ(Probe().ShowCoordinates(), 1);
     Father()->Clear();
-    if (parameter)
-      _Y->SetLocked(1);
-    else
-      _Translator->SetLockMode(QORSurfacicTranslator::Angle3DManip, 1);
+    if (parameter) _Y->SetLocked(1);
+    else _Translator->SetLockMode(QORSurfacicTranslator::Angle3DManip, 1);
     ASSERT_EQ(Probe().Locked(QORSurfacicTranslator::Angle3DManip), 1);
     EXPECT_EQ(Received(), std::vector<std::string>({QOR_ANGLE3D_KIND ":2"}));
     EXPECT_EQ(Probe().ShowCoordinates(), 0);

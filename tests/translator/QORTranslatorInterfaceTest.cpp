@@ -13,7 +13,7 @@ QORUnicodeString Text(const char* key)
   return QORMsgCatalog::BuildMessage("QORSurfacicManipulator", key, nullptr, 0, "", nullptr);
 }
 
-}
+} // namespace
 
 class QORTranslatorInterface : public QORTranslatorScene
 {
@@ -31,7 +31,7 @@ protected:
   // The pixel of a handle slot: 0 length, 1 invert, 2 label, 3 direction.
   bool PixelOf(int slot, float& x, float& y)
   {
-    const QORMathPoint at = slot == 0 ? Probe().LengthHandle()
+    const QORMathPoint at = slot == 0   ? Probe().LengthHandle()
                             : slot == 1 ? InvertPoint()
                             : slot == 2 ? Probe().LabelPosition()
                                         : Probe().Angle3DHandle();

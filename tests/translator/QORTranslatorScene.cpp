@@ -43,16 +43,13 @@ QORSurfacicTranslator* QORTranslatorScene::Make(const QORTranslatorOptions& o)
     _Y = new QORKnowledgeParm("Y", QORKnowledgeParm::Real, o.Direction.GetY());
     _Z = new QORKnowledgeParm("Z", QORKnowledgeParm::Real, o.Direction.GetZ());
   }
-  _Translator = new QORSurfacicTranslator("Translator", Father(), o.UseLength, o.UseInvert, o.UseAngle3D,
-                                          QORIUbrParm_var(_Length), QORIUbrParm_var(_X), QORIUbrParm_var(_Y),
-                                          QORIUbrParm_var(_Z));
+  _Translator =
+    new QORSurfacicTranslator("Translator", Father(), o.UseLength, o.UseInvert, o.UseAngle3D, QORIUbrParm_var(_Length),
+                              QORIUbrParm_var(_X), QORIUbrParm_var(_Y), QORIUbrParm_var(_Z));
   return _Translator;
 }
 
-void QORTranslatorScene::Destroy()
-{
-  Detach(_Translator);
-}
+void QORTranslatorScene::Destroy() { Detach(_Translator); }
 
 bool QORTranslatorScene::ScreenOf(const QORMathPoint& model, float& x, float& y) const
 {
@@ -89,10 +86,7 @@ bool QORTranslatorScene::FindPixelOf(QOR3DManipulator* manip, const QORMathPoint
   return false;
 }
 
-double QORTranslatorScene::PixelsPerUnit() const
-{
-  return Viewpoint()->PixelsPerModelUnit(100.0, Height);
-}
+double QORTranslatorScene::PixelsPerUnit() const { return Viewpoint()->PixelsPerModelUnit(100.0, Height); }
 
 void QORTranslatorScene::SendAt(int slot, const QORMathPoint& model, int phase, int modifiers)
 {
@@ -111,10 +105,7 @@ void QORTranslatorScene::SendAt(int slot, const QORMathPoint& model, int phase, 
   manip->Release();
 }
 
-void QORTranslatorScene::Record(QORRecordingRender& render) const
-{
-  Viewer()->Draw(render);
-}
+void QORTranslatorScene::Record(QORRecordingRender& render) const { Viewer()->Draw(render); }
 
 bool QORTranslatorScene::AllFinite(const QORRecordingRender& render)
 {

@@ -30,7 +30,7 @@ bool ExactUnit(double c, int axis, QORMathVector& v)
   }
   return false;
 }
-}
+} // namespace
 
 TEST_F(QORTranslatorSnapThreshold, ComponentsExactlyAtTheThresholdsDoNotSnapThoseJustBeyondDo)
 {
@@ -40,8 +40,8 @@ TEST_F(QORTranslatorSnapThreshold, ComponentsExactlyAtTheThresholdsDoNotSnapThos
     double Component;
     enum { Kept, Zeroed, Axis } Outcome;
   } cases[] = {
-    {0.99, Case::Kept},    {-0.99, Case::Kept},    {justAboveAxis, Case::Axis},    {-justAboveAxis, Case::Axis},
-    {0.01, Case::Kept},    {-0.01, Case::Kept},    {justBelowZero, Case::Zeroed},  {-justBelowZero, Case::Zeroed},
+    {0.99, Case::Kept}, {-0.99, Case::Kept}, {justAboveAxis, Case::Axis},   {-justAboveAxis, Case::Axis},
+    {0.01, Case::Kept}, {-0.01, Case::Kept}, {justBelowZero, Case::Zeroed}, {-justBelowZero, Case::Zeroed},
   };
   for (int axis = 0; axis < 3; ++axis)
     for (const Case& c : cases)
@@ -79,7 +79,11 @@ TEST_F(QORTranslatorSnapThreshold, ComponentsExactlyAtTheThresholdsDoNotSnapThos
       EXPECT_NEAR(expected[1], got.GetY(), 1e-12);
       EXPECT_NEAR(expected[2], got.GetZ(), 1e-12);
       EXPECT_EQ(c.Outcome == Case::Kept ? 248u : 251u, Probe().CoordinatesColor());
-      EXPECT_NEAR(expected[axis], axis == 0 ? _X->ValueAsDouble() : axis == 1 ? _Y->ValueAsDouble() : _Z->ValueAsDouble(), 1e-12);
+      EXPECT_NEAR(expected[axis],
+                  axis == 0   ? _X->ValueAsDouble()
+                  : axis == 1 ? _Y->ValueAsDouble()
+                              : _Z->ValueAsDouble(),
+                  1e-12);
 
       SendAt(3, QORMathPoint(0, 0, 0) + dragged, 2);
       Father()->Clear();

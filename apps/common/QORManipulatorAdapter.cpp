@@ -2,6 +2,7 @@
 #include "QORRotatorAdapter.h"
 #include "QORTranslatorAdapter.h"
 #include "QORScenarioReading.h"
+#include "QORSessionDriver.h"
 
 #include "QORSurfacicManipulator.h"
 #include "QORSurfacicManipulatorNotification.h"
@@ -213,5 +214,37 @@ long QORReadManipulatorColor(const json& s, unsigned char& has, unsigned int& rg
   }
   rgba = text.size() == 7 ? static_cast<unsigned int>((v << 8) | 0xFFu) : static_cast<unsigned int>(v);
   has = 1;
+  return S_OK;
+}
+
+using QORScenarioReading::FormatNumber;
+using QORScenarioReading::ReadNumber;
+using QORScenarioReading::ReadVector;
+
+long QORManipulatorAdapter::AssertValueAndDirection(const json& s, double tolerance, QORSessionDriver& driver,
+                                                    const char* key, const std::function<long(double&)>& read,
+                                                    const std::function<QORMathVector()>& direction,
+                                                    std::string& error) const
+{
+  auto near = [tolerance](double a, double b) { return std::fabs(a - b) <= tolerance; };
+  if (s.contains("angle") || s.contains("length"))
+  {
+    double expected = 0, got = 0.0;
+    if (ReadNumber(s, key, expected, error, 1) != S_OK) return E_FAIL;
+    const long rc = read(got);
+    driver.Check(rc == S_OK && near(got, expected),
+                 GetName() + (rc == S_OK ? " reads " + FormatNumber(got) : std::string(" has no value")) +
+                   ", expected " + FormatNumber(expected));
+  }
+  if (s.contains("direction"))
+  {
+    QORMathVector expected;
+    if (ReadVector(s, "direction", expected, error) != S_OK) return E_FAIL;
+    const QORMathVector got = direction();
+    driver.Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) &&
+                   near(got.GetZ(), expected.GetZ()),
+                 GetName() + " direction is (" + FormatNumber(got.GetX()) + ", " + FormatNumber(got.GetY()) + ", " +
+                   FormatNumber(got.GetZ()) + ")");
+  }
   return S_OK;
 }

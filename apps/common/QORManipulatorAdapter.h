@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include "commands/QORCommand.h"
 #include "math/QORMath.h"
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,11 @@ protected:
   // A SetLockMode call that succeeded, by its target's name ("angle", "length", "invert", "direction").
   void SetProgramLock(const std::string& target, unsigned char locked);
   static unsigned char Holds(const std::vector<const QORKnowledgeParm*>& changed, const QORKnowledgeParm* parm);
+  // The checks of an assert step that every kind answers alike: the value it holds under key ("angle", "length";
+  // the step may name either), read by read (E_FAIL when the manipulator has none), and its direction.
+  long AssertValueAndDirection(const nlohmann::json& step, double tolerance, QORSessionDriver& driver, const char* key,
+                               const std::function<long(double&)>& read,
+                               const std::function<QORMathVector()>& direction, std::string& error) const;
   // The calls the kinds spell alike without sharing them through the base class: SetLockMode with the kind's
   // targets by name (lockTargets, the names and their enumeration values; targetError the refusal that lists them),
   // SetLabel and SetOriginPosition. known = 0 for another method.

@@ -104,29 +104,14 @@ void QORRotatorAdapter::TellFatherValuesChanged(const std::vector<const QORKnowl
 
 long QORRotatorAdapter::Assert(const json& s, double tolerance, QORSessionDriver& driver, std::string& error) const
 {
-  auto near = [tolerance](double a, double b) { return std::fabs(a - b) <= tolerance; };
-  if (s.contains("angle") || s.contains("length"))
-  {
-    double expected = 0, got = 0.0;
-    if (ReadNumber(s, "angle", expected, error, 1) != S_OK) return E_FAIL;
-    long rc = GetRotator()->GetAngle(got);
-    driver.Check(rc == S_OK && near(got, expected),
-                 GetName() + (rc == S_OK ? " reads " + FormatNumber(got) : std::string(" has no value")) +
-                   ", expected " + FormatNumber(expected));
-  }
-  if (s.contains("direction"))
-  {
-    QORMathVector expected;
-    if (ReadVector(s, "direction", expected, error) != S_OK) return E_FAIL;
-    QORMathLine axis;
-    GetRotator()->GetReferenceAxis(axis);
-    QORMathVector got = axis.GetDirection();
-    driver.Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) &&
-                   near(got.GetZ(), expected.GetZ()),
-                 GetName() + " direction is (" + FormatNumber(got.GetX()) + ", " + FormatNumber(got.GetY()) + ", " +
-                   FormatNumber(got.GetZ()) + ")");
-  }
-  return S_OK;
+  return AssertValueAndDirection(
+    s, tolerance, driver, "angle", [this](double& value) { return GetRotator()->GetAngle(value); },
+    [this]() {
+      QORMathLine axis;
+      GetRotator()->GetReferenceAxis(axis);
+      return axis.GetDirection();
+    },
+    error);
 }
 
 long QORRotatorAdapter::CallOwn(const std::string& method, const QORCallArguments& a, long& result,

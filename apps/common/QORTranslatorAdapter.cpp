@@ -133,28 +133,14 @@ void QORTranslatorAdapter::TellFatherValuesChanged(const std::vector<const QORKn
 
 long QORTranslatorAdapter::Assert(const json& s, double tolerance, QORSessionDriver& driver, std::string& error) const
 {
-  auto near = [tolerance](double a, double b) { return std::fabs(a - b) <= tolerance; };
-  if (s.contains("angle") || s.contains("length"))
-  {
-    double expected = 0, got = 0.0;
-    if (ReadNumber(s, "length", expected, error, 1) != S_OK) return E_FAIL;
-    long rc = GetTranslator()->GetLength(got);
-    driver.Check(rc == S_OK && near(got, expected),
-                 GetName() + (rc == S_OK ? " reads " + FormatNumber(got) : std::string(" has no value")) +
-                   ", expected " + FormatNumber(expected));
-  }
-  if (s.contains("direction"))
-  {
-    QORMathVector expected;
-    if (ReadVector(s, "direction", expected, error) != S_OK) return E_FAIL;
-    QORMathVector got;
-    GetTranslator()->GetReferenceDirection(got);
-    driver.Check(near(got.GetX(), expected.GetX()) && near(got.GetY(), expected.GetY()) &&
-                   near(got.GetZ(), expected.GetZ()),
-                 GetName() + " direction is (" + FormatNumber(got.GetX()) + ", " + FormatNumber(got.GetY()) + ", " +
-                   FormatNumber(got.GetZ()) + ")");
-  }
-  return S_OK;
+  return AssertValueAndDirection(
+    s, tolerance, driver, "length", [this](double& value) { return GetTranslator()->GetLength(value); },
+    [this]() {
+      QORMathVector got;
+      GetTranslator()->GetReferenceDirection(got);
+      return got;
+    },
+    error);
 }
 
 long QORTranslatorAdapter::CallOwn(const std::string& method, const QORCallArguments& a, long& result,

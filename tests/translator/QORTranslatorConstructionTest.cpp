@@ -2,6 +2,7 @@
 
 #include "primitives/QORSurfacic3DTranslatorArrowGP.h"
 #include "primitives/QORSurfacic3DTranslatorPointGP.h"
+#include "support/QORDrawnPixel.h"
 #include "visu/QORViewer.h"
 #include "visu/QORViewpoint.h"
 #include <cmath>
@@ -300,23 +301,6 @@ TEST_F(QORTranslatorConstruction, ViewChangeRebuildsTheScreenSizedParts)
   EXPECT_NEAR(Probe().Manip(0)->GetPosition().GetOrigin().DistanceTo(Probe().LengthHandle()), 0.0, 1e-12);
 }
 
-namespace
-{
-// Where the first call of kind that drew rep lies on screen, through the model matrix it was drawn with.
-bool DrawnPixel(const QORRecordingRender& render, QOR3DRep* rep, QORRecordedCall::Kind kind, QOR3DViewpoint* viewpoint,
-                int width, int height, double& x, double& y)
-{
-  for (const QORRecordedCall& call : render.GetCalls())
-  {
-    if (call.Rep != rep || call.CallKind != kind || call.Points.size() < 3) continue;
-    const QORMathPoint drawn = call.Matrix.Apply(QORMathPoint(call.Points[0], call.Points[1], call.Points[2]));
-    double depth = 0;
-    return viewpoint->Project(drawn, width, height, x, y, depth) == S_OK;
-  }
-  return false;
-}
-} // namespace
-
 // In perspective the handles' screen offsets are sized at the depth they are drawn at: through the editor's
 // matrix, a 3D manipulator placed at the depth of the untransformed translator would grab beside its handle.
 TEST_F(QORTranslatorConstruction, UnderAModelMatrixEachManipulatorSitsOnItsDrawnHandleAtAnyDepth)
@@ -344,7 +328,7 @@ TEST_F(QORTranslatorConstruction, UnderAModelMatrixEachManipulatorSitsOnItsDrawn
       QOR3DManipulator* manip = Probe().Manip(piece.slot);
       ASSERT_TRUE(manip) << piece.slot;
       double dx = 0, dy = 0, mx = 0, my = 0, d = 0;
-      ASSERT_TRUE(DrawnPixel(render, Probe().ManipRep(piece.slot), piece.kind, viewpoint, Width, Height, dx, dy))
+      ASSERT_TRUE(QORDrawnPixel(render, Probe().ManipRep(piece.slot), piece.kind, viewpoint, Width, Height, dx, dy))
         << piece.slot;
       ASSERT_EQ(viewpoint->Project(manip->GetPosition().GetOrigin(), Width, Height, mx, my, d), S_OK);
       EXPECT_NEAR(mx, dx, 1.0) << "slot " << piece.slot << " at depth " << depth;

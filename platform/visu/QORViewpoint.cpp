@@ -7,7 +7,6 @@ QOR_DEFINE_METACLASS(QOR3DViewpoint, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY
 namespace
 {
 const double DefaultTanHalfFov = 0.41421356237309503; // tan(22.5 deg): a 45 degree vertical field of view
-const double MinPerspectiveDepth = QOR3DViewpoint::MinPerspectiveDepth;
 // Generations are counted for the whole process, so that no two states of any viewpoints share one.
 std::atomic<unsigned long long> gGeneration{0};
 

@@ -64,7 +64,9 @@ TEST(QORListPtrQORSurfacicManipulator, CountsFromOneAndNeverOwns)
 
   QORListPtrQORSurfacicManipulator copy(list);
   EXPECT_EQ(copy == list, 1);
-  copy = copy;
+  // Assigned to itself through another name, as a caller's alias would.
+  const QORListPtrQORSurfacicManipulator& same = copy;
+  copy = same;
   EXPECT_EQ(copy.Size(), 3);
   EXPECT_EQ(copy.RemoveValue(c), 1);
   EXPECT_EQ(copy != list, 1);

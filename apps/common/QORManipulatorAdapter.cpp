@@ -248,3 +248,8 @@ long QORManipulatorAdapter::AssertValueAndDirection(const json& s, double tolera
   }
   return S_OK;
 }
+
+QORIUbrParm_var QORManipulatorAdapter::ParmHandle(QORKnowledgeParm* parm)
+{
+  return parm ? QORIUbrParm_var(static_cast<QORIUbrParm*>(parm)) : QORIUbrParm_var();
+}

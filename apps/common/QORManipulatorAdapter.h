@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 #include "commands/QORCommand.h"
+#include "knowledge/QORKnowledge.h"
 #include "math/QORMath.h"
 #include <functional>
 #include <string>
@@ -89,6 +90,8 @@ protected:
   // A SetLockMode call that succeeded, by its target's name ("angle", "length", "invert", "direction").
   void SetProgramLock(const std::string& target, unsigned char locked);
   static unsigned char Holds(const std::vector<const QORKnowledgeParm*>& changed, const QORKnowledgeParm* parm);
+  // The library's handle on a host parameter, or a null handle for none.
+  static QORIUbrParm_var ParmHandle(QORKnowledgeParm* parm);
   // The checks of an assert step that every kind answers alike: the value it holds under key ("angle", "length";
   // the step may name either), read by read (E_FAIL when the manipulator has none), and its direction.
   long AssertValueAndDirection(const nlohmann::json& step, double tolerance, QORSessionDriver& driver, const char* key,

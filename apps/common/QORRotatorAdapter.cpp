@@ -11,14 +11,6 @@
 using nlohmann::json;
 using namespace QORScenarioReading;
 
-namespace
-{
-QORIUbrParm_var ParmHandle(QORKnowledgeParm* p)
-{
-  return p ? QORIUbrParm_var(static_cast<QORIUbrParm*>(p)) : QORIUbrParm_var();
-}
-} // namespace
-
 QORRotatorAdapter::QORRotatorAdapter(const std::string& name, QORSurfacicRotator* rotator,
                                      std::vector<std::string> handles)
   : QORManipulatorAdapter(name, rotator, std::move(handles))

@@ -12,14 +12,6 @@
 using nlohmann::json;
 using namespace QORScenarioReading;
 
-namespace
-{
-QORIUbrParm_var ParmHandle(QORKnowledgeParm* p)
-{
-  return p ? QORIUbrParm_var(static_cast<QORIUbrParm*>(p)) : QORIUbrParm_var();
-}
-} // namespace
-
 QORTranslatorAdapter::QORTranslatorAdapter(const std::string& name, QORSurfacicTranslator* translator,
                                            std::vector<std::string> handles)
   : QORManipulatorAdapter(name, translator, std::move(handles))

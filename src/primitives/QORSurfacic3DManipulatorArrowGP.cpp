@@ -34,9 +34,17 @@ void QORSurfacic3DManipulatorArrowGP::ResetArrow(const QORMathPoint& anchor, uns
   _ShowHeadBar = showHeadBar;
   _DrawnWhenPicking = drawnWhenPicking;
   _HeadDirection = QORMathVector();
+  _GeometryFor.Forget();
 }
 
 void QORSurfacic3DManipulatorArrowGP::UpdateGeometry(QOR3DViewpoint*) {}
+
+void QORSurfacic3DManipulatorArrowGP::ShareDrawingWith(QORSurfacic3DManipulatorArrowGP& other)
+{
+  if (&other == this) return;
+  if (!other._Cone) other._Cone = std::shared_ptr<QORSurfacicArrowHeadCone>(new QORSurfacicArrowHeadCone());
+  _Cone = other._Cone;
+}
 
 void QORSurfacic3DManipulatorArrowGP::DrawShaft(QORRender*) {}
 
@@ -106,7 +114,8 @@ void QORSurfacic3DManipulatorArrowGP::DrawHeadBar(QORRender* render, QOR3DViewpo
 
 void QORSurfacic3DManipulatorArrowGP::DrawHeadCone(QORRender* render, QOR3DViewpoint* viewpoint)
 {
-  QOR3DFaceGP* cone = QORSurfacicHeadCone(QORMathPointf(_HeadBase), QORMathPointf(_Tip),
-                                          static_cast<float>(0.5 * 0.5 * _HeadLength), viewpoint);
-  if (cone) render->DrawFace(*cone);
+  if (!_Cone) _Cone = std::shared_ptr<QORSurfacicArrowHeadCone>(new QORSurfacicArrowHeadCone());
+  if (_Cone->Set(QORMathPointf(_HeadBase), QORMathPointf(_Tip), static_cast<float>(0.5 * 0.5 * _HeadLength),
+                 viewpoint) == S_OK)
+    render->DrawFace(*_Cone);
 }

@@ -8,10 +8,14 @@
 
 #include "visu/QORGraphics.h"
 #include "math/QORMath.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
+
+#include <memory>
 
 class QORRender;
 class QOR3DViewpoint;
 class QOR4x4Matrix;
+class QORSurfacicArrowHeadCone;
 
 class QORSurfacic3DManipulatorArrowGP : public QORDynamicGP
 {
@@ -37,6 +41,10 @@ public:
   void UpdateGeometryThrough(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model);
   virtual void DrawShaft(QORRender* render);
   virtual void DrawGuides(QORRender* render);
+  // The copies of one arrow draw the same head cone (and a rotator's the same arc): this copy draws from the
+  // storage other keeps instead of its own, made in other when it has none yet. The copies hold it between them;
+  // the last one destroyed frees it. A copy that shares with none makes its own at its first draw.
+  virtual void ShareDrawingWith(QORSurfacic3DManipulatorArrowGP& other);
 
   const QORMathPoint& GetAnchor() const { return _Anchor; }
   const QORMathPoint& GetShaftStart() const { return _ShaftStart; }
@@ -73,6 +81,12 @@ protected:
   // The model matrix the render draws this primitive through, while a draw runs (null: the identity); screen
   // sizes are taken at the point as drawn.
   const QOR4x4Matrix* _DrawnThrough = nullptr;
+  // What the geometry above was computed for: while it matches, a draw uses it as it stands. Forgotten by
+  // ResetArrow.
+  QORSurfacicDrawnFor _GeometryFor;
+
+private:
+  std::shared_ptr<QORSurfacicArrowHeadCone> _Cone; // shared with the other copies of the arrow; see ShareDrawingWith
 };
 
 #endif

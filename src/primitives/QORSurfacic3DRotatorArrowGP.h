@@ -22,6 +22,7 @@ public:
   void UpdateGeometry(QOR3DViewpoint* viewpoint) override;
   void DrawShaft(QORRender* render) override;
   void DrawGuides(QORRender* render) override;
+  void ShareDrawingWith(QORSurfacic3DManipulatorArrowGP& other) override;
 
   const QORMathLine& GetAxis() const { return _Axis; }
   double GetAngle() const { return _Angle; }
@@ -36,7 +37,10 @@ protected:
   double _Angle;
   QORMathPoint _Center;
   double _Radius;
-  unsigned long _FrameGeneration = 0; // of the frame the last geometry came from
+
+private:
+  struct ArcPoints;
+  std::shared_ptr<ArcPoints> _Arc; // shared with the other copies of the arrow; see ShareDrawingWith
 };
 
 #endif

@@ -252,26 +252,6 @@ QORSurfacicArrowHeadCone::QORSurfacicArrowHeadCone()
   _Normals.assign(108, 0.f);
 }
 
-namespace
-{
-// The last cone built: the two head copies of an arrow draw the same cone one after the other.
-struct LastCone
-{
-  float Key[18] = {};
-  const QOR3DViewpoint* Viewpoint = nullptr;
-  unsigned char Known = 0;
-  long Result = E_FAIL;
-  float Vertices[108];
-  float Normals[108];
-};
-
-LastCone& TheLastCone()
-{
-  static LastCone cone;
-  return cone;
-}
-} // namespace
-
 long QORSurfacicArrowHeadCone::Set(const QORMathPointf& a, const QORMathPointf& b, float r,
                                    const QOR3DViewpoint* viewpoint)
 {
@@ -284,21 +264,18 @@ long QORSurfacicArrowHeadCone::Set(const QORMathPointf& a, const QORMathPointf& 
     const float view[11] = {s.x, s.y, s.z, u.x, u.y, u.z, x.x, x.y, x.z, viewpoint->StretchRatio(), 1.f};
     std::copy(view, view + 11, key + 7);
   }
-  LastCone& last = TheLastCone();
   // Bit for bit, so that a NaN never matches and a changed sign of zero builds anew.
   // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the object representation is what is compared
-  if (!last.Known || last.Viewpoint != viewpoint || std::memcmp(last.Key, key, sizeof key) != 0)
+  if (!_KeyKnown || _KeyViewpoint != viewpoint || std::memcmp(_Key, key, sizeof key) != 0)
   {
-    last.Known = 0;
-    last.Result = FillArrowHeadCone(a, b, r, viewpoint, last.Vertices, last.Normals);
-    std::copy(key, key + 18, last.Key);
-    last.Viewpoint = viewpoint;
-    last.Known = 1;
+    // A cone that cannot be built fails before it writes anything: the previous one stays in the arrays.
+    _KeyKnown = 0;
+    _KeyResult = FillArrowHeadCone(a, b, r, viewpoint, _Vertices.data(), _Normals.data());
+    std::copy(key, key + 18, _Key);
+    _KeyViewpoint = viewpoint;
+    _KeyKnown = 1;
   }
-  if (last.Result != S_OK) return E_FAIL;
-  std::copy(last.Vertices, last.Vertices + 108, _Vertices.begin());
-  std::copy(last.Normals, last.Normals + 108, _Normals.begin());
-  return S_OK;
+  return _KeyResult == S_OK ? S_OK : E_FAIL;
 }
 
 namespace
@@ -317,13 +294,6 @@ QORSurfacicPickQuad::QORSurfacicPickQuad(const float normal[3], unsigned char as
 }
 
 void QORSurfacicPickQuad::SetCorners(const float corners[12]) { std::copy(corners, corners + 12, _Vertices.begin()); }
-
-QOR3DFaceGP* QORSurfacicHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
-                                 const QOR3DViewpoint* viewpoint)
-{
-  static QORSurfacicArrowHeadCone cone;
-  return cone.Set(a, b, r, viewpoint) == S_OK ? &cone : nullptr;
-}
 
 QOR3DPlanarFaceGP& QORSurfacicPickSquare(const float corners[12])
 {

@@ -228,6 +228,7 @@ QORRender::CameraPoint QORRender::ToCameraThroughProjective(float px, float py, 
 {
   const Projection& c = _Projection;
   CameraPoint q{0.0, 0.0, 0.0, false};
+  if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(pz)) return q;
   const QORMathPoint w = _Matrices.back().Apply(QORMathPointf(px, py, pz).ToDouble());
   if (!w.IsFinite()) return q;
   const double rx = w.GetX() - c.Eye[0], ry = w.GetY() - c.Eye[1], rz = w.GetZ() - c.Eye[2];

@@ -13,6 +13,16 @@
 #include <cstring>
 #include <vector>
 
+// The projection of a point is inlined into whoever projects many (a host's draw-list builder), whatever the
+// compiler would weigh on its own.
+#if defined(__GNUC__) || defined(__clang__)
+#define QOR_PROJECTION_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define QOR_PROJECTION_INLINE __forceinline
+#else
+#define QOR_PROJECTION_INLINE inline
+#endif
+
 class QOR3DRep;
 class QORLabelLayout;
 class QORPixelImage;
@@ -212,10 +222,12 @@ public:
   // From drawn coordinates to screen pixels (and depth along the sight); E_FAIL behind the eye or non-finite.
   // Inline: a host's draw-list builder projects every point of a frame through it. Only a projective model matrix
   // takes the call into the library.
-  long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const
+  QOR_PROJECTION_INLINE long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const
   {
     x = y = depth = 0.0;
-    if (!_Viewpoint || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return E_FAIL;
+    // A coordinate that is not finite makes the depth not finite (through any finite camera and matrix: an
+    // infinity times zero is NaN), checked below, so the point is not checked here.
+    if (!_Viewpoint) return E_FAIL;
     if (!ProjectionIsCurrent()) RefreshProjection();
     const Projection& c = _Projection;
     // The point relative to the eye along the camera's right, up and sight directions.

@@ -84,6 +84,12 @@ protected:
   // What the geometry above was computed for: while it matches, a draw uses it as it stands. Forgotten by
   // ResetArrow.
   QORSurfacicDrawnFor _GeometryFor;
+  // The head bar, derived from the geometry and the viewpoint alone: kept for the geometry's stamp (0: none).
+  float _HeadBar[6] = {};
+  unsigned long long _HeadBarStamp = 0;
+  // Whether the kept geometry can be drawn (HasDrawableGeometry), for the geometry's stamp.
+  unsigned char _Drawable = 0;
+  unsigned long long _DrawableStamp = 0;
 
 private:
   std::shared_ptr<QORSurfacicArrowHeadCone> _Cone; // shared with the other copies of the arrow; see ShareDrawingWith

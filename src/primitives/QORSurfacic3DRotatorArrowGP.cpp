@@ -166,13 +166,20 @@ unsigned char QORSurfacic3DRotatorArrowGP::ComputeArc(float* points) const
 void QORSurfacic3DRotatorArrowGP::DrawGuides(QORRender* render)
 {
   QOR3DViewpoint* viewpoint = render->GetViewpoint();
-  auto drawRadius = [&](const QORMathPoint& from, QORMathVector u) {
-    if (u.Normalize() != S_OK) return;
-    const QORMathPointf p0(from), p1(from + u * (GetStretchFactor(viewpoint, u) * _HeadLength));
-    const float points[6] = {p0.x, p0.y, p0.z, p1.x, p1.y, p1.z};
-    render->DrawLines(points, 2, 0, 0);
-  };
-  drawRadius(_Center, _Anchor - _Center);
-  const QORMathPoint q = Projection(_Tip, _Axis);
-  drawRadius(q, _Tip - q);
+  if (!_GeometryFor.Holds(viewpoint) || _GuidesStamp != _GeometryFor.Stamp)
+  {
+    auto radius = [&](int index, const QORMathPoint& from, QORMathVector u) {
+      _GuidesDrawn[index] = u.Normalize() == S_OK;
+      if (!_GuidesDrawn[index]) return;
+      const QORMathPointf p0(from), p1(from + u * (GetStretchFactor(viewpoint, u) * _HeadLength));
+      const float points[6] = {p0.x, p0.y, p0.z, p1.x, p1.y, p1.z};
+      std::copy(points, points + 6, _Guides + 6 * index);
+    };
+    radius(0, _Center, _Anchor - _Center);
+    const QORMathPoint q = Projection(_Tip, _Axis);
+    radius(1, q, _Tip - q);
+    _GuidesStamp = _GeometryFor.Holds(viewpoint) ? _GeometryFor.Stamp : 0;
+  }
+  for (int index = 0; index < 2; ++index)
+    if (_GuidesDrawn[index]) render->DrawLines(_Guides + 6 * index, 2, 0, 0);
 }

@@ -37,6 +37,11 @@ protected:
   double _Angle;
   QORMathPoint _Center;
   double _Radius;
+  // The two guide radii, derived from the geometry and the render's viewpoint alone: kept for the geometry's stamp
+  // (0: none).
+  float _Guides[12] = {};
+  unsigned char _GuidesDrawn[2] = {};
+  unsigned long long _GuidesStamp = 0;
 
 private:
   struct ArcPoints;

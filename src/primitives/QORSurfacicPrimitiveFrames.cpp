@@ -3,6 +3,7 @@
 #include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORViewpoint.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -58,6 +59,16 @@ SharedArc& TheSharedArc()
   return shared;
 }
 } // namespace
+
+void QORSurfacicDrawnFor::Remember(const QOR3DViewpoint* viewpoint, double screenScale)
+{
+  static std::atomic<unsigned long long> stamps{0};
+  Viewpoint = viewpoint;
+  Generation = viewpoint ? viewpoint->GetGeneration() : 0;
+  ScreenScale = screenScale;
+  Stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+  Known = viewpoint != nullptr;
+}
 
 const QORSurfacicArcFrame& QORSurfacicArcFrame::Shared(const QORMathPoint& anchor, const QORMathLine& axis,
                                                        double angle, QOR3DViewpoint* viewpoint,

@@ -29,25 +29,27 @@ inline unsigned char QORSurfacicFitsFloat(const QORMathPoint& p)
 // follows the depth, the support, the viewer and the model matrix drawn through. A primitive's geometry depends on
 // nothing else but its own arguments, whose Set forgets the key: while the key matches, the geometry kept is what
 // computing it again would give, to the bit. The scale is compared as stored, so that a NaN never matches.
+//
+// Each Remember takes a stamp no other key in the process took, so that what is derived from the geometry and the
+// viewpoint alone (a head bar, the guides) can be kept for the stamp it was derived at.
 struct QORSurfacicDrawnFor
 {
   const QOR3DViewpoint* Viewpoint = nullptr;
   unsigned long long Generation = 0;
   double ScreenScale = 0.0;
+  unsigned long long Stamp = 0; // never 0 once remembered
   unsigned char Known = 0;
 
   bool Matches(const QOR3DViewpoint* viewpoint, double screenScale) const
   {
-    return Known && viewpoint == Viewpoint && viewpoint && viewpoint->GetGeneration() == Generation &&
-           screenScale == ScreenScale;
+    return Holds(viewpoint) && screenScale == ScreenScale;
   }
-  void Remember(const QOR3DViewpoint* viewpoint, double screenScale)
+  // The geometry remembered is the last one computed for viewpoint as it stands now.
+  bool Holds(const QOR3DViewpoint* viewpoint) const
   {
-    Viewpoint = viewpoint;
-    Generation = viewpoint ? viewpoint->GetGeneration() : 0;
-    ScreenScale = screenScale;
-    Known = viewpoint != nullptr;
+    return Known && viewpoint == Viewpoint && viewpoint && viewpoint->GetGeneration() == Generation;
   }
+  void Remember(const QOR3DViewpoint* viewpoint, double screenScale);
   void Forget() { Known = 0; }
 };
 

@@ -42,6 +42,33 @@ void Unstretch(const QOR3DViewpoint* viewpoint, QORMathVector& v, bool up)
   v = S * vs + Y * vy + X * vx;
 }
 
+// The screen ratio of viewer's main viewpoint on viewer's support, as ComputeScreenRatio answers it. It changes only
+// with that viewpoint (its generation) and the support's size and density; a draw asks for it once per primitive,
+// so the last answer is kept. Drawing, like the other kept geometry of the primitives, runs on one thread.
+double ViewerScreenRatio(const QORViewer& viewer, const QOR3DViewpoint& viewpoint)
+{
+  struct Kept
+  {
+    const QOR3DViewpoint* Viewpoint = nullptr;
+    unsigned long long Generation = 0;
+    int Width = 0, Height = 0;
+    float Dpi = 0.f, Aspect = 0.f;
+    double Ratio = 0.0;
+  };
+  static Kept kept;
+  const QORSupport& support = viewer.GetSupport();
+  if (kept.Viewpoint == &viewpoint && kept.Generation == viewpoint.GetGeneration() &&
+      kept.Width == support.GetWidth() && kept.Height == support.GetHeight() &&
+      kept.Dpi == support.GetDotsPerInch() && kept.Aspect == support.GetPixelAspect())
+    return kept.Ratio;
+  kept.Viewpoint = nullptr;
+  const double ratio = viewpoint.ComputeScreenRatio(support.GetWidth(), support.GetHeight(),
+                                                    viewer.GetMMInSupportUnit(), support.GetPixelAspect());
+  kept = Kept{&viewpoint,          viewpoint.GetGeneration(),    support.GetWidth(), support.GetHeight(),
+              support.GetDotsPerInch(), support.GetPixelAspect(), ratio};
+  return ratio;
+}
+
 bool UnitF(float& x, float& y, float& z)
 {
   float n = std::sqrt(x * x + y * y + z * z);
@@ -90,12 +117,7 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, co
     double ratio;
     const QORViewer* viewer = ScreenRatioViewer();
     const QOR3DViewpoint* ratioViewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
-    if (viewer && ratioViewpoint)
-    {
-      const QORSupport& support = viewer->GetSupport();
-      ratio = ratioViewpoint->ComputeScreenRatio(support.GetWidth(), support.GetHeight(), viewer->GetMMInSupportUnit(),
-                                                 support.GetPixelAspect());
-    }
+    if (viewer && ratioViewpoint) ratio = ViewerScreenRatio(*viewer, *ratioViewpoint);
     else
     {
       const QORSupport support;
@@ -103,7 +125,8 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, co
         viewpoint->ComputeScreenRatio(support.GetWidth(), support.GetHeight(),
                                       static_cast<float>(25.4 / support.GetDotsPerInch()), support.GetPixelAspect());
     }
-    if (depth != 0.0) s = std::fabs(depth) * ratio / scaling;
+    // A division by 1 changes nothing, to the bit: it is skipped for a point drawn without a scaling matrix.
+    if (depth != 0.0) s = scaling == 1.0 ? std::fabs(depth) * ratio : std::fabs(depth) * ratio / scaling;
   }
   const QORViewer* current = QORViewer::GetCurrentViewer();
   double result = current ? current->GetSupport().GetDisplayScaleFactor() * s : s;

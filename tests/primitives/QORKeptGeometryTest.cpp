@@ -129,7 +129,7 @@ TEST_F(KeptGeometryTest, ManipulatorsDrawnInTurnEachDrawTheirOwn)
       EXPECT_EQ(expected[which], Draw(kept[which])) << "frame " << frame << " manipulator " << which;
 }
 
-TEST_F(KeptGeometryTest, ACameraMoveAMatrixOrNewArgumentsDrawAnew)
+TEST_F(KeptGeometryTest, ACameraMoveASupportChangeAMatrixOrNewArgumentsDrawAnew)
 {
   const Rotator rotator{QORMathPoint(10, 0, 0), 90.0};
   const Translator translator{QORMathVector(1, 0, 0), 30.0};
@@ -156,6 +156,21 @@ TEST_F(KeptGeometryTest, ACameraMoveAMatrixOrNewArgumentsDrawAnew)
                                          QORMathVector(0, 1, 0)));
   EXPECT_EQ(DrawFresh(rotator), Draw(keptRotator));
   EXPECT_EQ(DrawFresh(translator), Draw(keptTranslator));
+
+  // The support changes size, density and display scale factor: the screen unit is another model length.
+  QORSupport& support = Session().GetViewer()->GetSupport();
+  std::vector<double> previous = Draw(keptRotator);
+  for (int change = 0; change < 3; ++change)
+  {
+    if (change == 0) support.SetSize(1024, 768);
+    if (change == 1) support.SetDotsPerInch(144.f);
+    if (change == 2) support.SetDisplayScaleFactor(2.f);
+    const std::vector<double> drawn = Draw(keptRotator);
+    EXPECT_NE(previous, drawn) << "change " << change;
+    EXPECT_EQ(DrawFresh(rotator), drawn) << "change " << change;
+    EXPECT_EQ(DrawFresh(translator), Draw(keptTranslator)) << "change " << change;
+    previous = drawn;
+  }
 
   // Drawn through a scaling matrix, then without it again.
   const QOR4x4Matrix model(QORMathVectorf(2, 0, 0), QORMathVectorf(0, 2, 0), QORMathVectorf(0, 0, 2),

@@ -3,8 +3,8 @@
 
 // One arrow of a manipulator: head cone, shaft, head bar and guides. A builder puts six copies of the same arrow
 // into one representation, one per drawing mode, each with its own attribute set; each copy draws only the
-// pieces of its mode. The geometry is recomputed at every draw by the subclasses so that the arrow keeps its size
-// on screen.
+// pieces of its mode. The subclasses compute the geometry for the view and screen scale of the draw, so that the
+// arrow keeps its size on screen, and keep it while those stay (_GeometryFor).
 
 #include "visu/QORGraphics.h"
 #include "math/QORMath.h"

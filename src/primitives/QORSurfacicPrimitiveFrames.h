@@ -2,8 +2,8 @@
 #define QORSurfacicPrimitiveFrames_h
 
 // The geometry the arrow, handle and label of one manipulator share at a draw: the circle of a rotator, the line of
-// a translator, with the screen scale and stretch factor of the viewpoint. Each primitive asks for its frame at
-// every draw; when the frame is not valid (origin on the axis, zero or non-finite direction) the primitives draw
+// a translator, with the screen scale and stretch factor of the viewpoint. Each primitive asks for its frame when
+// the geometry it keeps (see QORSurfacicDrawnFor) no longer holds; when the frame is not valid (origin on the axis, zero or non-finite direction) the primitives draw
 // nothing and the handles stay on the origin, since every offset would divide by zero.
 //
 // The screen scale is taken at the anchor as the render draws it, through the model matrix the primitive is drawn

@@ -224,53 +224,19 @@ QORMathPoint QORRender::ToWorld(const QORMathPointf& p) const
   return _MatrixKind == IdentityMatrix ? d : _Matrices.back().Apply(d);
 }
 
-long QORRender::ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const
+QORRender::CameraPoint QORRender::ToCameraThroughProjective(float px, float py, float pz) const
 {
-  x = y = depth = 0.0;
-  if (!_Viewpoint || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return E_FAIL;
-  if (!ProjectionIsCurrent()) RefreshProjection();
   const Projection& c = _Projection;
-  // The point relative to the eye along the camera's right, up and sight directions.
-  double right, up, d;
-  if (_MatrixKind == AffineMatrix)
-  {
-    const double px = p.x, py = p.y, pz = p.z;
-    right = c.Combined[0][0] * px + c.Combined[0][1] * py + c.Combined[0][2] * pz + c.Combined[0][3];
-    up = c.Combined[1][0] * px + c.Combined[1][1] * py + c.Combined[1][2] * pz + c.Combined[1][3];
-    d = c.Combined[2][0] * px + c.Combined[2][1] * py + c.Combined[2][2] * pz + c.Combined[2][3];
-  }
-  else
-  {
-    double rx, ry, rz;
-    if (_MatrixKind == IdentityMatrix)
-    {
-      rx = p.x - c.Eye[0];
-      ry = p.y - c.Eye[1];
-      rz = p.z - c.Eye[2];
-    }
-    else
-    {
-      const QORMathPoint w = _Matrices.back().Apply(p.ToDouble());
-      if (!w.IsFinite()) return E_FAIL;
-      rx = w.GetX() - c.Eye[0];
-      ry = w.GetY() - c.Eye[1];
-      rz = w.GetZ() - c.Eye[2];
-    }
-    d = rx * c.S[0] + ry * c.S[1] + rz * c.S[2];
-    right = rx * c.R[0] + ry * c.R[1] + rz * c.R[2];
-    up = rx * c.U[0] + ry * c.U[1] + rz * c.U[2];
-  }
-  // A right or up that is not finite makes the pixel not finite, checked below.
-  if (!std::isfinite(d)) return E_FAIL;
-  const double ppm = _Viewpoint->PixelsPerModelUnit(d, _Height);
-  if (!(ppm > 0.0)) return E_FAIL;
-  const double sx = _Width / 2.0 + right * ppm;
-  const double sy = _Height / 2.0 - static_cast<double>(c.Camera[12]) * up * ppm;
-  if (!std::isfinite(sx) || !std::isfinite(sy)) return E_FAIL;
-  x = sx;
-  y = sy;
-  depth = d;
-  return S_OK;
+  CameraPoint q{0.0, 0.0, 0.0, false};
+  if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(pz)) return q;
+  const QORMathPoint w = _Matrices.back().Apply(QORMathPointf(px, py, pz).ToDouble());
+  if (!w.IsFinite()) return q;
+  const double rx = w.GetX() - c.Eye[0], ry = w.GetY() - c.Eye[1], rz = w.GetZ() - c.Eye[2];
+  q.Sight = rx * c.S[0] + ry * c.S[1] + rz * c.S[2];
+  q.Right = rx * c.R[0] + ry * c.R[1] + rz * c.R[2];
+  q.Up = rx * c.U[0] + ry * c.U[1] + rz * c.U[2];
+  q.Finite = true;
+  return q;
 }
 
 float QORRender::GetPixelFromModelRatio(const QORMathPointf& p) const

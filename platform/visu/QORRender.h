@@ -13,6 +13,16 @@
 #include <cstring>
 #include <vector>
 
+// The projection of a point is inlined into whoever projects many (a host's draw-list builder), whatever the
+// compiler would weigh on its own.
+#if defined(__GNUC__) || defined(__clang__)
+#define QOR_PROJECTION_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define QOR_PROJECTION_INLINE __forceinline
+#else
+#define QOR_PROJECTION_INLINE inline
+#endif
+
 class QOR3DRep;
 class QORLabelLayout;
 class QORPixelImage;
@@ -210,7 +220,52 @@ public:
   QORMathPointf PlaceText(const QORMathPointf& position, const QORUnicodeString& text, int anchor, float height);
 
   // From drawn coordinates to screen pixels (and depth along the sight); E_FAIL behind the eye or non-finite.
-  long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const;
+  // Inline: a host's draw-list builder projects every point of a frame through it. Only a projective model matrix
+  // takes the call into the library.
+  QOR_PROJECTION_INLINE long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const
+  {
+    x = y = depth = 0.0;
+    // A coordinate that is not finite makes the depth not finite (through any finite camera and matrix: an
+    // infinity times zero is NaN), checked below, so the point is not checked here.
+    if (!_Viewpoint) return E_FAIL;
+    if (!ProjectionIsCurrent()) RefreshProjection();
+    const Projection& c = _Projection;
+    // The point relative to the eye along the camera's right, up and sight directions.
+    double right, up, d;
+    if (_MatrixKind == AffineMatrix)
+    {
+      const double px = p.x, py = p.y, pz = p.z;
+      right = c.Combined[0][0] * px + c.Combined[0][1] * py + c.Combined[0][2] * pz + c.Combined[0][3];
+      up = c.Combined[1][0] * px + c.Combined[1][1] * py + c.Combined[1][2] * pz + c.Combined[1][3];
+      d = c.Combined[2][0] * px + c.Combined[2][1] * py + c.Combined[2][2] * pz + c.Combined[2][3];
+    }
+    else if (_MatrixKind == IdentityMatrix)
+    {
+      const double rx = p.x - c.Eye[0], ry = p.y - c.Eye[1], rz = p.z - c.Eye[2];
+      d = rx * c.S[0] + ry * c.S[1] + rz * c.S[2];
+      right = rx * c.R[0] + ry * c.R[1] + rz * c.R[2];
+      up = rx * c.U[0] + ry * c.U[1] + rz * c.U[2];
+    }
+    else
+    {
+      const CameraPoint q = ToCameraThroughProjective(p.x, p.y, p.z);
+      if (!q.Finite) return E_FAIL;
+      right = q.Right;
+      up = q.Up;
+      d = q.Sight;
+    }
+    // A right or up that is not finite makes the pixel not finite, checked below.
+    if (!std::isfinite(d)) return E_FAIL;
+    const double ppm = _Viewpoint->PixelsPerModelUnit(d, _Height);
+    if (!(ppm > 0.0)) return E_FAIL;
+    const double sx = _Width / 2.0 + right * ppm;
+    const double sy = _Height / 2.0 - static_cast<double>(c.Camera[12]) * up * ppm;
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return E_FAIL;
+    x = sx;
+    y = sy;
+    depth = d;
+    return S_OK;
+  }
   QORMathPoint ToWorld(const QORMathPointf& p) const;
   // What the current model matrix is, known since it was pushed: the projection of every point skips the
   // identity and takes an affine matrix and the camera as one matrix.
@@ -262,6 +317,15 @@ private:
   }
   // Reads the camera again and composes it with the current matrix.
   void RefreshProjection() const;
+  // A point through a projective model matrix, relative to the eye along the camera's right, up and sight; not
+  // Finite when the matrix takes it out of the finite. Taken and answered by value, so that the inline projection
+  // keeps its point and results in registers.
+  struct CameraPoint
+  {
+    double Right, Up, Sight;
+    bool Finite;
+  };
+  CameraPoint ToCameraThroughProjective(float px, float py, float pz) const;
   MatrixKind _MatrixKind = IdentityMatrix;
   double _MatrixScaling = 1.0; // of the current model matrix, 1 when unusable
   mutable Projection _Projection;

@@ -6,6 +6,8 @@
 #include "visu/QORRender.h"
 #include "visu/QORViewpoint.h"
 
+#include <algorithm>
+
 QOR_DEFINE_METACLASS(QORSurfacic3DManipulatorArrowGP, QORDynamicGP, "QORNull", QOR_SURFACIC_LIBRARY)
 
 QORSurfacic3DManipulatorArrowGP::QORSurfacic3DManipulatorArrowGP(const QORMathPoint& anchor,
@@ -34,9 +36,17 @@ void QORSurfacic3DManipulatorArrowGP::ResetArrow(const QORMathPoint& anchor, uns
   _ShowHeadBar = showHeadBar;
   _DrawnWhenPicking = drawnWhenPicking;
   _HeadDirection = QORMathVector();
+  _GeometryFor.Forget();
 }
 
 void QORSurfacic3DManipulatorArrowGP::UpdateGeometry(QOR3DViewpoint*) {}
+
+void QORSurfacic3DManipulatorArrowGP::ShareDrawingWith(QORSurfacic3DManipulatorArrowGP& other)
+{
+  if (&other == this) return;
+  if (!other._Cone) other._Cone = std::shared_ptr<QORSurfacicArrowHeadCone>(new QORSurfacicArrowHeadCone());
+  _Cone = other._Cone;
+}
 
 void QORSurfacic3DManipulatorArrowGP::DrawShaft(QORRender*) {}
 
@@ -73,7 +83,12 @@ void QORSurfacic3DManipulatorArrowGP::DrawDynamic(QORRender* render, QOR3DViewpo
   UpdateGeometry(viewpoint);
   _DrawnThrough = nullptr;
   if (!_DrawnWhenPicking && render->IsPicking()) return;
-  if (!HasDrawableGeometry()) return;
+  if (!_GeometryFor.Holds(viewpoint) || _DrawableStamp != _GeometryFor.Stamp)
+  {
+    _Drawable = HasDrawableGeometry();
+    _DrawableStamp = _GeometryFor.Holds(viewpoint) ? _GeometryFor.Stamp : 0;
+  }
+  if (!_Drawable) return;
 
   switch (_Mode)
   {
@@ -97,16 +112,22 @@ void QORSurfacic3DManipulatorArrowGP::DrawDynamic(QORRender* render, QOR3DViewpo
 
 void QORSurfacic3DManipulatorArrowGP::DrawHeadBar(QORRender* render, QOR3DViewpoint* viewpoint)
 {
-  QORMathVector e = QORSurfacicHeadBarAcross(_HeadDirection, viewpoint) * (1.32 * 0.5 * _HeadLength);
-  UnstretchUp(viewpoint, e);
-  const QORMathPointf from(_HeadBase + e), to(_HeadBase - e);
-  const float points[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
-  render->DrawLines(points, 2, 0, 0);
+  if (!_GeometryFor.Holds(viewpoint) || _HeadBarStamp != _GeometryFor.Stamp)
+  {
+    QORMathVector e = QORSurfacicHeadBarAcross(_HeadDirection, viewpoint) * (1.32 * 0.5 * _HeadLength);
+    UnstretchUp(viewpoint, e);
+    const QORMathPointf from(_HeadBase + e), to(_HeadBase - e);
+    const float points[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
+    std::copy(points, points + 6, _HeadBar);
+    _HeadBarStamp = _GeometryFor.Holds(viewpoint) ? _GeometryFor.Stamp : 0;
+  }
+  render->DrawLines(_HeadBar, 2, 0, 0);
 }
 
 void QORSurfacic3DManipulatorArrowGP::DrawHeadCone(QORRender* render, QOR3DViewpoint* viewpoint)
 {
-  QOR3DFaceGP* cone = QORSurfacicHeadCone(QORMathPointf(_HeadBase), QORMathPointf(_Tip),
-                                          static_cast<float>(0.5 * 0.5 * _HeadLength), viewpoint);
-  if (cone) render->DrawFace(*cone);
+  if (!_Cone) _Cone = std::shared_ptr<QORSurfacicArrowHeadCone>(new QORSurfacicArrowHeadCone());
+  if (_Cone->Set(QORMathPointf(_HeadBase), QORMathPointf(_Tip), static_cast<float>(0.5 * 0.5 * _HeadLength),
+                 viewpoint) == S_OK)
+    render->DrawFace(*_Cone);
 }

@@ -3,15 +3,19 @@
 
 // One arrow of a manipulator: head cone, shaft, head bar and guides. A builder puts six copies of the same arrow
 // into one representation, one per drawing mode, each with its own attribute set; each copy draws only the
-// pieces of its mode. The geometry is recomputed at every draw by the subclasses so that the arrow keeps its size
-// on screen.
+// pieces of its mode. The subclasses compute the geometry for the view and screen scale of the draw, so that the
+// arrow keeps its size on screen, and keep it while those stay (_GeometryFor).
 
 #include "visu/QORGraphics.h"
 #include "math/QORMath.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
+
+#include <memory>
 
 class QORRender;
 class QOR3DViewpoint;
 class QOR4x4Matrix;
+class QORSurfacicArrowHeadCone;
 
 class QORSurfacic3DManipulatorArrowGP : public QORDynamicGP
 {
@@ -37,6 +41,10 @@ public:
   void UpdateGeometryThrough(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model);
   virtual void DrawShaft(QORRender* render);
   virtual void DrawGuides(QORRender* render);
+  // The copies of one arrow draw the same head cone (and a rotator's the same arc): this copy draws from the
+  // storage other keeps instead of its own, made in other when it has none yet. The copies hold it between them;
+  // the last one destroyed frees it. A copy that shares with none makes its own at its first draw.
+  virtual void ShareDrawingWith(QORSurfacic3DManipulatorArrowGP& other);
 
   const QORMathPoint& GetAnchor() const { return _Anchor; }
   const QORMathPoint& GetShaftStart() const { return _ShaftStart; }
@@ -73,6 +81,18 @@ protected:
   // The model matrix the render draws this primitive through, while a draw runs (null: the identity); screen
   // sizes are taken at the point as drawn.
   const QOR4x4Matrix* _DrawnThrough = nullptr;
+  // What the geometry above was computed for: while it matches, a draw uses it as it stands. Forgotten by
+  // ResetArrow.
+  QORSurfacicDrawnFor _GeometryFor;
+  // The head bar, derived from the geometry and the viewpoint alone: kept for the geometry's stamp (0: none).
+  float _HeadBar[6] = {};
+  unsigned long long _HeadBarStamp = 0;
+  // Whether the kept geometry can be drawn (HasDrawableGeometry), for the geometry's stamp.
+  unsigned char _Drawable = 0;
+  unsigned long long _DrawableStamp = 0;
+
+private:
+  std::shared_ptr<QORSurfacicArrowHeadCone> _Cone; // shared with the other copies of the arrow; see ShareDrawingWith
 };
 
 #endif

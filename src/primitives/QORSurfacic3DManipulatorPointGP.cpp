@@ -36,6 +36,12 @@ void QORSurfacic3DManipulatorPointGP::ResetPoint(const QORMathPoint& anchor, int
   _Highlighted = highlighted;
   _Locked = locked;
   _Position = QORMathPoint();
+  _PlacedFor.Forget();
+}
+
+double QORSurfacic3DManipulatorPointGP::ScreenScaleNow(QOR3DViewpoint* viewpoint) const
+{
+  return (_ScaleNowFor && viewpoint == _ScaleNowFor) ? _ScaleNow : GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
 }
 
 QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint*)
@@ -60,6 +66,12 @@ QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeTipPosition(QORMathPoint& 
 
 void QORSurfacic3DManipulatorPointGP::PlaceForMode(QOR3DViewpoint* viewpoint)
 {
+  if (_Mode < BarEnd || _Mode > Tip) return;
+  const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
+  if (_PlacedFor.Matches(viewpoint, scale)) return;
+  // Known to the position operations while they run, so that none asks for it again.
+  _ScaleNowFor = viewpoint;
+  _ScaleNow = scale;
   QORMathPoint p;
   switch (_Mode)
   {
@@ -76,9 +88,11 @@ void QORSurfacic3DManipulatorPointGP::PlaceForMode(QOR3DViewpoint* viewpoint)
     ComputeTipPosition(p, viewpoint);
     break;
   default:
-    return;
+    break;
   }
+  _ScaleNowFor = nullptr;
   _Position = QORSurfacicFitsFloat(p) ? p : _Anchor;
+  _PlacedFor.Remember(viewpoint, scale);
 }
 
 void QORSurfacic3DManipulatorPointGP::UpdatePosition(QOR3DViewpoint* viewpoint)

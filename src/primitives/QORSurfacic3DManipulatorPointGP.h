@@ -7,6 +7,7 @@
 
 #include "visu/QORGraphics.h"
 #include "math/QORMath.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
 
 class QORRender;
 class QOR3DViewpoint;
@@ -43,8 +44,13 @@ public:
 
 protected:
   // Runs the position operation of the mode into _Position; a non-finite answer keeps the anchor instead, so
-  // that no NaN reaches the render or the caller's 3D manipulator.
+  // that no NaN reaches the render or the caller's 3D manipulator. The position operations answer from the
+  // handle's arguments, the viewpoint as it stands and the screen scale at the anchor alone: while those are what
+  // the last position came from, it stands as it is.
   void PlaceForMode(QOR3DViewpoint* viewpoint);
+  // The screen scale at the anchor for viewpoint, through the matrix drawn through: the one PlaceForMode found,
+  // while it runs, else asked anew.
+  double ScreenScaleNow(QOR3DViewpoint* viewpoint) const;
   // Back to what the constructor leaves, with new arguments; the storage kept for picking stays.
   void ResetPoint(const QORMathPoint& anchor, int mode, unsigned char highlighted, unsigned char locked);
   void DrawPickSquare(QORRender* render, QOR3DViewpoint* viewpoint, const QORMathPointf& p);
@@ -57,6 +63,12 @@ protected:
   int _Mode;
   // The model matrix the render draws this primitive through, while a draw runs (null: the identity).
   const QOR4x4Matrix* _DrawnThrough = nullptr;
+  // What _Position was placed for; forgotten by ResetPoint.
+  QORSurfacicDrawnFor _PlacedFor;
+
+private:
+  const QOR3DViewpoint* _ScaleNowFor = nullptr; // while PlaceForMode runs
+  double _ScaleNow = 0.0;
 };
 
 #endif

@@ -35,6 +35,7 @@ void QORSurfacic3DManipulatorTextGP::ResetText(const QORUnicodeString& text, con
   _HeightFactor = heightFactor;
   _DrawOption = drawOption;
   _Position = QORMathPoint();
+  _LayoutFor.Forget();
 }
 
 double QORSurfacic3DManipulatorTextGP::UpdateTextLayout(QOR3DViewpoint*) { return 0.0; }

@@ -11,6 +11,7 @@
 #include "visu/QORGraphics.h"
 #include "base/QORString.h"
 #include "math/QORMath.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
 
 class QORRender;
 class QOR3DViewpoint;
@@ -58,6 +59,8 @@ protected:
   QORMathPoint _Position;
   // The model matrix the render draws this primitive through, while a draw runs (null: the identity).
   const QOR4x4Matrix* _DrawnThrough = nullptr;
+  // What the layout (_Position, _AnchorCode) was computed for, by a subclass that keeps it; forgotten by ResetText.
+  QORSurfacicDrawnFor _LayoutFor;
 };
 
 #endif

@@ -5,30 +5,39 @@
 #include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORRender.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 QOR_DEFINE_METACLASS(QORSurfacic3DRotatorArrowGP, QORSurfacic3DManipulatorArrowGP, "QORNull", QOR_SURFACIC_LIBRARY)
 
 namespace
 {
-// What the copies of one arrow derive alike from their shared frame: the head base and the arc's points. Kept for
-// the frame generation it was computed for.
-struct ArcGeometry
+// What the copies of one arrow derive alike from their shared frame: the head base. Kept for the frame generation
+// it was computed for, so that the copies rebuilt together turn the tip back once.
+struct HeadGeometry
 {
   unsigned long Generation = 0;
   QORMathPoint HeadBase;
   QORMathVector HeadDirection;
-  unsigned long PointsGeneration = 0;
-  unsigned char PointsDrawn = 0; // 0: the arc is shorter than the head, or cannot be drawn
-  float Points[3 * 101];
 };
 
-ArcGeometry& TheArcGeometry()
+HeadGeometry& TheHeadGeometry()
 {
-  static ArcGeometry geometry;
+  static HeadGeometry geometry;
   return geometry;
 }
 } // namespace
+
+// The arc's points with what they were computed from (every input of ComputeArc), compared bit for bit so that a
+// NaN never matches.
+struct QORSurfacic3DRotatorArrowGP::ArcPoints
+{
+  double Key[17] = {};
+  unsigned char Known = 0;
+  unsigned char Drawn = 0; // 0: the arc is shorter than the head, or cannot be drawn
+  float Points[3 * 101] = {};
+};
 
 QORSurfacic3DRotatorArrowGP::QORSurfacic3DRotatorArrowGP(const QORMathPoint& anchor, const QORMathLine& axis,
                                                          const double& angle, const unsigned char& showHeadBar,
@@ -51,18 +60,28 @@ void QORSurfacic3DRotatorArrowGP::Set(const QORMathPoint& anchor, const QORMathL
   _Angle = angle;
   _Center = QORMathPoint();
   _Radius = 0.0;
-  _FrameGeneration = 0;
+}
+
+void QORSurfacic3DRotatorArrowGP::ShareDrawingWith(QORSurfacic3DManipulatorArrowGP& other)
+{
+  QORSurfacic3DManipulatorArrowGP::ShareDrawingWith(other);
+  QORSurfacic3DRotatorArrowGP* arc = dynamic_cast<QORSurfacic3DRotatorArrowGP*>(&other);
+  if (!arc || arc == this) return;
+  if (!arc->_Arc) arc->_Arc = std::make_shared<ArcPoints>();
+  _Arc = arc->_Arc;
 }
 
 void QORSurfacic3DRotatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::Shared(_Anchor, _Axis, _Angle, viewpoint, _DrawnThrough);
-  _FrameGeneration = frame.Generation;
+  const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
+  if (_GeometryFor.Matches(viewpoint, scale)) return;
+  _GeometryFor.Remember(viewpoint, scale);
+  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
   _Center = frame.Center;
   _Radius = frame.Radius;
   if (!BeginGeometry(frame.ScreenScale, frame.Valid)) return;
   _Tip = frame.Tip;
-  ArcGeometry& shared = TheArcGeometry();
+  HeadGeometry& shared = TheHeadGeometry();
   if (frame.Generation != 0 && shared.Generation == frame.Generation)
   {
     _HeadBase = shared.HeadBase;
@@ -79,15 +98,24 @@ void QORSurfacic3DRotatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
 
 void QORSurfacic3DRotatorArrowGP::DrawShaft(QORRender* render)
 {
-  ArcGeometry& shared = TheArcGeometry();
-  // The second style's copy draws the same arc as the first: its points are computed once.
-  if (_FrameGeneration == 0 || shared.PointsGeneration != _FrameGeneration)
+  if (!_Arc) _Arc = std::make_shared<ArcPoints>();
+  ArcPoints& arc = *_Arc;
+  // The second style's copy draws the same arc as the first, and a frame whose arrow did not change draws the arc
+  // of the frame before: its points are computed only when what they come from changed.
+  const QORMathVector& d = _Axis.GetDirection();
+  const double key[17] = {_Radius,           _Angle,           d.GetX(),         d.GetY(),        d.GetZ(),
+                          _Anchor.GetX(),    _Anchor.GetY(),   _Anchor.GetZ(),   _Center.GetX(),  _Center.GetY(),
+                          _Center.GetZ(),    _HeadBase.GetX(), _HeadBase.GetY(), _HeadBase.GetZ(), _Tip.GetX(),
+                          _Tip.GetY(),       _Tip.GetZ()};
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the object representation is what is compared
+  if (!arc.Known || std::memcmp(arc.Key, key, sizeof key) != 0)
   {
-    shared.PointsGeneration = 0;
-    shared.PointsDrawn = ComputeArc(shared.Points);
-    shared.PointsGeneration = _FrameGeneration;
+    arc.Known = 0;
+    arc.Drawn = ComputeArc(arc.Points);
+    std::copy(key, key + 17, arc.Key);
+    arc.Known = 1;
   }
-  if (shared.PointsDrawn) render->DrawPolyline(shared.Points, 101, 0);
+  if (arc.Drawn) render->DrawPolyline(arc.Points, 101, 0);
 }
 
 unsigned char QORSurfacic3DRotatorArrowGP::ComputeArc(float* points) const
@@ -138,13 +166,20 @@ unsigned char QORSurfacic3DRotatorArrowGP::ComputeArc(float* points) const
 void QORSurfacic3DRotatorArrowGP::DrawGuides(QORRender* render)
 {
   QOR3DViewpoint* viewpoint = render->GetViewpoint();
-  auto drawRadius = [&](const QORMathPoint& from, QORMathVector u) {
-    if (u.Normalize() != S_OK) return;
-    const QORMathPointf p0(from), p1(from + u * (GetStretchFactor(viewpoint, u) * _HeadLength));
-    const float points[6] = {p0.x, p0.y, p0.z, p1.x, p1.y, p1.z};
-    render->DrawLines(points, 2, 0, 0);
-  };
-  drawRadius(_Center, _Anchor - _Center);
-  const QORMathPoint q = Projection(_Tip, _Axis);
-  drawRadius(q, _Tip - q);
+  if (!_GeometryFor.Holds(viewpoint) || _GuidesStamp != _GeometryFor.Stamp)
+  {
+    auto radius = [&](int index, const QORMathPoint& from, QORMathVector u) {
+      _GuidesDrawn[index] = u.Normalize() == S_OK;
+      if (!_GuidesDrawn[index]) return;
+      const QORMathPointf p0(from), p1(from + u * (GetStretchFactor(viewpoint, u) * _HeadLength));
+      const float points[6] = {p0.x, p0.y, p0.z, p1.x, p1.y, p1.z};
+      std::copy(points, points + 6, _Guides + 6 * index);
+    };
+    radius(0, _Center, _Anchor - _Center);
+    const QORMathPoint q = Projection(_Tip, _Axis);
+    radius(1, q, _Tip - q);
+    _GuidesStamp = _GeometryFor.Holds(viewpoint) ? _GeometryFor.Stamp : 0;
+  }
+  for (int index = 0; index < 2; ++index)
+    if (_GuidesDrawn[index]) render->DrawLines(_Guides + 6 * index, 2, 0, 0);
 }

@@ -22,6 +22,7 @@ public:
   void UpdateGeometry(QOR3DViewpoint* viewpoint) override;
   void DrawShaft(QORRender* render) override;
   void DrawGuides(QORRender* render) override;
+  void ShareDrawingWith(QORSurfacic3DManipulatorArrowGP& other) override;
 
   const QORMathLine& GetAxis() const { return _Axis; }
   double GetAngle() const { return _Angle; }
@@ -36,7 +37,15 @@ protected:
   double _Angle;
   QORMathPoint _Center;
   double _Radius;
-  unsigned long _FrameGeneration = 0; // of the frame the last geometry came from
+  // The two guide radii, derived from the geometry and the render's viewpoint alone: kept for the geometry's stamp
+  // (0: none).
+  float _Guides[12] = {};
+  unsigned char _GuidesDrawn[2] = {};
+  unsigned long long _GuidesStamp = 0;
+
+private:
+  struct ArcPoints;
+  std::shared_ptr<ArcPoints> _Arc; // shared with the other copies of the arrow; see ShareDrawingWith
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "QORSurfacicManipulatorsExport.h"
 #include "primitives/QORSurfacicPrimitiveFrames.h"
+#include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORViewpoint.h"
 
 QOR_DEFINE_METACLASS(QORSurfacic3DRotatorTextGP, QORSurfacic3DManipulatorTextGP, "QORNull", QOR_SURFACIC_LIBRARY)
@@ -18,7 +19,10 @@ QORSurfacic3DRotatorTextGP::~QORSurfacic3DRotatorTextGP() = default;
 double QORSurfacic3DRotatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint)
 {
   if (_Kind < 1 || _Kind > 4 || !viewpoint) return 1.0;
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::Shared(_Anchor, _Axis, _Angle, viewpoint, _DrawnThrough);
+  const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
+  if (_LayoutFor.Matches(viewpoint, scale)) return scale;
+  _LayoutFor.Remember(viewpoint, scale);
+  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
   if (!frame.Valid)
   {
     _Position = _Anchor;

@@ -2,6 +2,7 @@
 
 #include "QORSurfacicManipulatorsExport.h"
 #include "primitives/QORSurfacicPrimitiveFrames.h"
+#include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORRender.h"
 
 QOR_DEFINE_METACLASS(QORSurfacic3DTranslatorArrowGP, QORSurfacic3DManipulatorArrowGP, "QORNull", QOR_SURFACIC_LIBRARY)
@@ -32,7 +33,10 @@ void QORSurfacic3DTranslatorArrowGP::Set(const QORMathPoint& origin, const QORMa
 
 void QORSurfacic3DTranslatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, _DrawnThrough);
+  const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
+  if (_GeometryFor.Matches(viewpoint, scale)) return;
+  _GeometryFor.Remember(viewpoint, scale);
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, scale);
   if (!BeginGeometry(frame.ScreenScale, frame.Valid)) return;
   const QORMathVector& u = frame.Direction;
   _Tip = _Anchor + u * frame.Length;

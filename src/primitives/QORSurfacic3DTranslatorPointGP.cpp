@@ -20,14 +20,16 @@ QORSurfacic3DTranslatorPointGP::~QORSurfacic3DTranslatorPointGP() = default;
 
 QORMathPoint& QORSurfacic3DTranslatorPointGP::ComputeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, _DrawnThrough);
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint,
+                                   ScreenScaleNow(viewpoint));
   out = frame.Valid ? _Anchor + frame.Direction * frame.Length : _Anchor;
   return out;
 }
 
 QORMathPoint& QORSurfacic3DTranslatorPointGP::ComputeBeforeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, _DrawnThrough);
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint,
+                                   ScreenScaleNow(viewpoint));
   out = _Anchor;
   const double back = 18.0 * frame.ScreenScale * frame.Stretch;
   if (frame.Valid && frame.Length > back) out = _Anchor + frame.Direction * (frame.Length - back);
@@ -36,14 +38,16 @@ QORMathPoint& QORSurfacic3DTranslatorPointGP::ComputeBeforeTipPosition(QORMathPo
 
 QORMathPoint& QORSurfacic3DTranslatorPointGP::ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, _DrawnThrough);
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint,
+                                   ScreenScaleNow(viewpoint));
   out = frame.Valid ? _Anchor + frame.Direction * (12.0 * frame.ScreenScale * frame.Stretch * 0.5) : _Anchor;
   return out;
 }
 
 QORMathPoint& QORSurfacic3DTranslatorPointGP::ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, _DrawnThrough);
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint,
+                                   ScreenScaleNow(viewpoint));
   if (!frame.Valid)
   {
     out = _Anchor;

@@ -2,6 +2,7 @@
 
 #include "QORSurfacicManipulatorsExport.h"
 #include "primitives/QORSurfacicPrimitiveFrames.h"
+#include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORViewpoint.h"
 
 QOR_DEFINE_METACLASS(QORSurfacic3DTranslatorTextGP, QORSurfacic3DManipulatorTextGP, "QORNull", QOR_SURFACIC_LIBRARY)
@@ -22,7 +23,10 @@ QORSurfacic3DTranslatorTextGP::~QORSurfacic3DTranslatorTextGP() = default;
 double QORSurfacic3DTranslatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint)
 {
   if (_Kind < 1 || _Kind > 4 || !viewpoint) return 1.0;
-  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, _DrawnThrough);
+  const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
+  if (_LayoutFor.Matches(viewpoint, scale)) return scale;
+  _LayoutFor.Remember(viewpoint, scale);
+  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, scale);
   if (!frame.Valid)
   {
     _Position = _Anchor;

@@ -3,6 +3,7 @@
 #include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORViewpoint.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -59,17 +60,33 @@ SharedArc& TheSharedArc()
 }
 } // namespace
 
+void QORSurfacicDrawnFor::Remember(const QOR3DViewpoint* viewpoint, double screenScale)
+{
+  static std::atomic<unsigned long long> stamps{0};
+  Viewpoint = viewpoint;
+  Generation = viewpoint ? viewpoint->GetGeneration() : 0;
+  ScreenScale = screenScale;
+  Stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+  Known = viewpoint != nullptr;
+}
+
 const QORSurfacicArcFrame& QORSurfacicArcFrame::Shared(const QORMathPoint& anchor, const QORMathLine& axis,
                                                        double angle, QOR3DViewpoint* viewpoint,
                                                        const QOR4x4Matrix* model)
 {
-  SharedArc& shared = TheSharedArc();
-  const ArcKey key(anchor, axis, angle, viewpoint);
   // The screen scale follows the camera's depth, the support and the model matrix: asked every time, it is the
   // rest of the key.
-  const double scale = GetScreenScale(viewpoint, anchor, model);
-  if (shared.Known && shared.Key == key && shared.Frame.ScreenScale == scale) return shared.Frame;
-  shared.Frame = QORSurfacicArcFrame(anchor, axis, angle, viewpoint, model);
+  return SharedAtScale(anchor, axis, angle, viewpoint, GetScreenScale(viewpoint, anchor, model));
+}
+
+const QORSurfacicArcFrame& QORSurfacicArcFrame::SharedAtScale(const QORMathPoint& anchor, const QORMathLine& axis,
+                                                              double angle, QOR3DViewpoint* viewpoint,
+                                                              double screenScale)
+{
+  SharedArc& shared = TheSharedArc();
+  const ArcKey key(anchor, axis, angle, viewpoint);
+  if (shared.Known && shared.Key == key && shared.Frame.ScreenScale == screenScale) return shared.Frame;
+  shared.Frame = QORSurfacicArcFrame(anchor, axis, angle, viewpoint, screenScale);
   shared.Frame.Generation = ++shared.Generations;
   shared.Key = key;
   shared.Known = 1;
@@ -78,9 +95,15 @@ const QORSurfacicArcFrame& QORSurfacicArcFrame::Shared(const QORMathPoint& ancho
 
 QORSurfacicArcFrame::QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMathLine& axis, double angle,
                                          QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model)
+  : QORSurfacicArcFrame(anchor, axis, angle, viewpoint, GetScreenScale(viewpoint, anchor, model))
+{
+}
+
+QORSurfacicArcFrame::QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMathLine& axis, double angle,
+                                         QOR3DViewpoint* viewpoint, double screenScale)
   : Axis(axis), Direction(axis.GetDirection())
 {
-  ScreenScale = GetScreenScale(viewpoint, anchor, model);
+  ScreenScale = screenScale;
   Center = Projection(anchor, axis);
   Radius = anchor.DistanceTo(Center);
   Tip = anchor;
@@ -112,9 +135,17 @@ QORMathPoint QORSurfacicArcFrame::Turn(const QORMathPoint& p, double angle) cons
 QORSurfacicLineFrame::QORSurfacicLineFrame(const QORMathPoint& origin, const QORMathVector& direction, double length,
                                            unsigned char lengthInModelUnits, QOR3DViewpoint* viewpoint,
                                            const QOR4x4Matrix* model)
+  : QORSurfacicLineFrame(origin, direction, length, lengthInModelUnits, viewpoint,
+                         GetScreenScale(viewpoint, origin, model))
+{
+}
+
+QORSurfacicLineFrame::QORSurfacicLineFrame(const QORMathPoint& origin, const QORMathVector& direction, double length,
+                                           unsigned char lengthInModelUnits, QOR3DViewpoint* viewpoint,
+                                           double screenScale)
   : Direction(direction)
 {
-  ScreenScale = GetScreenScale(viewpoint, origin, model);
+  ScreenScale = screenScale;
   if (!origin.IsFinite() || !std::isfinite(length) || Direction.Normalize() != S_OK) return;
   Stretch = GetStretchFactor(viewpoint, Direction);
   Length = lengthInModelUnits ? length : length * ScreenScale * Stretch;

@@ -190,6 +190,15 @@ QORGraphicAttributeSet TextAttributes(const QORSurfacicColor& color)
   return set;
 }
 
+// Six fresh copies of one arrow into the holder: they draw from one kept cone (and arc), shared before any of them
+// is handed over (handing one over may end it).
+template <class Arrow>
+void AddArrowCopies(Arrow* (&arrows)[6], const QORSurfacicColor& color, QOR3DRep*& rep)
+{
+  for (int mode = 1; mode < 6; ++mode) arrows[mode]->ShareDrawingWith(*arrows[0]);
+  for (int mode = 0; mode < 6; ++mode) AddArrowModePrimitive(arrows[mode], mode, color, rep);
+}
+
 // The arrow copies changed in place: each takes its mode's attribute set again.
 template <class Arrow, class SetArrow>
 void UpdateArrows(Arrow* (&arrows)[6], const QORSurfacicColor& color, QOR3DRep* rep, SetArrow set)
@@ -261,18 +270,14 @@ void BuildRotatorArrowRep(const QORMathPoint& anchor, const QORMathLine& axis, c
     radius = arrows[0]->GetRadius();
   }
   else
+  {
     for (int mode = 0; mode < 6; ++mode)
-    {
-      QORSurfacic3DRotatorArrowGP* arrow =
-        new QORSurfacic3DRotatorArrowGP(anchor, axis, angle, showHeadBar, drawnWhenPicking, mode);
-      if (mode == 0)
-      {
-        arrow->UpdateGeometryThrough(CurrentMainViewpoint(), BuildMatrix());
-        centre = arrow->GetCenter();
-        radius = arrow->GetRadius();
-      }
-      AddArrowModePrimitive(arrow, mode, color, rep);
-    }
+      arrows[mode] = new QORSurfacic3DRotatorArrowGP(anchor, axis, angle, showHeadBar, drawnWhenPicking, mode);
+    arrows[0]->UpdateGeometryThrough(CurrentMainViewpoint(), BuildMatrix());
+    centre = arrows[0]->GetCenter();
+    radius = arrows[0]->GetRadius();
+    AddArrowCopies(arrows, color, rep);
+  }
   if (!centre.IsFinite() || !std::isfinite(radius))
   {
     centre = QORMathPoint();
@@ -317,10 +322,12 @@ void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& di
       a->Set(origin, direction, length, lengthInModelUnits, showHeadBar, drawnWhenPicking);
     });
   else
+  {
     for (int mode = 0; mode < 6; ++mode)
-      AddArrowModePrimitive(new QORSurfacic3DTranslatorArrowGP(origin, direction, length, lengthInModelUnits,
-                                                               showHeadBar, drawnWhenPicking, mode),
-                            mode, color, rep);
+      arrows[mode] = new QORSurfacic3DTranslatorArrowGP(origin, direction, length, lengthInModelUnits, showHeadBar,
+                                                        drawnWhenPicking, mode);
+    AddArrowCopies(arrows, color, rep);
+  }
   const QORMathPointf centre = origin.IsFinite() ? QORMathPointf(origin) : QORMathPointf();
   const float L = std::isfinite(length) ? static_cast<float>(std::fabs(length)) : 0.f;
   if (lengthInModelUnits)

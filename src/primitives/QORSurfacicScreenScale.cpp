@@ -42,6 +42,33 @@ void Unstretch(const QOR3DViewpoint* viewpoint, QORMathVector& v, bool up)
   v = S * vs + Y * vy + X * vx;
 }
 
+// The screen ratio of viewer's main viewpoint on viewer's support, as ComputeScreenRatio answers it. It changes only
+// with that viewpoint (its generation) and the support's size and density; a draw asks for it once per primitive,
+// so the last answer is kept. Drawing, like the other kept geometry of the primitives, runs on one thread.
+double ViewerScreenRatio(const QORViewer& viewer, const QOR3DViewpoint& viewpoint)
+{
+  struct Kept
+  {
+    const QOR3DViewpoint* Viewpoint = nullptr;
+    unsigned long long Generation = 0;
+    int Width = 0, Height = 0;
+    float Dpi = 0.f, Aspect = 0.f;
+    double Ratio = 0.0;
+  };
+  static Kept kept;
+  const QORSupport& support = viewer.GetSupport();
+  if (kept.Viewpoint == &viewpoint && kept.Generation == viewpoint.GetGeneration() &&
+      kept.Width == support.GetWidth() && kept.Height == support.GetHeight() &&
+      kept.Dpi == support.GetDotsPerInch() && kept.Aspect == support.GetPixelAspect())
+    return kept.Ratio;
+  kept.Viewpoint = nullptr;
+  const double ratio = viewpoint.ComputeScreenRatio(support.GetWidth(), support.GetHeight(),
+                                                    viewer.GetMMInSupportUnit(), support.GetPixelAspect());
+  kept = Kept{&viewpoint,          viewpoint.GetGeneration(),    support.GetWidth(), support.GetHeight(),
+              support.GetDotsPerInch(), support.GetPixelAspect(), ratio};
+  return ratio;
+}
+
 bool UnitF(float& x, float& y, float& z)
 {
   float n = std::sqrt(x * x + y * y + z * z);
@@ -90,12 +117,7 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, co
     double ratio;
     const QORViewer* viewer = ScreenRatioViewer();
     const QOR3DViewpoint* ratioViewpoint = viewer ? viewer->GetMain3DViewpoint() : nullptr;
-    if (viewer && ratioViewpoint)
-    {
-      const QORSupport& support = viewer->GetSupport();
-      ratio = ratioViewpoint->ComputeScreenRatio(support.GetWidth(), support.GetHeight(), viewer->GetMMInSupportUnit(),
-                                                 support.GetPixelAspect());
-    }
+    if (viewer && ratioViewpoint) ratio = ViewerScreenRatio(*viewer, *ratioViewpoint);
     else
     {
       const QORSupport support;
@@ -103,7 +125,8 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, co
         viewpoint->ComputeScreenRatio(support.GetWidth(), support.GetHeight(),
                                       static_cast<float>(25.4 / support.GetDotsPerInch()), support.GetPixelAspect());
     }
-    if (depth != 0.0) s = std::fabs(depth) * ratio / scaling;
+    // A division by 1 changes nothing, to the bit: it is skipped for a point drawn without a scaling matrix.
+    if (depth != 0.0) s = scaling == 1.0 ? std::fabs(depth) * ratio : std::fabs(depth) * ratio / scaling;
   }
   const QORViewer* current = QORViewer::GetCurrentViewer();
   double result = current ? current->GetSupport().GetDisplayScaleFactor() * s : s;
@@ -252,26 +275,6 @@ QORSurfacicArrowHeadCone::QORSurfacicArrowHeadCone()
   _Normals.assign(108, 0.f);
 }
 
-namespace
-{
-// The last cone built: the two head copies of an arrow draw the same cone one after the other.
-struct LastCone
-{
-  float Key[18] = {};
-  const QOR3DViewpoint* Viewpoint = nullptr;
-  unsigned char Known = 0;
-  long Result = E_FAIL;
-  float Vertices[108];
-  float Normals[108];
-};
-
-LastCone& TheLastCone()
-{
-  static LastCone cone;
-  return cone;
-}
-} // namespace
-
 long QORSurfacicArrowHeadCone::Set(const QORMathPointf& a, const QORMathPointf& b, float r,
                                    const QOR3DViewpoint* viewpoint)
 {
@@ -284,21 +287,18 @@ long QORSurfacicArrowHeadCone::Set(const QORMathPointf& a, const QORMathPointf& 
     const float view[11] = {s.x, s.y, s.z, u.x, u.y, u.z, x.x, x.y, x.z, viewpoint->StretchRatio(), 1.f};
     std::copy(view, view + 11, key + 7);
   }
-  LastCone& last = TheLastCone();
   // Bit for bit, so that a NaN never matches and a changed sign of zero builds anew.
   // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the object representation is what is compared
-  if (!last.Known || last.Viewpoint != viewpoint || std::memcmp(last.Key, key, sizeof key) != 0)
+  if (!_KeyKnown || _KeyViewpoint != viewpoint || std::memcmp(_Key, key, sizeof key) != 0)
   {
-    last.Known = 0;
-    last.Result = FillArrowHeadCone(a, b, r, viewpoint, last.Vertices, last.Normals);
-    std::copy(key, key + 18, last.Key);
-    last.Viewpoint = viewpoint;
-    last.Known = 1;
+    // A cone that cannot be built fails before it writes anything: the previous one stays in the arrays.
+    _KeyKnown = 0;
+    _KeyResult = FillArrowHeadCone(a, b, r, viewpoint, _Vertices.data(), _Normals.data());
+    std::copy(key, key + 18, _Key);
+    _KeyViewpoint = viewpoint;
+    _KeyKnown = 1;
   }
-  if (last.Result != S_OK) return E_FAIL;
-  std::copy(last.Vertices, last.Vertices + 108, _Vertices.begin());
-  std::copy(last.Normals, last.Normals + 108, _Normals.begin());
-  return S_OK;
+  return _KeyResult == S_OK ? S_OK : E_FAIL;
 }
 
 namespace
@@ -317,13 +317,6 @@ QORSurfacicPickQuad::QORSurfacicPickQuad(const float normal[3], unsigned char as
 }
 
 void QORSurfacicPickQuad::SetCorners(const float corners[12]) { std::copy(corners, corners + 12, _Vertices.begin()); }
-
-QOR3DFaceGP* QORSurfacicHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
-                                 const QOR3DViewpoint* viewpoint)
-{
-  static QORSurfacicArrowHeadCone cone;
-  return cone.Set(a, b, r, viewpoint) == S_OK ? &cone : nullptr;
-}
 
 QOR3DPlanarFaceGP& QORSurfacicPickSquare(const float corners[12])
 {

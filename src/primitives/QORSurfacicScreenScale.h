@@ -34,14 +34,20 @@ void UnstretchRight(const QOR3DViewpoint* viewpoint, QORMathVector& v);
 QOR3DFaceGP* BuildArrowHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
                                 const QOR3DViewpoint* viewpoint);
 
-// The same cone in a face kept from draw to draw: its arrays are written again at every draw, never allocated
-// again.
+// The same cone in a face kept from draw to draw: its arrays are never allocated again, and written again only when
+// what the cone is built from (its ends, its radius, the view's directions and stretch) changed since the last Set.
 class QORSurfacicArrowHeadCone : public QOR3DFaceGP
 {
 public:
   QORSurfacicArrowHeadCone();
   // E_FAIL (and the previous cone kept) when it cannot be built, as for BuildArrowHeadCone.
   long Set(const QORMathPointf& a, const QORMathPointf& b, float r, const QOR3DViewpoint* viewpoint);
+
+private:
+  float _Key[18] = {};
+  const QOR3DViewpoint* _KeyViewpoint = nullptr;
+  unsigned char _KeyKnown = 0;
+  long _KeyResult = E_FAIL;
 };
 
 // A planar face of four corners, as two triangles (0, 1, 2 and 0, 2, 3) or one strip (0, 1, 3, 2 in screen order),
@@ -54,12 +60,10 @@ public:
   QORMathVectorf GetPlaneNormal() const { return GetNormal(); }
 };
 
-// The faces the primitives draw their heads and pick shapes with: one of each for the whole library, written again
-// for each draw and handed to the render at once (a render uses a face only while it is drawn), so that no draw
-// allocates and a scene of many arrows touches one face, not one per arrow. The cone answers null when it cannot
-// be built; the second cone of an arrow, drawn right after the first, is copied, not computed again.
-QOR3DFaceGP* QORSurfacicHeadCone(const QORMathPointf& a, const QORMathPointf& b, float r,
-                                 const QOR3DViewpoint* viewpoint);
+// The faces the primitives draw their pick shapes with: one of each for the whole library, written again for each
+// pick and handed to the render at once (a render uses a face only while it is drawn), so that no pick allocates
+// and a scene of many handles touches one face, not one per handle. (The head cones are kept by each arrow:
+// QORSurfacicArrowHeadCone.)
 // Two triangles with the normal (1, 0, 0) (the handles' squares), or one strip with normal (the labels' rectangles,
 // whose face is made again only when the normal changed, that is when the sight turned).
 QOR3DPlanarFaceGP& QORSurfacicPickSquare(const float corners[12]);

@@ -337,8 +337,8 @@ struct CircleImage
     return 1;
   }
   // The minimum the distance falls into from t: a Newton step first (the hint is usually next to it), then a walk
-  // downhill in growing steps up to h until the slope turns.
-  unsigned char MinimumFrom(double t, double h, double& root) const
+  // downhill in growing steps up to h until the slope turns; finished as Minimum does, to tolerance.
+  unsigned char MinimumFrom(double t, double h, double& root, double tolerance = 1.0e-10) const
   {
     double slope, curvature;
     if (!Derivatives(t, slope, curvature)) return 0;
@@ -354,7 +354,8 @@ struct CircleImage
     {
       const double to = from + heading * step;
       if (!Derivatives(to, slope, curvature)) return 0;
-      if (heading * slope >= 0.0) return heading > 0.0 ? Minimum(from, to, to, root) : Minimum(to, from, to, root);
+      if (heading * slope >= 0.0)
+        return heading > 0.0 ? Minimum(from, to, to, root, tolerance) : Minimum(to, from, to, root, tolerance);
       walked += step;
       from = to;
       step = std::min(2.0 * step, h);
@@ -473,6 +474,52 @@ struct ImageEllipse
                                      std::max(std::hypot(u, v - B), std::hypot(u, v + B)));
     return farthest > pixels + far ? Alone : Unknown;
   }
+
+  // Where the cursor (x, y) lies inside the evolute: a lower bound on the distance from it to the minimum that is
+  // not the one drawn at (px, py), or a negative number where the samples do not isolate the four feet of the
+  // normals. The feet are the roots of g = h' / 2, h being the squared distance to (A cos e, B sin e): a
+  // trigonometric polynomial of degree 2, so that four changes of sign among the samples isolate all of them.
+  double OtherMinimum(double x, double y, double px, double py) const
+  {
+    const double dx = x - X0, dy = y - Y0;
+    const double u = dx * Ax + dy * Ay, v = dy * Ax - dx * Ay;
+    const double fx = px - X0, fy = py - Y0;
+    const double found = std::atan2((fy * Ax - fx * Ay) / B, (fx * Ax + fy * Ay) / A);
+    const CircleTable& table = TheCircleTable();
+    const int n = CircleSamples / CoarseStride;
+    const double step = 2.0 * QORPI / n, e = A * A - B * B;
+    double g[CircleSamples / CoarseStride];
+    for (int k = 0; k < n; k++)
+    {
+      const double c = table.Cos[k * CoarseStride], s = table.Sin[k * CoarseStride];
+      g[k] = -e * s * c + A * u * s - B * v * c;
+    }
+    int changes = 0, count = 0, minima[2] = {0, 0};
+    for (int k = 0; k < n; k++)
+    {
+      const unsigned char below = g[k] < 0.0, nextBelow = g[(k + 1) % n] < 0.0;
+      if (below == nextBelow) continue;
+      changes++;
+      if (below && count < 2) minima[count++] = k;
+    }
+    if (changes != 4 || count != 2 || !std::isfinite(found)) return -1.0;
+    auto holds = [&](int k) {
+      const double into = std::remainder(found - k * step, 2.0 * QORPI);
+      return into >= -1.0e-9 && into <= step + 1.0e-9;
+    };
+    if (holds(minima[0]) == holds(minima[1])) return -1.0;
+    const int k = holds(minima[0]) ? minima[1] : minima[0], next = (k + 1) % n;
+    // Within the sample step the slope g moves by at most its derivative's bound times the step: the distance at
+    // the root falls below each end's by no more than twice the area that leaves.
+    const double bound = e + A * std::fabs(u) + B * std::fabs(v);
+    auto at = [&](int i) {
+      const double c = table.Cos[i * CoarseStride], s = table.Sin[i * CoarseStride];
+      const double h = (A * c - u) * (A * c - u) + (B * s - v) * (B * s - v);
+      return h - 2.0 * (std::fabs(g[i]) * step + 0.5 * bound * step * step);
+    };
+    const double lowest = std::max(at(k), at(next));
+    return std::isfinite(lowest) ? std::sqrt(std::max(lowest, 0.0)) : -1.0;
+  }
 };
 } // namespace
 
@@ -506,6 +553,9 @@ struct QORCursorOnCircle::State
   ScreenImage Image;
   CircleImage Linear{};
   ImageEllipse Ellipse;
+  // The angle of the other minimum at the last move, where there was one.
+  unsigned char HasOther = 0;
+  double Other = 0.0;
   unsigned char Exhaustive = 0;
 
   QORProjectStatus Project(const QORRay& ray, const QORScreenSight& sight, const QORMathPoint& hint,
@@ -626,14 +676,23 @@ QORProjectStatus QORCursorOnCircle::State::Project(const QORRay& ray, const QORS
       {
         const ImageEllipse::Minima minima = Ellipse.Count(linear.Cx, linear.Cy, px, py, std::sqrt(cost), far);
         alone = minima == ImageEllipse::Alone;
-        // The other minimum, followed from across the circle; the maxima lie between the two, farther still.
+        // The other minimum, followed from where it was at the last move or from across the circle; the maxima
+        // lie between the two, farther still. Only compared, it is found to far less than the margin.
         double other = found;
-        if (minima == ImageEllipse::Another && linear.MinimumFrom(found + QORPI, CoarseStride * fineStep, other) &&
+        if (minima == ImageEllipse::Another &&
+            Ellipse.OtherMinimum(linear.Cx, linear.Cy, px, py) > std::sqrt(cost) + far + 0.25)
+          alone = 1;
+        else if (minima == ImageEllipse::Another &&
+            linear.MinimumFrom(HasOther ? Other : found + QORPI, CoarseStride * fineStep, other, 1.0e-6) &&
             std::fabs(std::remainder(other - found, 2.0 * QORPI)) > 1.0e-3)
         {
           const double otherCost = linear.CostAt(std::cos(other), std::sin(other));
-          alone = otherCost != HUGE_VAL && std::sqrt(otherCost) > std::sqrt(cost) + far;
+          alone = otherCost != HUGE_VAL && std::sqrt(otherCost) > std::sqrt(cost) + far + 0.25;
+          HasOther = 1;
+          Other = other;
         }
+        else
+          HasOther = 0;
       }
       if (alone)
       {

@@ -453,17 +453,20 @@ struct ImageEllipse
   // What the image tells of the minima of the distance from the cursor (x, y), one of which was found drawn at
   // (px, py), at pixels from it. Alone: the cursor lies clear outside the evolute, so that the distance has that
   // one minimum and one maximum around the image, and the maximum is beyond far pixels more. Another: the cursor
-  // lies inside, where the distance has two minima and two maxima. Unknown: neither is sure (the point found is
-  // not on this ellipse, the cursor is about on the evolute, the image is too small).
+  // lies inside, where the distance has two minima and two maxima; other is then a lower bound on the distance to
+  // the other minimum where the samples tell one (negative otherwise). Unknown: neither is sure (the point found is
+  // not on this ellipse, the cursor is about on the evolute).
   enum Minima { Unknown = 0, Alone = 1, Another = 2 };
-  Minima Count(double x, double y, double px, double py, double pixels, double far) const
+  Minima Count(double x, double y, double px, double py, double pixels, double far, double& other) const
   {
+    other = -1.0;
     if (!Valid) return Unknown;
     const double fx = px - X0, fy = py - Y0;
     const double fu = (fx * Ax + fy * Ay) / A, fv = (fy * Ax - fx * Ay) / B;
     if (!(std::fabs(fu * fu + fv * fv - 1.0) < 1.0e-6)) return Unknown;
     const double dx = x - X0, dy = y - Y0;
     const double u = dx * Ax + dy * Ay, v = dy * Ax - dx * Ay;
+    if (Feet(u, v, fu, fv, other)) return Another;
     // Inside the astroid (a u)^(2/3) + (b v)^(2/3) = (a^2 - b^2)^(2/3) four normals reach the cursor, outside two.
     const double outside = std::cbrt((A * u) * (A * u)) + std::cbrt((B * v) * (B * v));
     if (!std::isfinite(outside)) return Unknown;
@@ -475,23 +478,20 @@ struct ImageEllipse
     return farthest > pixels + far ? Alone : Unknown;
   }
 
-  // Where the cursor (x, y) lies inside the evolute: a lower bound on the distance from it to the minimum that is
-  // not the one drawn at (px, py), or a negative number where the samples do not isolate the four feet of the
-  // normals. The feet are the roots of g = h' / 2, h being the squared distance to (A cos e, B sin e): a
-  // trigonometric polynomial of degree 2, so that four changes of sign among the samples isolate all of them.
-  double OtherMinimum(double x, double y, double px, double py) const
+private:
+  // The feet of the normals from the cursor (u, v along the axes) are the roots of g = h' / 2, h being the squared
+  // distance to (A cos e, B sin e): a trigonometric polynomial of degree 2, so that four changes of sign among
+  // samples of it isolate all four. Where they do (the cursor inside the evolute), 1, and other a lower bound on the
+  // distance to the minimum that is not the one at (fu, fv) = (cos e, sin e).
+  unsigned char Feet(double u, double v, double fu, double fv, double& other) const
   {
-    const double dx = x - X0, dy = y - Y0;
-    const double u = dx * Ax + dy * Ay, v = dy * Ax - dx * Ay;
-    const double fx = px - X0, fy = py - Y0;
-    const double found = std::atan2((fy * Ax - fx * Ay) / B, (fx * Ax + fy * Ay) / A);
     const CircleTable& table = TheCircleTable();
-    const int n = CircleSamples / CoarseStride;
+    const int stride = CoarseStride, n = CircleSamples / stride;
     const double step = 2.0 * QORPI / n, e = A * A - B * B;
     double g[CircleSamples / CoarseStride];
     for (int k = 0; k < n; k++)
     {
-      const double c = table.Cos[k * CoarseStride], s = table.Sin[k * CoarseStride];
+      const double c = table.Cos[k * stride], s = table.Sin[k * stride];
       g[k] = -e * s * c + A * u * s - B * v * c;
     }
     int changes = 0, count = 0, minima[2] = {0, 0};
@@ -502,23 +502,27 @@ struct ImageEllipse
       changes++;
       if (below && count < 2) minima[count++] = k;
     }
-    if (changes != 4 || count != 2 || !std::isfinite(found)) return -1.0;
+    if (changes != 4 || count != 2) return 0;
+    // Whether the sample step from k holds the minimum found.
     auto holds = [&](int k) {
-      const double into = std::remainder(found - k * step, 2.0 * QORPI);
-      return into >= -1.0e-9 && into <= step + 1.0e-9;
+      const int next = (k + 1) % n;
+      return table.Cos[k * stride] * fv - table.Sin[k * stride] * fu >= -1.0e-9 &&
+             fu * table.Sin[next * stride] - fv * table.Cos[next * stride] >= -1.0e-9;
     };
-    if (holds(minima[0]) == holds(minima[1])) return -1.0;
-    const int k = holds(minima[0]) ? minima[1] : minima[0], next = (k + 1) % n;
-    // Within the sample step the slope g moves by at most its derivative's bound times the step: the distance at
+    const unsigned char first = holds(minima[0]);
+    if (first == holds(minima[1])) return 1;
+    const int k = first ? minima[1] : minima[0], next = (k + 1) % n;
+    // Within the step the slope g moves by at most its derivative's bound times the step: the squared distance at
     // the root falls below each end's by no more than twice the area that leaves.
     const double bound = e + A * std::fabs(u) + B * std::fabs(v);
     auto at = [&](int i) {
-      const double c = table.Cos[i * CoarseStride], s = table.Sin[i * CoarseStride];
+      const double c = table.Cos[i * stride], s = table.Sin[i * stride];
       const double h = (A * c - u) * (A * c - u) + (B * s - v) * (B * s - v);
       return h - 2.0 * (std::fabs(g[i]) * step + 0.5 * bound * step * step);
     };
     const double lowest = std::max(at(k), at(next));
-    return std::isfinite(lowest) ? std::sqrt(std::max(lowest, 0.0)) : -1.0;
+    if (std::isfinite(lowest)) other = std::sqrt(std::max(lowest, 0.0));
+    return 1;
   }
 };
 } // namespace
@@ -674,13 +678,15 @@ QORProjectStatus QORCursorOnCircle::State::Project(const QORRay& ray, const QORS
       unsigned char alone = 0;
       if (cost != HUGE_VAL && hi != HUGE_VAL && std::sqrt(hi) * (1.0 - 2.0e-6) - std::sqrt(lo) > 2.0e-6)
       {
-        const ImageEllipse::Minima minima = Ellipse.Count(linear.Cx, linear.Cy, px, py, std::sqrt(cost), far);
+        double bound = -1.0;
+        const ImageEllipse::Minima minima =
+          Ellipse.Count(linear.Cx, linear.Cy, px, py, std::sqrt(cost), far, bound);
         alone = minima == ImageEllipse::Alone;
-        // The other minimum, followed from where it was at the last move or from across the circle; the maxima
-        // lie between the two, farther still. Only compared, it is found to far less than the margin.
+        // The other minimum bounded from the samples, or followed from where it was at the last move or from across
+        // the circle; the maxima lie between the two, farther still. Only compared, it is found to far less than
+        // the margin.
         double other = found;
-        if (minima == ImageEllipse::Another &&
-            Ellipse.OtherMinimum(linear.Cx, linear.Cy, px, py) > std::sqrt(cost) + far + 0.25)
+        if (minima == ImageEllipse::Another && bound > std::sqrt(cost) + far + 0.25)
           alone = 1;
         else if (minima == ImageEllipse::Another &&
             linear.MinimumFrom(HasOther ? Other : found + QORPI, CoarseStride * fineStep, other, 1.0e-6) &&

@@ -494,24 +494,29 @@ private:
       const double c = table.Cos[k * stride], s = table.Sin[k * stride];
       g[k] = -e * s * c + A * u * s - B * v * c;
     }
+    // A change of sign between the samples k and k + 1; rising, a minimum.
     int changes = 0, count = 0, minima[2] = {0, 0};
+    unsigned char below = g[0] < 0.0;
     for (int k = 0; k < n; k++)
     {
-      const unsigned char below = g[k] < 0.0, nextBelow = g[(k + 1) % n] < 0.0;
-      if (below == nextBelow) continue;
-      changes++;
-      if (below && count < 2) minima[count++] = k;
+      const unsigned char nextBelow = g[k + 1 < n ? k + 1 : 0] < 0.0;
+      if (below != nextBelow)
+      {
+        changes++;
+        if (below && count < 2) minima[count++] = k;
+      }
+      below = nextBelow;
     }
     if (changes != 4 || count != 2) return 0;
     // Whether the sample step from k holds the minimum found.
     auto holds = [&](int k) {
-      const int next = (k + 1) % n;
+      const int next = k + 1 < n ? k + 1 : 0;
       return table.Cos[k * stride] * fv - table.Sin[k * stride] * fu >= -1.0e-9 &&
              fu * table.Sin[next * stride] - fv * table.Cos[next * stride] >= -1.0e-9;
     };
     const unsigned char first = holds(minima[0]);
     if (first == holds(minima[1])) return 1;
-    const int k = first ? minima[1] : minima[0], next = (k + 1) % n;
+    const int k = first ? minima[1] : minima[0], next = k + 1 < n ? k + 1 : 0;
     // Within the step the slope g moves by at most its derivative's bound times the step: the squared distance at
     // the root falls below each end's by no more than twice the area that leaves.
     const double bound = e + A * std::fabs(u) + B * std::fabs(v);

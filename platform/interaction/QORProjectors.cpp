@@ -1,6 +1,8 @@
 #include "interaction/QORProjectors.h"
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -19,6 +21,18 @@ unsigned char Unit(const QORMathVector& v, QORMathVector& unit)
 unsigned char RayIsUsable(const QORRay& ray, QORMathVector& direction)
 {
   return ray.Origin.IsFinite() && Unit(ray.Direction, direction);
+}
+
+// The index of the lowest bit set in a non-zero word.
+int LowestBit(std::uint64_t bits)
+{
+#if defined(__GNUC__)
+  return __builtin_ctzll(bits);
+#else
+  int k = 0;
+  for (; !(bits & 1); bits >>= 1) k++;
+  return k;
+#endif
 }
 
 unsigned char Answer(const QORMathPoint& p, QORMathPoint& result)
@@ -489,25 +503,22 @@ private:
     const int stride = CoarseStride, n = CircleSamples / stride;
     const double step = 2.0 * QORPI / n, e = A * A - B * B;
     double g[CircleSamples / CoarseStride];
+    const double au = A * u, bv = B * v;
+    // Bit k: g is negative at the sample k.
+    std::uint64_t below = 0;
     for (int k = 0; k < n; k++)
     {
       const double c = table.Cos[k * stride], s = table.Sin[k * stride];
-      g[k] = -e * s * c + A * u * s - B * v * c;
+      g[k] = (au - e * c) * s - bv * c;
+      below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
     }
-    // A change of sign between the samples k and k + 1; rising, a minimum.
-    int changes = 0, count = 0, minima[2] = {0, 0};
-    unsigned char below = g[0] < 0.0;
-    for (int k = 0; k < n; k++)
-    {
-      const unsigned char nextBelow = g[k + 1 < n ? k + 1 : 0] < 0.0;
-      if (below != nextBelow)
-      {
-        changes++;
-        if (below && count < 2) minima[count++] = k;
-      }
-      below = nextBelow;
-    }
-    if (changes != 4 || count != 2) return 0;
+    const std::uint64_t all = (std::uint64_t(1) << n) - 1;
+    const std::uint64_t nextBelow = ((below >> 1) | (below << (n - 1))) & all;
+    if (std::bitset<64>(below ^ nextBelow).count() != 4) return 0;
+    // Rising from k to k + 1: a minimum.
+    std::uint64_t rising = below & ~nextBelow & all;
+    if (std::bitset<64>(rising).count() != 2) return 0;
+    const int minima[2] = {LowestBit(rising), LowestBit(rising & (rising - 1))};
     // Whether the sample step from k holds the minimum found.
     auto holds = [&](int k) {
       const int next = k + 1 < n ? k + 1 : 0;

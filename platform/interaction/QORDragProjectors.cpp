@@ -120,7 +120,7 @@ class CircleProjector : public QORDragProjector
 {
 public:
   CircleProjector(const QORMathLine& line, const QORMathPoint& grabbed)
-    : QORDragProjector(QOR3DManipulator::RotationAboutLine, line, grabbed), _Before(grabbed)
+    : QORDragProjector(QOR3DManipulator::RotationAboutLine, line, grabbed), _Before(grabbed), _Circle(line, grabbed)
   {
   }
 
@@ -132,13 +132,15 @@ protected:
     if (!view.RayAt(x, y, ray) || !view.Sight(sight)) return QORProjectCannot;
     // The last point carried on by the last step: what decides between two points drawn as near as each other.
     const QORMathPoint hint = _Point + (_Point - _Before);
-    const QORProjectStatus status = QORProjectCursorOnCircle(ray, sight, _Line, _Grabbed, hint, point);
+    const QORProjectStatus status = _Circle.Project(ray, sight, hint, point);
     if (status == QORProjectOk) _Before = _Point;
     return status;
   }
 
 private:
   QORMathPoint _Before;
+  // The frozen circle, and its screen image while the view stays.
+  QORCursorOnCircle _Circle;
 };
 
 // Style 5. The sphere about the rotation point through the grabbed point. The handle stays on the side of the

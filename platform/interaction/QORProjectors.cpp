@@ -1,6 +1,9 @@
 #include "interaction/QORProjectors.h"
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -18,6 +21,18 @@ unsigned char Unit(const QORMathVector& v, QORMathVector& unit)
 unsigned char RayIsUsable(const QORRay& ray, QORMathVector& direction)
 {
   return ray.Origin.IsFinite() && Unit(ray.Direction, direction);
+}
+
+// The index of the lowest bit set in a non-zero word.
+int LowestBit(std::uint64_t bits)
+{
+#if defined(__GNUC__)
+  return __builtin_ctzll(bits);
+#else
+  int k = 0;
+  for (; !(bits & 1); bits >>= 1) k++;
+  return k;
+#endif
 }
 
 unsigned char Answer(const QORMathPoint& p, QORMathPoint& result)
@@ -120,11 +135,12 @@ namespace
 class ScreenImage
 {
 public:
-  unsigned char Init(const QORRay& ray, const QORScreenSight& sight)
+  unsigned char Init(const QORRay& ray, const QORScreenSight& sight) { return SetSight(sight) && SetRay(ray); }
+  // How the screen sees the scene: what stays while the camera does.
+  unsigned char SetSight(const QORScreenSight& sight)
   {
-    if (!RayIsUsable(ray, _D) || !Unit(sight.Sight, _S)) return 0;
+    if (!Unit(sight.Sight, _S)) return 0;
     if (!(sight.PixelsPerUnit > 0.0) || !std::isfinite(sight.PixelsPerUnit)) return 0;
-    _Eye = ray.Origin;
     _Perspective = sight.Perspective;
     _Ppu = sight.PixelsPerUnit;
     _Stretch = (sight.Stretch > 0.0 && std::isfinite(sight.Stretch)) ? sight.Stretch : 1.0;
@@ -138,6 +154,13 @@ public:
       _Stretch = 1.0;
     }
     _R = _S ^ _U;
+    return 1;
+  }
+  // The cursor's ray, after SetSight.
+  unsigned char SetRay(const QORRay& ray)
+  {
+    if (!RayIsUsable(ray, _D)) return 0;
+    _Eye = ray.Origin;
     _Cx = _Cy = 0.0;
     if (_Perspective)
     {
@@ -328,8 +351,8 @@ struct CircleImage
     return 1;
   }
   // The minimum the distance falls into from t: a Newton step first (the hint is usually next to it), then a walk
-  // downhill in growing steps up to h until the slope turns.
-  unsigned char MinimumFrom(double t, double h, double& root) const
+  // downhill in growing steps up to h until the slope turns; finished as Minimum does, to tolerance.
+  unsigned char MinimumFrom(double t, double h, double& root, double tolerance = 1.0e-10) const
   {
     double slope, curvature;
     if (!Derivatives(t, slope, curvature)) return 0;
@@ -345,7 +368,8 @@ struct CircleImage
     {
       const double to = from + heading * step;
       if (!Derivatives(to, slope, curvature)) return 0;
-      if (heading * slope >= 0.0) return heading > 0.0 ? Minimum(from, to, to, root) : Minimum(to, from, to, root);
+      if (heading * slope >= 0.0)
+        return heading > 0.0 ? Minimum(from, to, to, root, tolerance) : Minimum(to, from, to, root, tolerance);
       walked += step;
       from = to;
       step = std::min(2.0 * step, h);
@@ -380,43 +404,329 @@ const CircleTable& TheCircleTable()
   static const CircleTable table;
   return table;
 }
+
+// The circle's image as an ellipse of the screen's plane, known when the whole circle lies in front of the eye: what
+// tells, at the cost of a few products, that the cursor has one nearest point on the image and no other point as
+// near, so that the point followed from the hint is the answer and the scan for other minima can be left out.
+struct ImageEllipse
+{
+  unsigned char Valid = 0;
+  // Centre, unit major axis, semi-axes (A >= B) and the evolute's (a^2 - b^2)^(2/3).
+  double X0 = 0.0, Y0 = 0.0, Ax = 1.0, Ay = 0.0, A = 0.0, B = 0.0, Evolute = 0.0;
+
+  unsigned char Set(const CircleImage& linear)
+  {
+    Valid = 0;
+    if (linear.Perspective)
+    {
+      const double rim = std::hypot(linear.D[1], linear.D[2]);
+      if (!(linear.D[0] - rim > std::max(2.0 * linear.MinDepth, 1.0e-3 * linear.D[0]))) return 0;
+    }
+    // The image is the projective map M (c, n, 1) of the unit circle c^2 + n^2 = 1: the conic of the points whose
+    // preimage adj(M) (x, y, 1) lies on it.
+    const QORMathVector r0(linear.X[1], linear.X[2], linear.X[0]), r1(linear.Y[1], linear.Y[2], linear.Y[0]);
+    const QORMathVector r2 = linear.Perspective ? QORMathVector(linear.D[1], linear.D[2], linear.D[0])
+                                                : QORMathVector(0.0, 0.0, 1.0);
+    const QORMathVector k0 = r1 ^ r2, k1 = r2 ^ r0, k2 = r0 ^ r1;
+    auto form = [](const QORMathVector& p, const QORMathVector& q) {
+      return p.GetX() * q.GetX() + p.GetY() * q.GetY() - p.GetZ() * q.GetZ();
+    };
+    const double qxx = form(k0, k0), qyy = form(k1, k1), qxy = form(k0, k1), qx = form(k0, k2), qy = form(k1, k2),
+                 q0 = form(k2, k2);
+    const double det = qxx * qyy - qxy * qxy;
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return 0;
+    if (!(det > 1.0e-12 * (qxx * qxx + qyy * qyy + 2.0 * qxy * qxy))) return 0; // not an ellipse, or nearly a line
+    X0 = (qxy * qy - qyy * qx) / det;
+    Y0 = (qxy * qx - qxx * qy) / det;
+    const double f = q0 + qx * X0 + qy * Y0;
+    // Eigenvalues of the quadratic part: m - d along (-sin h, cos h), m + d along (cos h, sin h).
+    const double m = 0.5 * (qxx + qyy), d = std::hypot(0.5 * (qxx - qyy), qxy), h = 0.5 * std::atan2(2.0 * qxy, qxx - qyy);
+    const double s1 = -f / (m - d), s2 = -f / (m + d);
+    if (!(s1 > 0.0) || !(s2 > 0.0) || !std::isfinite(s1) || !std::isfinite(s2)) return 0;
+    if (s1 >= s2)
+    {
+      A = std::sqrt(s1);
+      B = std::sqrt(s2);
+      Ax = -std::sin(h);
+      Ay = std::cos(h);
+    }
+    else
+    {
+      A = std::sqrt(s2);
+      B = std::sqrt(s1);
+      Ax = std::cos(h);
+      Ay = std::sin(h);
+    }
+    // A ring drawn thinner than a pixel, or nearly a segment, is left to the scan.
+    if (!(B > 0.5) || !(B > 1.0e-3 * A) || !(A < 1.0e12) || !std::isfinite(X0) || !std::isfinite(Y0)) return 0;
+    Evolute = std::cbrt((A * A - B * B) * (A * A - B * B));
+    Valid = 1;
+    return 1;
+  }
+
+  // What the image tells of the minima of the distance from the cursor (x, y), one of which was found drawn at
+  // (px, py), at pixels from it. Alone: the cursor lies clear outside the evolute, so that the distance has that
+  // one minimum and one maximum around the image, and the maximum is beyond far pixels more. Another: the cursor
+  // lies inside, where the distance has two minima and two maxima; other is then a lower bound on the distance to
+  // the other minimum where the samples tell one (negative otherwise). Unknown: neither is sure (the point found is
+  // not on this ellipse, the cursor is about on the evolute).
+  enum Minima { Unknown = 0, Alone = 1, Another = 2 };
+  Minima Count(double x, double y, double px, double py, double pixels, double far, double& other) const
+  {
+    other = -1.0;
+    if (!Valid) return Unknown;
+    const double fx = px - X0, fy = py - Y0;
+    const double fu = (fx * Ax + fy * Ay) / A, fv = (fy * Ax - fx * Ay) / B;
+    if (!(std::fabs(fu * fu + fv * fv - 1.0) < 1.0e-6)) return Unknown;
+    const double dx = x - X0, dy = y - Y0;
+    const double u = dx * Ax + dy * Ay, v = dy * Ax - dx * Ay;
+    if (Feet(u, v, fu, fv, other)) return Another;
+    // Inside the astroid (a u)^(2/3) + (b v)^(2/3) = (a^2 - b^2)^(2/3) four normals reach the cursor, outside two.
+    const double outside = std::cbrt((A * u) * (A * u)) + std::cbrt((B * v) * (B * v));
+    if (!std::isfinite(outside)) return Unknown;
+    if (outside < Evolute) return Another;
+    if (!(outside > 1.001 * Evolute) || !(outside > 0.0)) return Unknown;
+    // The farthest point is at least as far as each vertex.
+    const double farthest = std::max(std::max(std::hypot(u - A, v), std::hypot(u + A, v)),
+                                     std::max(std::hypot(u, v - B), std::hypot(u, v + B)));
+    return farthest > pixels + far ? Alone : Unknown;
+  }
+
+private:
+  // The feet of the normals from the cursor (u, v along the axes) are the roots of g = h' / 2, h being the squared
+  // distance to (A cos e, B sin e): a trigonometric polynomial of degree 2, so that four changes of sign among
+  // samples of it isolate all four. Where they do (the cursor inside the evolute), 1, and other a lower bound on the
+  // distance to the minimum that is not the one at (fu, fv) = (cos e, sin e).
+  unsigned char Feet(double u, double v, double fu, double fv, double& other) const
+  {
+    const CircleTable& table = TheCircleTable();
+    const int stride = CoarseStride, n = CircleSamples / stride;
+    const double step = 2.0 * QORPI / n, e = A * A - B * B;
+    double g[CircleSamples / CoarseStride];
+    const double au = A * u, bv = B * v;
+    // Bit k: g is negative at the sample k.
+    std::uint64_t below = 0;
+    for (int k = 0; k < n; k++)
+    {
+      const double c = table.Cos[k * stride], s = table.Sin[k * stride];
+      g[k] = (au - e * c) * s - bv * c;
+      below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
+    }
+    const std::uint64_t all = (std::uint64_t(1) << n) - 1;
+    const std::uint64_t nextBelow = ((below >> 1) | (below << (n - 1))) & all;
+    if (std::bitset<64>(below ^ nextBelow).count() != 4) return 0;
+    // Rising from k to k + 1: a minimum.
+    std::uint64_t rising = below & ~nextBelow & all;
+    if (std::bitset<64>(rising).count() != 2) return 0;
+    const int minima[2] = {LowestBit(rising), LowestBit(rising & (rising - 1))};
+    // Whether the sample step from k holds the minimum found.
+    auto holds = [&](int k) {
+      const int next = k + 1 < n ? k + 1 : 0;
+      return table.Cos[k * stride] * fv - table.Sin[k * stride] * fu >= -1.0e-9 &&
+             fu * table.Sin[next * stride] - fv * table.Cos[next * stride] >= -1.0e-9;
+    };
+    const unsigned char first = holds(minima[0]);
+    if (first == holds(minima[1])) return 1;
+    const int k = first ? minima[1] : minima[0], next = k + 1 < n ? k + 1 : 0;
+    // Within the step the slope g moves by at most its derivative's bound times the step: the squared distance at
+    // the root falls below each end's by no more than twice the area that leaves.
+    const double bound = e + A * std::fabs(u) + B * std::fabs(v);
+    auto at = [&](int i) {
+      const double c = table.Cos[i * stride], s = table.Sin[i * stride];
+      const double h = (A * c - u) * (A * c - u) + (B * s - v) * (B * s - v);
+      return h - 2.0 * (std::fabs(g[i]) * step + 0.5 * bound * step * step);
+    };
+    const double lowest = std::max(at(k), at(next));
+    if (std::isfinite(lowest)) other = std::sqrt(std::max(lowest, 0.0));
+    return 1;
+  }
+};
 } // namespace
 
-QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSight& sight, const QORMathLine& axis,
-                                          const QORMathPoint& grabbed, const QORMathPoint& hint, QORMathPoint& result)
+namespace
 {
-  ScreenImage image;
+unsigned char SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+unsigned char SameBits(const QORMathVector& a, const QORMathVector& b)
+{
+  return SameBits(a.GetX(), b.GetX()) && SameBits(a.GetY(), b.GetY()) && SameBits(a.GetZ(), b.GetZ());
+}
+unsigned char SameSight(const QORScreenSight& a, const QORScreenSight& b)
+{
+  return SameBits(a.Sight, b.Sight) && SameBits(a.Up, b.Up) && a.Perspective == b.Perspective &&
+         SameBits(a.PixelsPerUnit, b.PixelsPerUnit) && SameBits(a.Stretch, b.Stretch);
+}
+} // namespace
+
+struct QORCursorOnCircle::State
+{
+  // The circle (0 when the axis or the grabbed point gives none).
+  unsigned char Usable = 0;
+  QORMathVector Axis;
+  QORMathPoint Grabbed, Center;
+  QORMathVector First, Second;
+  double Radius = 0.0;
+  // The screen last seen and the circle's image in it, kept while the sight and the eye stay (to the bit: the same
+  // input gives the same image).
+  unsigned char HasSight = 0, SightUsable = 0, HasImage = 0;
+  QORScreenSight Sight{};
+  QORMathPoint Eye;
+  ScreenImage Image;
+  CircleImage Linear{};
+  ImageEllipse Ellipse;
+  // The angle of the other minimum at the last move, where there was one.
+  unsigned char HasOther = 0;
+  double Other = 0.0;
+  unsigned char Exhaustive = 0;
+
+  QORProjectStatus Project(const QORRay& ray, const QORScreenSight& sight, const QORMathPoint& hint,
+                           QORMathPoint& result);
+};
+
+QORCursorOnCircle::QORCursorOnCircle(const QORMathLine& axis, const QORMathPoint& grabbed) : _State(new State)
+{
+  State& s = *_State;
   QORMathVector u;
-  if (!image.Init(ray, sight) || !axis.GetOrigin().IsFinite() || !grabbed.IsFinite() || !Unit(axis.GetDirection(), u))
-    return QORProjectCannot;
+  if (!axis.GetOrigin().IsFinite() || !grabbed.IsFinite() || !Unit(axis.GetDirection(), u)) return;
   const QORMathPoint center = Projection(grabbed, QORMathLine(axis.GetOrigin(), u));
   const double radius = grabbed.DistanceTo(center);
   const double lengthTest = QORGetDefaultTolerance().GetEpsgForLengthTest();
-  if (!(radius * radius > lengthTest) || !center.IsFinite()) return QORProjectCannot;
-  QORMathVector first = (grabbed - center) * (1.0 / radius);
-  const QORMathVector second = u ^ first;
-  // Points nearer the eye plane than this are not drawn (a ring passing through the eye plane is cut there).
-  const double minDepth = 1.0e-9 * (radius + (center - image.Eye()).Norm());
-  const CircleOnScreen circle{image, center, first, second, radius, minDepth};
+  if (!(radius * radius > lengthTest) || !center.IsFinite()) return;
+  s.Axis = u;
+  s.Grabbed = grabbed;
+  s.Center = center;
+  s.Radius = radius;
+  s.First = (grabbed - center) * (1.0 / radius);
+  s.Second = u ^ s.First;
+  s.Usable = 1;
+}
 
-  CircleImage linear;
+QORCursorOnCircle::~QORCursorOnCircle() = default;
+
+void QORCursorOnCircle::SetExhaustive(unsigned char exhaustive) { _State->Exhaustive = exhaustive; }
+
+QORProjectStatus QORCursorOnCircle::Project(const QORRay& ray, const QORScreenSight& sight, const QORMathPoint& hint,
+                                            QORMathPoint& result)
+{
+  return _State->Project(ray, sight, hint, result);
+}
+
+QORProjectStatus QORCursorOnCircle::State::Project(const QORRay& ray, const QORScreenSight& sight,
+                                                   const QORMathPoint& hint, QORMathPoint& result)
+{
+  if (!HasSight || !SameSight(sight, Sight))
   {
-    const QORMathVector parts[3] = {center - image.Eye(), first * radius, second * radius};
+    Sight = sight;
+    HasSight = 1;
+    HasImage = 0;
+    SightUsable = Image.SetSight(sight);
+  }
+  if (!SightUsable || !Image.SetRay(ray) || !Usable) return QORProjectCannot;
+  const QORMathPoint& center = Center;
+  const QORMathVector& first = First;
+  const QORMathVector& second = Second;
+  const QORMathVector& u = Axis;
+  const double radius = Radius;
+  const double lengthTest = QORGetDefaultTolerance().GetEpsgForLengthTest();
+  if (!HasImage || !SameBits(Eye - QORMathPoint(), Image.Eye() - QORMathPoint()))
+  {
+    Eye = Image.Eye();
+    HasImage = 1;
+    // Points nearer the eye plane than this are not drawn (a ring passing through the eye plane is cut there).
+    Linear.MinDepth = 1.0e-9 * (radius + (center - Image.Eye()).Norm());
+    const QORMathVector parts[3] = {center - Image.Eye(), first * radius, second * radius};
     for (int i = 0; i < 3; i++)
     {
-      image.Plane(parts[i], linear.X[i], linear.Y[i]);
-      linear.D[i] = image.IsPerspective() ? parts[i] * image.Sight() : (i == 0 ? 1.0 : 0.0);
+      Image.Plane(parts[i], Linear.X[i], Linear.Y[i]);
+      Linear.D[i] = Image.IsPerspective() ? parts[i] * Image.Sight() : (i == 0 ? 1.0 : 0.0);
     }
-    linear.Cx = image.CursorX();
-    linear.Cy = image.CursorY();
-    linear.MinDepth = minDepth;
-    linear.Perspective = image.IsPerspective();
+    Linear.Perspective = Image.IsPerspective();
+    Ellipse.Set(Linear);
+  }
+  const double minDepth = Linear.MinDepth;
+  const CircleOnScreen circle{Image, center, first, second, radius, minDepth};
+  CircleImage& linear = Linear;
+  linear.Cx = Image.CursorX();
+  linear.Cy = Image.CursorY();
+
+  const CircleTable& table = TheCircleTable();
+  const double fineStep = 2.0 * QORPI / CircleSamples;
+  const QORMathPoint expected = hint.IsFinite() ? hint : Grabbed;
+  // Where the plane under the cursor brought out to the radius is the same point (a straight-on view, and any
+  // view where the cursor is on the image), answer it as it stands: the search only narrows it down.
+  auto answer = [&](QORMathPoint best) {
+    QORMathPoint hit;
+    if (QORProjectRayOnPlane(ray, center, u, hit) == QORProjectOk)
+    {
+      const QORMathVector v = hit - center;
+      if (v.SquareNorm() > lengthTest)
+      {
+        const QORMathPoint onCircle = center + v * (radius / v.Norm());
+        if (onCircle.DistanceTo(best) < 1.0e-6 * radius) best = onCircle;
+      }
+    }
+    return Answer(best, result) ? QORProjectOk : QORProjectCannot;
+  };
+
+  // Most moves of a drag: the minimum followed from the hint is the only point of the image anywhere near the
+  // cursor, which the image's ellipse tells without the scan, and the scan would answer that same point.
+  if (!Exhaustive && Ellipse.Valid)
+  {
+    const QORMathVector fromCenter = expected - center;
+    const double t = std::atan2(fromCenter * second, fromCenter * first);
+    double found = t;
+    if (std::isfinite(t) && linear.MinimumFrom(t, CoarseStride * fineStep, found))
+    {
+      const double c = std::cos(found), n = std::sin(found);
+      const double cost = linear.CostAt(c, n);
+      const double depth = linear.D[0] + c * linear.D[1] + n * linear.D[2];
+      const double px = (linear.X[0] + c * linear.X[1] + n * linear.X[2]) / depth,
+                   py = (linear.Y[0] + c * linear.Y[1] + n * linear.Y[2]) / depth;
+      // Four of the coarse samples far enough apart that the scan would not find the image round about the cursor.
+      double lo = HUGE_VAL, hi = 0.0;
+      for (int k = 0; k < CircleSamples; k += CircleSamples / 4)
+      {
+        const double sample = linear.CostAt(table.Cos[k], table.Sin[k]);
+        lo = std::min(lo, sample);
+        hi = std::max(hi, sample);
+      }
+      // Farther than this, a minimum is never a tie with the one found, nor is a sample near it.
+      const double far = QORCircleTiePixels + 1.0;
+      unsigned char alone = 0;
+      if (cost != HUGE_VAL && hi != HUGE_VAL && std::sqrt(hi) * (1.0 - 2.0e-6) - std::sqrt(lo) > 2.0e-6)
+      {
+        double bound = -1.0;
+        const ImageEllipse::Minima minima =
+          Ellipse.Count(linear.Cx, linear.Cy, px, py, std::sqrt(cost), far, bound);
+        alone = minima == ImageEllipse::Alone;
+        // The other minimum bounded from the samples, or followed from where it was at the last move or from across
+        // the circle; the maxima lie between the two, farther still. Only compared, it is found to far less than
+        // the margin.
+        double other = found;
+        if (minima == ImageEllipse::Another && bound > std::sqrt(cost) + far + 0.25)
+          alone = 1;
+        else if (minima == ImageEllipse::Another &&
+            linear.MinimumFrom(HasOther ? Other : found + QORPI, CoarseStride * fineStep, other, 1.0e-6) &&
+            std::fabs(std::remainder(other - found, 2.0 * QORPI)) > 1.0e-3)
+        {
+          const double otherCost = linear.CostAt(std::cos(other), std::sin(other));
+          alone = otherCost != HUGE_VAL && std::sqrt(otherCost) > std::sqrt(cost) + far + 0.25;
+          HasOther = 1;
+          Other = other;
+        }
+        else
+          HasOther = 0;
+      }
+      if (alone)
+      {
+        const QORMathPoint point = center + (first * c + second * n) * radius;
+        if (!(point.DistanceTo(expected) < HUGE_VAL)) return QORProjectCannot;
+        return answer(point);
+      }
+    }
   }
 
   // The coarse scan; a ring seen through so narrow a gap in front of the eye that hardly a coarse sample is
   // drawn is scanned finely throughout.
-  const CircleTable& table = TheCircleTable();
-  const double fineStep = 2.0 * QORPI / CircleSamples;
   double costs[CircleSamples];
   int stride = CoarseStride, drawn = 0;
   double lowest = HUGE_VAL, highest = 0.0;
@@ -442,7 +752,6 @@ QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSigh
 
   // The local minima of the screen distance, refined: the one the drag is at, followed from the hint, and every one
   // the samples show; then the nearest, ties going to the one nearest the hint.
-  const QORMathPoint expected = hint.IsFinite() ? hint : grabbed;
   double bestPixels = HUGE_VAL, bestToHint = HUGE_VAL;
   // A minimum found on the slope only to within LooseAngle, with the bracket to finish it in should it win: the
   // others are only compared, to far less than the tie.
@@ -550,19 +859,13 @@ QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSigh
   if (chosen->Loose && linear.Minimum(chosen->A, chosen->B, chosen->T, finished))
     best = center + (first * std::cos(finished) + second * std::sin(finished)) * radius;
 
-  // Where the plane under the cursor brought out to the radius is the same point (a straight-on view, and any
-  // view where the cursor is on the image), answer it as it stands: the search only narrows it down.
-  QORMathPoint hit;
-  if (QORProjectRayOnPlane(ray, center, u, hit) == QORProjectOk)
-  {
-    const QORMathVector v = hit - center;
-    if (v.SquareNorm() > lengthTest)
-    {
-      const QORMathPoint onCircle = center + v * (radius / v.Norm());
-      if (onCircle.DistanceTo(best) < 1.0e-6 * radius) best = onCircle;
-    }
-  }
-  return Answer(best, result) ? QORProjectOk : QORProjectCannot;
+  return answer(best);
+}
+
+QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray, const QORScreenSight& sight, const QORMathLine& axis,
+                                          const QORMathPoint& grabbed, const QORMathPoint& hint, QORMathPoint& result)
+{
+  return QORCursorOnCircle(axis, grabbed).Project(ray, sight, hint, result);
 }
 
 QORProjectStatus QORProjectCursorOnLine(const QORRay& ray, const QORScreenSight& sight, const QORMathLine& line,

@@ -9,6 +9,7 @@
 // was, so that a caller can keep its last point.
 
 #include "math/QORMath.h"
+#include <memory>
 
 // About 2 degrees.
 const double QORProjectorParallelAngle = 0.035;
@@ -70,6 +71,27 @@ QOR_PLATFORM_EXPORT QORProjectStatus QORProjectCursorOnCircle(const QORRay& ray,
                                                               const QORMathPoint& hint, QORMathPoint& result);
 // How much nearer one point of the image must be than another for it to win over the point nearer the hint.
 const double QORCircleTiePixels = 0.5;
+
+// QORProjectCursorOnCircle for one circle over many calls (a drag): the circle is worked out once, and its screen
+// image again only when the sight or the eye changes. The answers are those of the function, to the bit.
+class QOR_PLATFORM_EXPORT QORCursorOnCircle
+{
+public:
+  QORCursorOnCircle(const QORMathLine& axis, const QORMathPoint& grabbed);
+  ~QORCursorOnCircle();
+  QORCursorOnCircle(const QORCursorOnCircle&) = delete;
+  QORCursorOnCircle& operator=(const QORCursorOnCircle&) = delete;
+
+  QORProjectStatus Project(const QORRay& ray, const QORScreenSight& sight, const QORMathPoint& hint,
+                           QORMathPoint& result);
+  // Scan the whole image at every call, even where its ellipse shows that one point alone is near the cursor (what
+  // a test compares that shortcut with).
+  void SetExhaustive(unsigned char exhaustive);
+
+private:
+  struct State;
+  std::unique_ptr<State> _State;
+};
 
 // Point of the sphere (centre, through grabbed) under the ray: the nearer hit in front of the ray's origin, or the
 // farther one when farSide is set (a handle grabbed on the back of the sphere stays there). Where the ray misses,

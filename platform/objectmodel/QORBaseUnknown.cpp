@@ -29,6 +29,9 @@ char* CopyText(const char* text)
 unsigned char QORMetaClass::IsAKindOf(const char* className) const
 {
   if (!className) return 0;
+  // A name asked for through ClassName() is the class's own copy: found without reading it.
+  for (const QORMetaClass* m = this; m; m = m->_Parent)
+    if (m->_ClassName == className) return 1;
   for (const QORMetaClass* m = this; m; m = m->_Parent)
     if (m->_ClassName && std::strcmp(m->_ClassName, className) == 0) return 1;
   return 0;

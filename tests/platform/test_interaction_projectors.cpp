@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace
@@ -287,6 +288,76 @@ TEST(InteractionProjectors, CursorOnCircle)
       const double drawn = std::hypot(rel * (sd ^ up), rel * up) * sight.PixelsPerUnit;
       EXPECT_LT(drawn, NearestOnImage(sight, ray, 2.0) + QORCircleTiePixels + 1e-3);
     }
+}
+
+// A circle kept over a drag answers every move as the whole scan does, to the bit: seen at random from random eyes,
+// in both projections, with cursors on, inside and outside its image, the view changed in the middle of the drag.
+TEST(InteractionProjectors, CursorOnCircleOverADrag)
+{
+  std::mt19937 random(12);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  auto vector = [&] { return QORMathVector(unit(random), unit(random), unit(random)); };
+  int answered = 0;
+  for (int drag = 0; drag < 300; drag++)
+  {
+    SCOPED_TRACE("drag " + std::to_string(drag));
+    const QORMathPoint center = QORMathPoint() + vector();
+    QORMathVector axis = vector(), toGrabbed = vector();
+    toGrabbed = toGrabbed - axis * ((toGrabbed * axis) / axis.SquareNorm());
+    const QORMathPoint grabbed = center + toGrabbed * ((0.3 + std::fabs(unit(random))) / toGrabbed.Norm());
+    const QORMathLine line(center, axis);
+
+    // A camera looking at the circle from 2 to 12 units, and the pixel that a point is drawn at.
+    QORMathVector sight, up;
+    QORMathPoint eye;
+    QORScreenSight screen{};
+    auto view = [&] {
+      sight = vector();
+      sight.Normalize();
+      up = vector();
+      eye = center - sight * (2.0 + 10.0 * std::fabs(unit(random)));
+      screen = QORScreenSight{sight, up, static_cast<unsigned char>(drag % 4 != 0), 300.0 + 500.0 * std::fabs(unit(random)),
+                              drag % 5 == 0 ? 1.25 : 1.0};
+    };
+    view();
+    auto rayAt = [&](double x, double y) {
+      const QORMathVector s = screen.Sight * (1.0 / screen.Sight.Norm());
+      QORMathVector u = screen.Up - s * (screen.Up * s);
+      u.Normalize();
+      const QORMathVector r = s ^ u;
+      const QORMathVector across = r * (x / screen.PixelsPerUnit) + u * (y / (screen.PixelsPerUnit * screen.Stretch));
+      return screen.Perspective ? QORRay{eye, s + across} : QORRay{eye + across, s};
+    };
+
+    QORCursorOnCircle kept(line, grabbed), scanned(line, grabbed);
+    scanned.SetExhaustive(1);
+    QORMathPoint last = grabbed, before = grabbed;
+    double x = 300.0 * unit(random), y = 300.0 * unit(random);
+    const double dx = 20.0 * unit(random), dy = 20.0 * unit(random);
+    for (int move = 0; move < 40; move++)
+    {
+      if (move == 20) view();
+      x += dx + 4.0 * unit(random);
+      y += dy + 4.0 * unit(random);
+      const QORRay ray = rayAt(x, y);
+      const QORMathPoint hint = last + (last - before);
+      QORMathPoint a(-7, -7, -7), b(-7, -7, -7), c(-7, -7, -7);
+      const QORProjectStatus sa = kept.Project(ray, screen, hint, a);
+      ASSERT_EQ(scanned.Project(ray, screen, hint, b), sa) << "move " << move;
+      ASSERT_EQ(QORProjectCursorOnCircle(ray, screen, line, grabbed, hint, c), sa) << "move " << move;
+      for (const QORMathPoint& other : {b, c})
+      {
+        ASSERT_EQ(a.GetX(), other.GetX()) << "move " << move;
+        ASSERT_EQ(a.GetY(), other.GetY()) << "move " << move;
+        ASSERT_EQ(a.GetZ(), other.GetZ()) << "move " << move;
+      }
+      if (sa != QORProjectOk) continue;
+      answered++;
+      before = last;
+      last = a;
+    }
+  }
+  EXPECT_GT(answered, 6000);
 }
 
 // The line found on its screen image, down to a line nearly along the sight.

@@ -1,4 +1,5 @@
 #include "knowledge/QORKnowledge.h"
+#include "base/QORNumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -227,8 +228,8 @@ QORUnicodeString QORKnowledgeParm::GetValueAsText() const
   if (_HasShown && _ShownValue == _Value && _ShownKind == _Kind) return _Shown;
   // Six significant digits, and no "-0" for a value that rounds to zero.
   double shown = _Value;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6g", shown);
+  char buffer[QORGeneralTextSize];
+  QORFormatGeneral(shown, 6, buffer);
   if (std::strcmp(buffer, "-0") == 0) std::snprintf(buffer, sizeof buffer, "0");
   std::string text(buffer);
   switch (_Kind)

@@ -29,6 +29,10 @@ char* CopyText(const char* text)
 unsigned char QORMetaClass::IsAKindOf(const char* className) const
 {
   if (!className) return 0;
+  // Callers mostly pass a class's own ClassName(), the very pointer a metaclass holds: found without comparing
+  // a single character.
+  for (const QORMetaClass* m = this; m; m = m->_Parent)
+    if (m->_ClassName == className) return 1;
   for (const QORMetaClass* m = this; m; m = m->_Parent)
     if (m->_ClassName && std::strcmp(m->_ClassName, className) == 0) return 1;
   return 0;

@@ -103,6 +103,14 @@ QORUnicodeString& QORUnicodeString::BuildFromNum(double value, const char* forma
   return *this;
 }
 
+QORUnicodeString& QORUnicodeString::AppendGeneral(double value, int precision)
+{
+  char text[QORGeneralTextSize];
+  const int length = QORFormatGeneral(value, precision, text);
+  if (length > 0) _Text.append(text, static_cast<size_t>(length));
+  return *this;
+}
+
 namespace
 {
 // Length of the well-formed sequence at text[i], or 0 when it is not one.

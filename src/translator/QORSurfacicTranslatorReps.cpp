@@ -18,7 +18,10 @@ const unsigned int HighlightColor = 251;
 // Size of the arrow when it only carries the invert handle: a label offset and a head, in screen units.
 const double ScreenOnlyArrowSize = 12.0 + 6.0;
 
-// "name = value" into text, whose storage a drag's rebuilds reuse; empty without a parameter or a value.
+const QORUnicodeString Equals(" = ");
+
+// "name = value" (the value as "%.3g" shows it) into text, whose storage a drag's rebuilds reuse; empty without a
+// parameter or a value.
 void CoordinateText(const QORIUbrParm_var& parm, const QORUnicodeString& name, QORUnicodeString& text)
 {
   QORIUbrValue* value = parm ? parm->GetCurrentValue() : nullptr;
@@ -27,11 +30,9 @@ void CoordinateText(const QORIUbrParm_var& parm, const QORUnicodeString& name, Q
     text = QORUnicodeString();
     return;
   }
-  QORUnicodeString number;
-  number.BuildFromNum(value->AsReal(), "%.3g");
   text = name;
-  text.Append(QORUnicodeString(" = "));
-  text.Append(number);
+  text.Append(Equals);
+  text.AppendGeneral(value->AsReal(), 3);
 }
 } // namespace
 
@@ -40,6 +41,14 @@ void QORSurfacicTranslator::UpdateReps()
   const QORSurfacicBuildThrough through(GetDrawMatrix());
   // Once detached the slots are gone: a late setter must not build representations that nothing would own.
   if (!_ModelForRep) return;
+
+  // A builder that changed its representation in place hands back the one its slot holds: nothing to put back.
+  auto putRep = [this](int slot, QOR3DRep* rep) {
+    if (rep != GetRep(slot)) SetRep(slot, rep);
+  };
+  auto putManipRep = [this](int slot, QOR3DRep* rep) {
+    if (rep != GetManipRep(slot)) SetManipRep(slot, rep);
+  };
 
   const QORSurfacicColor color = _Highlighted ? QORSurfacicColor(HighlightColor) : _Color;
   double length = 0.0;
@@ -59,14 +68,14 @@ void QORSurfacicTranslator::UpdateReps()
     QOR3DRep* rep = GetManipRep(InvertHandle);
     BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle, color,
                             rep);
-    SetManipRep(InvertHandle, rep);
+    putManipRep(InvertHandle, rep);
   }
   else
   {
     QOR3DRep* rep = GetRep(Arrow);
     BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle, color,
                             rep);
-    SetRep(Arrow, rep);
+    putRep(Arrow, rep);
   }
 
   // A handle of manipulator slot, of the point primitive's kind; returns where it was placed.
@@ -74,7 +83,7 @@ void QORSurfacicTranslator::UpdateReps()
     QOR3DRep* handle = GetManipRep(slot);
     const QORMathPoint position =
       BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, kind, handle, _Highlighted, locked);
-    SetManipRep(slot, handle);
+    putManipRep(slot, handle);
     return position;
   };
 
@@ -86,7 +95,7 @@ void QORSurfacicTranslator::UpdateReps()
     QOR3DRep* label = GetManipRep(Label);
     _LabelPosition =
       BuildTranslatorTextRep(_LabelText, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
-    SetManipRep(Label, label);
+    putManipRep(Label, label);
   }
 
   if (_UseInvertManip && (_UseLengthManip || _UseAngle3DManip))
@@ -118,5 +127,5 @@ void QORSurfacicTranslator::UpdateReps()
   QOR3DRep* box = GetRep(CoordinateBox);
   BuildCoordinateBoxRep(_Origin, corner, textX, textY, textZ, _CoordinatesColor, DISTANCE_DEFAULT_THICKNESS,
                         DISTANCE_DEFAULT_LINESTYLE, box);
-  SetRep(CoordinateBox, box);
+  putRep(CoordinateBox, box);
 }

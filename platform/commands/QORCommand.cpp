@@ -3,6 +3,7 @@
 #include "knowledge/QORKnowledge.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -40,6 +41,39 @@ struct QOREventSubscription
   void* ClientData;
 };
 
+// Every dispatch looks up the sender's (or publisher's) identifiers, then each subscription by its identifier: a
+// hash and a division each time. The last ones found are kept in small tables, valid while no subscription was
+// added or ended since (a node of the maps never moves, so what a slot points to stays what it was found as).
+template <class Key, class Value>
+class QORLookupCache
+{
+public:
+  // The value found for key, looked up in map on a miss; null when map has none (a miss is kept too).
+  template <class Map>
+  Value* Find(Map& map, Key key, unsigned long long generation)
+  {
+    Slot& slot = _Slots[Index(key)];
+    if (slot.Generation == generation && slot.Held == key) return slot.Found;
+    auto found = map.find(key);
+    slot.Held = key;
+    slot.Generation = generation;
+    slot.Found = found == map.end() ? nullptr : &found->second;
+    return slot.Found;
+  }
+
+private:
+  static const size_t Size = 64;
+  static size_t Index(int key) { return static_cast<size_t>(static_cast<unsigned int>(key)) % Size; }
+  static size_t Index(const void* key) { return (reinterpret_cast<std::uintptr_t>(key) >> 4) % Size; }
+  struct Slot
+  {
+    Key Held = Key();
+    unsigned long long Generation = 0; // the registry's generations start at 1
+    Value* Found = nullptr;
+  };
+  Slot _Slots[Size];
+};
+
 // Every subscription of the process, indexed by what dispatch and teardown look them up by. Dispatch works on a
 // copy of the identifiers it will call and looks each one up again just before calling it, which is what makes
 // subscribing, unsubscribing and destroying from inside a callback safe.
@@ -57,6 +91,12 @@ struct QORDispatchRegistry
   std::deque<std::vector<int>> Snapshots;
   int Dispatching = 0;
   unsigned char Processing = 0;
+  // Counts every subscription added or ended: what the caches below found stands while it stays the same.
+  unsigned long long Generation = 1;
+  QORLookupCache<int, QORNotificationSubscription> NotificationById;
+  QORLookupCache<int, QOREventSubscription> EventById;
+  QORLookupCache<const QORCommand*, std::vector<int>> IdsBySender;
+  QORLookupCache<const QORCallbackManager*, std::vector<int>> IdsByPublisher;
 };
 
 // Never destroyed, so that objects released during process teardown still find it.
@@ -84,6 +124,7 @@ bool EraseSubscription(std::unordered_map<int, Subscription>& all, int id, Other
 {
   auto found = all.find(id);
   if (found == all.end()) return false;
+  Registry().Generation++;
   const Other* key = found->second.*other;
   const QORCommand* subscriber = found->second.Subscriber;
   all.erase(found);
@@ -141,6 +182,7 @@ int AddNotificationSubscription(QORNotificationSubscription&& subscription)
 {
   QORDispatchRegistry& r = Registry();
   int id = r.NextId++;
+  r.Generation++;
   r.BySender[subscription.From].push_back(id);
   r.BySubscriber[subscription.Subscriber].push_back(id);
   r.Notifications.emplace(id, std::move(subscription));
@@ -239,17 +281,16 @@ void QORCommand::SendNotification(QORCommand* to, QORNotification* notification)
     QORKeepAlive keepReceiver(to);
     QORKeepAlive keepNotification(notification);
 
-    auto found = r.BySender.find(this);
-    if (found != r.BySender.end())
+    if (const std::vector<int>* mine = r.IdsBySender.Find(r.BySender, this, r.Generation))
     {
-      const std::vector<int>& ids = scope.Snapshot(found->second);
+      const std::vector<int>& ids = scope.Snapshot(*mine);
       for (int id : ids)
       {
-        auto s = r.Notifications.find(id);
-        if (s == r.Notifications.end() || s->second.From != this || !Matches(s->second, notification)) continue;
-        QORCommand* subscriber = s->second.Subscriber;
-        QORNotificationMethod method = s->second.Method;
-        void* clientData = s->second.ClientData;
+        QORNotificationSubscription* s = r.NotificationById.Find(r.Notifications, id, r.Generation);
+        if (!s || s->From != this || !Matches(*s, notification)) continue;
+        QORCommand* subscriber = s->Subscriber;
+        QORNotificationMethod method = s->Method;
+        void* clientData = s->ClientData;
         QORKeepAlive keepSubscriber(subscriber);
         (static_cast<QORBaseUnknown*>(subscriber)->*method)(this, notification, clientData);
       }
@@ -286,6 +327,7 @@ int QORCommand::AddCallback(QORCallbackManager* publisher, const char* eventName
   if (!publisher || !eventName || !*eventName || !method) return 0;
   QORDispatchRegistry& r = Registry();
   int id = r.NextId++;
+  r.Generation++;
   r.Events.emplace(id, QOREventSubscription{this, publisher, std::string(eventName), method, clientData});
   r.ByPublisher[publisher].push_back(id);
   r.BySubscriber[this].push_back(id);
@@ -335,20 +377,20 @@ int QORCallbackManager::DispatchCallbacks(const char* eventName, QORNotification
 {
   if (!eventName) return 0;
   QORDispatchRegistry& r = Registry();
-  auto found = r.ByPublisher.find(this);
-  if (found == r.ByPublisher.end()) return 0;
+  const std::vector<int>* mine = r.IdsByPublisher.Find(r.ByPublisher, this, r.Generation);
+  if (!mine) return 0;
   QORDispatchScope scope;
-  const std::vector<int>& ids = scope.Snapshot(found->second);
+  const std::vector<int>& ids = scope.Snapshot(*mine);
   QORKeepAlive keepPublisher(this);
   QORKeepAlive keepNotification(notification);
   int calls = 0;
   for (int id : ids)
   {
-    auto e = r.Events.find(id);
-    if (e == r.Events.end() || e->second.Publisher != this || e->second.EventName != eventName) continue;
-    QORCommand* subscriber = e->second.Subscriber;
-    QOREventMethod method = e->second.Method;
-    void* clientData = e->second.ClientData;
+    QOREventSubscription* e = r.EventById.Find(r.Events, id, r.Generation);
+    if (!e || e->Publisher != this || e->EventName != eventName) continue;
+    QORCommand* subscriber = e->Subscriber;
+    QOREventMethod method = e->Method;
+    void* clientData = e->ClientData;
     QORKeepAlive keepSubscriber(subscriber);
     (static_cast<QORBaseUnknown*>(subscriber)->*method)(eventName, this, notification, clientData, id);
     calls++;

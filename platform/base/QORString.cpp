@@ -147,7 +147,9 @@ size_t WellFormedLength(const std::string& text, size_t i)
 
 std::string QORUnicodeString::Repaired(const std::string& text)
 {
+  // Plain ASCII, most texts, is passed over a byte at a time without decoding.
   size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   while (i < text.size())
   {
     const size_t n = WellFormedLength(text, i);

@@ -74,6 +74,44 @@ private:
   Slot _Slots[Size];
 };
 
+// Which of a sender's subscriptions a notification matches depends only on the notification's class: the
+// identifiers that match, in subscription order, are kept per sender and class while no subscription changes.
+class QORMatchCache
+{
+public:
+  // The identifiers kept for sender and kind, or null.
+  const std::vector<int>* Find(const QORCommand* sender, const QORMetaClass* kind, unsigned long long generation) const
+  {
+    const Entry& entry = _Entries[Index(sender, kind)];
+    return (entry.Generation == generation && entry.Sender == sender && entry.Kind == kind) ? &entry.Ids : nullptr;
+  }
+  // The entry for sender and kind, emptied and marked as theirs, for the caller to fill.
+  std::vector<int>& Refill(const QORCommand* sender, const QORMetaClass* kind, unsigned long long generation)
+  {
+    Entry& entry = _Entries[Index(sender, kind)];
+    entry.Sender = sender;
+    entry.Kind = kind;
+    entry.Generation = generation;
+    entry.Ids.clear();
+    return entry.Ids;
+  }
+
+private:
+  static const size_t Size = 16;
+  static size_t Index(const void* sender, const void* kind)
+  {
+    return ((reinterpret_cast<std::uintptr_t>(sender) >> 4) ^ (reinterpret_cast<std::uintptr_t>(kind) >> 4)) % Size;
+  }
+  struct Entry
+  {
+    const QORCommand* Sender = nullptr;
+    const QORMetaClass* Kind = nullptr;
+    unsigned long long Generation = 0;
+    std::vector<int> Ids;
+  };
+  Entry _Entries[Size];
+};
+
 // Every subscription of the process, indexed by what dispatch and teardown look them up by. Dispatch works on a
 // copy of the identifiers it will call and looks each one up again just before calling it, which is what makes
 // subscribing, unsubscribing and destroying from inside a callback safe.
@@ -87,8 +125,11 @@ struct QORDispatchRegistry
   std::unordered_map<const QORCommand*, std::vector<int>> BySubscriber;
   std::deque<QORCommand*> Pending;
   // One identifier buffer per nesting depth, kept from one dispatch to the next so that a mouse move does not
-  // allocate; a deque, because growing it must not move the buffers that outer dispatches are walking.
-  std::deque<std::vector<int>> Snapshots;
+  // allocate: the usual depths in place, deeper ones in a deque, because growing it must not move the buffers that
+  // outer dispatches are walking.
+  static const size_t ShallowDepths = 8;
+  std::vector<int> ShallowSnapshots[ShallowDepths];
+  std::deque<std::vector<int>> DeepSnapshots;
   int Dispatching = 0;
   unsigned char Processing = 0;
   // Counts every subscription added or ended: what the caches below found stands while it stays the same.
@@ -97,6 +138,7 @@ struct QORDispatchRegistry
   QORLookupCache<int, QOREventSubscription> EventById;
   QORLookupCache<const QORCommand*, std::vector<int>> IdsBySender;
   QORLookupCache<const QORCallbackManager*, std::vector<int>> IdsByPublisher;
+  QORMatchCache Matching;
 };
 
 // Never destroyed, so that objects released during process teardown still find it.
@@ -154,17 +196,22 @@ using QORKeepAlive = QORScopedRef<QORBaseUnknown>;
 class QORDispatchScope
 {
 public:
-  QORDispatchScope()
+  QORDispatchScope() : _Registry(Registry())
   {
-    QORDispatchRegistry& r = Registry();
-    size_t depth = static_cast<size_t>(r.Dispatching++);
-    if (r.Snapshots.size() <= depth) r.Snapshots.resize(depth + 1);
-    _Ids = &r.Snapshots[depth];
+    const size_t depth = static_cast<size_t>(_Registry.Dispatching++);
+    if (depth < QORDispatchRegistry::ShallowDepths)
+    {
+      _Ids = &_Registry.ShallowSnapshots[depth];
+      return;
+    }
+    const size_t deep = depth - QORDispatchRegistry::ShallowDepths;
+    if (_Registry.DeepSnapshots.size() <= deep) _Registry.DeepSnapshots.resize(deep + 1);
+    _Ids = &_Registry.DeepSnapshots[deep];
   }
   ~QORDispatchScope()
   {
     _Ids->clear();
-    Registry().Dispatching--;
+    _Registry.Dispatching--;
   }
   QORDispatchScope(const QORDispatchScope&) = delete;
   QORDispatchScope& operator=(const QORDispatchScope&) = delete;
@@ -175,6 +222,7 @@ public:
   }
 
 private:
+  QORDispatchRegistry& _Registry;
   std::vector<int>* _Ids;
 };
 
@@ -281,13 +329,34 @@ void QORCommand::SendNotification(QORCommand* to, QORNotification* notification)
     QORKeepAlive keepReceiver(to);
     QORKeepAlive keepNotification(notification);
 
-    if (const std::vector<int>* mine = r.IdsBySender.Find(r.BySender, this, r.Generation))
+    // The subscriptions this notification matches; without a class to key them by, every one of the sender's,
+    // each tested as it comes.
+    const QORMetaClass* kind = notification->GetMetaObject();
+    const std::vector<int>* candidates = kind ? r.Matching.Find(this, kind, r.Generation) : nullptr;
+    if (!candidates)
     {
-      const std::vector<int>& ids = scope.Snapshot(*mine);
+      const std::vector<int>* mine = r.IdsBySender.Find(r.BySender, this, r.Generation);
+      if (kind)
+      {
+        std::vector<int>& kept = r.Matching.Refill(this, kind, r.Generation);
+        if (mine)
+          for (int id : *mine)
+          {
+            QORNotificationSubscription* s = r.NotificationById.Find(r.Notifications, id, r.Generation);
+            if (s && s->From == this && Matches(*s, notification)) kept.push_back(id);
+          }
+        candidates = &kept;
+      }
+      else candidates = mine;
+    }
+    if (candidates && !candidates->empty())
+    {
+      const std::vector<int>& ids = scope.Snapshot(*candidates);
       for (int id : ids)
       {
+        // Looked up again, for a callback before may have ended it; one kept for the class matched already.
         QORNotificationSubscription* s = r.NotificationById.Find(r.Notifications, id, r.Generation);
-        if (!s || s->From != this || !Matches(*s, notification)) continue;
+        if (!s || s->From != this || (!kind && !Matches(*s, notification))) continue;
         QORCommand* subscriber = s->Subscriber;
         QORNotificationMethod method = s->Method;
         void* clientData = s->ClientData;
@@ -387,7 +456,7 @@ int QORCallbackManager::DispatchCallbacks(const char* eventName, QORNotification
   for (int id : ids)
   {
     QOREventSubscription* e = r.EventById.Find(r.Events, id, r.Generation);
-    if (!e || e->Publisher != this || e->EventName != eventName) continue;
+    if (!e || e->Publisher != this || std::strcmp(e->EventName.c_str(), eventName) != 0) continue;
     QORCommand* subscriber = e->Subscriber;
     QOREventMethod method = e->Method;
     void* clientData = e->ClientData;

@@ -294,6 +294,17 @@ TEST_F(CommandsTest, RepeatedSendsFollowEverySubscriptionChange)
   const std::string pa = "a<sender:QORTestPing:0", pb = "b<sender:QORTestPing:0";
   EXPECT_EQ(sends, (std::vector<std::vector<std::string>>{{}, {pa}, {pa, pb}, {pb}, {}, {pa, pb}, {pa}}));
 
+  // What a notification matches is kept per class: one class after the other from the same sender.
+  const int idSub = b.AddAnalyseNotificationCB(&sender, "QORTestSubPing", kNotify, nullptr);
+  log.clear();
+  for (int i = 0; i < 2; ++i)
+  {
+    sender.SendNotification(nullptr, new QORTestSubPing());
+    sender.SendNotification(nullptr, new QORTestPing());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"b<sender:QORTestSubPing:0", "b<sender:QORTestSubPing:0"}));
+  b.RemoveAnalyseNotificationCB(idSub);
+
   QORCallbackManager* publisher = new QORCallbackManager();
   EXPECT_EQ(publisher->DispatchCallbacks("E"), 0);
   const int idE = a.AddCallback(publisher, "E", kEvent, nullptr);

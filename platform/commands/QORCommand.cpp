@@ -360,7 +360,9 @@ void QORCommand::SendNotification(QORCommand* to, QORNotification* notification)
         QORCommand* subscriber = s->Subscriber;
         QORNotificationMethod method = s->Method;
         void* clientData = s->ClientData;
-        QORKeepAlive keepSubscriber(subscriber);
+        // A subscriber that is the sender or the receiver is held for the whole send already.
+        const bool held = subscriber == keepSender.Get() || subscriber == keepReceiver.Get();
+        QORKeepAlive keepSubscriber(held ? nullptr : subscriber);
         (static_cast<QORBaseUnknown*>(subscriber)->*method)(this, notification, clientData);
       }
     }

@@ -140,7 +140,7 @@ Subscriptions HighlightSubscriptions()
 
 QOR3DManipulator* AsManipulator(QORCommand* sender)
 {
-  if (!sender || !sender->IsAKindOf(QOR3DManipulator::ClassName())) return nullptr;
+  if (!sender || !sender->IsAKindOf(QOR3DManipulator::MetaObject())) return nullptr;
   return static_cast<QOR3DManipulator*>(sender);
 }
 

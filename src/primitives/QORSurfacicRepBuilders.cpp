@@ -23,7 +23,7 @@ const unsigned int BaseRGBA = 255u;
 
 QOR3DCustomRep* AsCustomRep(QOR3DRep* rep)
 {
-  return (rep && rep->IsAKindOf(QOR3DCustomRep::ClassName())) ? static_cast<QOR3DCustomRep*>(rep) : nullptr;
+  return (rep && rep->IsAKindOf(QOR3DCustomRep::MetaObject())) ? static_cast<QOR3DCustomRep*>(rep) : nullptr;
 }
 
 // The current window's main viewpoint: where the builders learn where a handle or a label lies.

@@ -181,19 +181,20 @@ void QORSurfacicTranslator::UpdateManipulators()
 {
   const unsigned char identity = ModelMatrixIsIdentity();
   const QORMathTransformation& matrix = GetModelMatrix();
-  const QORMathVector direction = identity ? _CurrentDirection : matrix * _CurrentDirection;
+  // Normalised once for both handles that slide along it.
+  const QORMathDirection direction(identity ? _CurrentDirection : matrix * _CurrentDirection);
 
   QOR3DManipulator* length = GetManip(LengthHandle);
   if (length)
   {
     length->SetPosition(QORMathAxis(identity ? _LengthHandlePosition : matrix * _LengthHandlePosition));
-    length->SetTranslationDirection(QORMathDirection(direction));
+    length->SetTranslationDirection(direction);
   }
   QOR3DManipulator* label = GetManip(Label);
   if (label)
   {
     label->SetPosition(QORMathAxis(identity ? _LabelPosition : matrix * _LabelPosition));
-    label->SetTranslationDirection(QORMathDirection(direction));
+    label->SetTranslationDirection(direction);
   }
   QOR3DManipulator* angle3D = GetManip(DirectionHandle);
   if (angle3D)

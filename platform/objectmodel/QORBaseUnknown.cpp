@@ -29,8 +29,7 @@ char* CopyText(const char* text)
 unsigned char QORMetaClass::IsAKindOf(const char* className) const
 {
   if (!className) return 0;
-  // Callers mostly pass a class's own ClassName(), the very pointer a metaclass holds: found without comparing
-  // a single character.
+  // A name asked for through ClassName() is the class's own copy: found without reading it.
   for (const QORMetaClass* m = this; m; m = m->_Parent)
     if (m->_ClassName == className) return 1;
   for (const QORMetaClass* m = this; m; m = m->_Parent)

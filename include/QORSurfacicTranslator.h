@@ -171,6 +171,15 @@ private:
   QORUnicodeString _CoordinateNames[3];
   QORUnicodeString _CoordinateTexts[3];
   unsigned char _CoordinateNamesKnown;
+  // What each text shows (nothing, a value, not known) with the bits of the value, so that a text is written only
+  // when its value changed, and the rounding mode they were written in; then what the box was last built from
+  // (its two corners, its colour, the representation built): a rebuild from the same leaves the box as it stands.
+  unsigned long long _CoordinateBits[3];
+  unsigned char _CoordinateShown[3];
+  int _CoordinateRounding;
+  QORMathPoint _CoordinateBoxCorners[2];
+  unsigned int _CoordinateBoxColor;
+  const QOR3DRep* _CoordinateBoxBuilt;
 
   // The publisher that carries the viewer subscription, with one reference held so that the subscription can
   // be removed even when the viewer went away first.

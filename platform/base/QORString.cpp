@@ -1,4 +1,5 @@
 #include "base/QORString.h"
+#include "base/QORNumberText.h"
 
 #include <cstdio>
 #include <cstdarg>
@@ -69,9 +70,44 @@ QORUnicodeString& QORUnicodeString::BuildFromNum(int value, const char* format)
   return *this;
 }
 
+namespace
+{
+// The precision of a format that is exactly "%g" or "%.<digits>g", or -1.
+int GeneralPrecision(const char* format)
+{
+  if (!format || format[0] != '%') return -1;
+  if (format[1] == 'g') return format[2] ? -1 : 6;
+  if (format[1] != '.') return -1;
+  int precision = 0;
+  const char* p = format + 2;
+  for (int i = 0; i < 2 && *p >= '0' && *p <= '9'; ++i, ++p) precision = precision * 10 + (*p - '0');
+  return (p[0] == 'g' && !p[1]) ? precision : -1;
+}
+} // namespace
+
 QORUnicodeString& QORUnicodeString::BuildFromNum(double value, const char* format)
 {
+  // The common "%.3g" of a label is written without printf, into the storage the text already has.
+  const int precision = GeneralPrecision(format);
+  if (precision >= 0)
+  {
+    char text[QORGeneralTextSize];
+    const int length = QORFormatGeneral(value, precision, text);
+    if (length >= 0)
+    {
+      _Text.assign(text, static_cast<size_t>(length));
+      return *this;
+    }
+  }
   _Text = Repaired(FormatOne(format, "fFeEgGaA", value));
+  return *this;
+}
+
+QORUnicodeString& QORUnicodeString::AppendGeneral(double value, int precision)
+{
+  char text[QORGeneralTextSize];
+  const int length = QORFormatGeneral(value, precision, text);
+  if (length > 0) _Text.append(text, static_cast<size_t>(length));
   return *this;
 }
 
@@ -111,7 +147,9 @@ size_t WellFormedLength(const std::string& text, size_t i)
 
 std::string QORUnicodeString::Repaired(const std::string& text)
 {
+  // Plain ASCII, most texts, is passed over a byte at a time without decoding.
   size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   while (i < text.size())
   {
     const size_t n = WellFormedLength(text, i);

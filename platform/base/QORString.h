@@ -48,6 +48,8 @@ public:
   // argument's type gives an empty string rather than undefined output; non-finite reals read "nan"/"inf".
   QORUnicodeString& BuildFromNum(int value, const char* format = "%d");
   QORUnicodeString& BuildFromNum(double value, const char* format = "%.3g");
+  // Appends what BuildFromNum gives for "%.<precision>g" (precision 0 to 17; nothing for another), in place.
+  QORUnicodeString& AppendGeneral(double value, int precision);
 
   QORUnicodeString& Append(const QORUnicodeString& other)
   {

@@ -3,6 +3,7 @@
 #include "knowledge/QORKnowledge.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -40,6 +41,77 @@ struct QOREventSubscription
   void* ClientData;
 };
 
+// Every dispatch looks up the sender's (or publisher's) identifiers, then each subscription by its identifier: a
+// hash and a division each time. The last ones found are kept in small tables, valid while no subscription was
+// added or ended since (a node of the maps never moves, so what a slot points to stays what it was found as).
+template <class Key, class Value>
+class QORLookupCache
+{
+public:
+  // The value found for key, looked up in map on a miss; null when map has none (a miss is kept too).
+  template <class Map>
+  Value* Find(Map& map, Key key, unsigned long long generation)
+  {
+    Slot& slot = _Slots[Index(key)];
+    if (slot.Generation == generation && slot.Held == key) return slot.Found;
+    auto found = map.find(key);
+    slot.Held = key;
+    slot.Generation = generation;
+    slot.Found = found == map.end() ? nullptr : &found->second;
+    return slot.Found;
+  }
+
+private:
+  static const size_t Size = 64;
+  static size_t Index(int key) { return static_cast<size_t>(static_cast<unsigned int>(key)) % Size; }
+  static size_t Index(const void* key) { return (reinterpret_cast<std::uintptr_t>(key) >> 4) % Size; }
+  struct Slot
+  {
+    Key Held = Key();
+    unsigned long long Generation = 0; // the registry's generations start at 1
+    Value* Found = nullptr;
+  };
+  Slot _Slots[Size];
+};
+
+// Which of a sender's subscriptions a notification matches depends only on the notification's class: the
+// identifiers that match, in subscription order, are kept per sender and class while no subscription changes.
+class QORMatchCache
+{
+public:
+  // The identifiers kept for sender and kind, or null.
+  const std::vector<int>* Find(const QORCommand* sender, const QORMetaClass* kind, unsigned long long generation) const
+  {
+    const Entry& entry = _Entries[Index(sender, kind)];
+    return (entry.Generation == generation && entry.Sender == sender && entry.Kind == kind) ? &entry.Ids : nullptr;
+  }
+  // The entry for sender and kind, emptied and marked as theirs, for the caller to fill.
+  std::vector<int>& Refill(const QORCommand* sender, const QORMetaClass* kind, unsigned long long generation)
+  {
+    Entry& entry = _Entries[Index(sender, kind)];
+    entry.Sender = sender;
+    entry.Kind = kind;
+    entry.Generation = generation;
+    entry.Ids.clear();
+    return entry.Ids;
+  }
+
+private:
+  static const size_t Size = 16;
+  static size_t Index(const void* sender, const void* kind)
+  {
+    return ((reinterpret_cast<std::uintptr_t>(sender) >> 4) ^ (reinterpret_cast<std::uintptr_t>(kind) >> 4)) % Size;
+  }
+  struct Entry
+  {
+    const QORCommand* Sender = nullptr;
+    const QORMetaClass* Kind = nullptr;
+    unsigned long long Generation = 0;
+    std::vector<int> Ids;
+  };
+  Entry _Entries[Size];
+};
+
 // Every subscription of the process, indexed by what dispatch and teardown look them up by. Dispatch works on a
 // copy of the identifiers it will call and looks each one up again just before calling it, which is what makes
 // subscribing, unsubscribing and destroying from inside a callback safe.
@@ -53,10 +125,20 @@ struct QORDispatchRegistry
   std::unordered_map<const QORCommand*, std::vector<int>> BySubscriber;
   std::deque<QORCommand*> Pending;
   // One identifier buffer per nesting depth, kept from one dispatch to the next so that a mouse move does not
-  // allocate; a deque, because growing it must not move the buffers that outer dispatches are walking.
-  std::deque<std::vector<int>> Snapshots;
+  // allocate: the usual depths in place, deeper ones in a deque, because growing it must not move the buffers that
+  // outer dispatches are walking.
+  static const size_t ShallowDepths = 8;
+  std::vector<int> ShallowSnapshots[ShallowDepths];
+  std::deque<std::vector<int>> DeepSnapshots;
   int Dispatching = 0;
   unsigned char Processing = 0;
+  // Counts every subscription added or ended: what the caches below found stands while it stays the same.
+  unsigned long long Generation = 1;
+  QORLookupCache<int, QORNotificationSubscription> NotificationById;
+  QORLookupCache<int, QOREventSubscription> EventById;
+  QORLookupCache<const QORCommand*, std::vector<int>> IdsBySender;
+  QORLookupCache<const QORCallbackManager*, std::vector<int>> IdsByPublisher;
+  QORMatchCache Matching;
 };
 
 // Never destroyed, so that objects released during process teardown still find it.
@@ -84,6 +166,7 @@ bool EraseSubscription(std::unordered_map<int, Subscription>& all, int id, Other
 {
   auto found = all.find(id);
   if (found == all.end()) return false;
+  Registry().Generation++;
   const Other* key = found->second.*other;
   const QORCommand* subscriber = found->second.Subscriber;
   all.erase(found);
@@ -113,17 +196,22 @@ using QORKeepAlive = QORScopedRef<QORBaseUnknown>;
 class QORDispatchScope
 {
 public:
-  QORDispatchScope()
+  QORDispatchScope() : _Registry(Registry())
   {
-    QORDispatchRegistry& r = Registry();
-    size_t depth = static_cast<size_t>(r.Dispatching++);
-    if (r.Snapshots.size() <= depth) r.Snapshots.resize(depth + 1);
-    _Ids = &r.Snapshots[depth];
+    const size_t depth = static_cast<size_t>(_Registry.Dispatching++);
+    if (depth < QORDispatchRegistry::ShallowDepths)
+    {
+      _Ids = &_Registry.ShallowSnapshots[depth];
+      return;
+    }
+    const size_t deep = depth - QORDispatchRegistry::ShallowDepths;
+    if (_Registry.DeepSnapshots.size() <= deep) _Registry.DeepSnapshots.resize(deep + 1);
+    _Ids = &_Registry.DeepSnapshots[deep];
   }
   ~QORDispatchScope()
   {
     _Ids->clear();
-    Registry().Dispatching--;
+    _Registry.Dispatching--;
   }
   QORDispatchScope(const QORDispatchScope&) = delete;
   QORDispatchScope& operator=(const QORDispatchScope&) = delete;
@@ -134,6 +222,7 @@ public:
   }
 
 private:
+  QORDispatchRegistry& _Registry;
   std::vector<int>* _Ids;
 };
 
@@ -141,6 +230,7 @@ int AddNotificationSubscription(QORNotificationSubscription&& subscription)
 {
   QORDispatchRegistry& r = Registry();
   int id = r.NextId++;
+  r.Generation++;
   r.BySender[subscription.From].push_back(id);
   r.BySubscriber[subscription.Subscriber].push_back(id);
   r.Notifications.emplace(id, std::move(subscription));
@@ -239,18 +329,40 @@ void QORCommand::SendNotification(QORCommand* to, QORNotification* notification)
     QORKeepAlive keepReceiver(to);
     QORKeepAlive keepNotification(notification);
 
-    auto found = r.BySender.find(this);
-    if (found != r.BySender.end())
+    // The subscriptions this notification matches; without a class to key them by, every one of the sender's,
+    // each tested as it comes.
+    const QORMetaClass* kind = notification->GetMetaObject();
+    const std::vector<int>* candidates = kind ? r.Matching.Find(this, kind, r.Generation) : nullptr;
+    if (!candidates)
     {
-      const std::vector<int>& ids = scope.Snapshot(found->second);
+      const std::vector<int>* mine = r.IdsBySender.Find(r.BySender, this, r.Generation);
+      if (kind)
+      {
+        std::vector<int>& kept = r.Matching.Refill(this, kind, r.Generation);
+        if (mine)
+          for (int id : *mine)
+          {
+            QORNotificationSubscription* s = r.NotificationById.Find(r.Notifications, id, r.Generation);
+            if (s && s->From == this && Matches(*s, notification)) kept.push_back(id);
+          }
+        candidates = &kept;
+      }
+      else candidates = mine;
+    }
+    if (candidates && !candidates->empty())
+    {
+      const std::vector<int>& ids = scope.Snapshot(*candidates);
       for (int id : ids)
       {
-        auto s = r.Notifications.find(id);
-        if (s == r.Notifications.end() || s->second.From != this || !Matches(s->second, notification)) continue;
-        QORCommand* subscriber = s->second.Subscriber;
-        QORNotificationMethod method = s->second.Method;
-        void* clientData = s->second.ClientData;
-        QORKeepAlive keepSubscriber(subscriber);
+        // Looked up again, for a callback before may have ended it; one kept for the class matched already.
+        QORNotificationSubscription* s = r.NotificationById.Find(r.Notifications, id, r.Generation);
+        if (!s || s->From != this || (!kind && !Matches(*s, notification))) continue;
+        QORCommand* subscriber = s->Subscriber;
+        QORNotificationMethod method = s->Method;
+        void* clientData = s->ClientData;
+        // A subscriber that is the sender or the receiver is held for the whole send already.
+        const bool held = subscriber == keepSender.Get() || subscriber == keepReceiver.Get();
+        QORKeepAlive keepSubscriber(held ? nullptr : subscriber);
         (static_cast<QORBaseUnknown*>(subscriber)->*method)(this, notification, clientData);
       }
     }
@@ -286,6 +398,7 @@ int QORCommand::AddCallback(QORCallbackManager* publisher, const char* eventName
   if (!publisher || !eventName || !*eventName || !method) return 0;
   QORDispatchRegistry& r = Registry();
   int id = r.NextId++;
+  r.Generation++;
   r.Events.emplace(id, QOREventSubscription{this, publisher, std::string(eventName), method, clientData});
   r.ByPublisher[publisher].push_back(id);
   r.BySubscriber[this].push_back(id);
@@ -335,20 +448,20 @@ int QORCallbackManager::DispatchCallbacks(const char* eventName, QORNotification
 {
   if (!eventName) return 0;
   QORDispatchRegistry& r = Registry();
-  auto found = r.ByPublisher.find(this);
-  if (found == r.ByPublisher.end()) return 0;
+  const std::vector<int>* mine = r.IdsByPublisher.Find(r.ByPublisher, this, r.Generation);
+  if (!mine) return 0;
   QORDispatchScope scope;
-  const std::vector<int>& ids = scope.Snapshot(found->second);
+  const std::vector<int>& ids = scope.Snapshot(*mine);
   QORKeepAlive keepPublisher(this);
   QORKeepAlive keepNotification(notification);
   int calls = 0;
   for (int id : ids)
   {
-    auto e = r.Events.find(id);
-    if (e == r.Events.end() || e->second.Publisher != this || e->second.EventName != eventName) continue;
-    QORCommand* subscriber = e->second.Subscriber;
-    QOREventMethod method = e->second.Method;
-    void* clientData = e->second.ClientData;
+    QOREventSubscription* e = r.EventById.Find(r.Events, id, r.Generation);
+    if (!e || e->Publisher != this || std::strcmp(e->EventName.c_str(), eventName) != 0) continue;
+    QORCommand* subscriber = e->Subscriber;
+    QOREventMethod method = e->Method;
+    void* clientData = e->ClientData;
     QORKeepAlive keepSubscriber(subscriber);
     (static_cast<QORBaseUnknown*>(subscriber)->*method)(eventName, this, notification, clientData, id);
     calls++;

@@ -225,24 +225,22 @@ QORUbr::Boolean QORKnowledgeParm::IsContextLocked() const
 QORUnicodeString QORKnowledgeParm::GetValueAsText() const
 {
   if (_HasShown && _ShownValue == _Value && _ShownKind == _Kind) return _Shown;
-  // Six significant digits, and no "-0" for a value that rounds to zero.
-  double shown = _Value;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6g", shown);
-  if (std::strcmp(buffer, "-0") == 0) std::snprintf(buffer, sizeof buffer, "0");
-  std::string text(buffer);
+  // Six significant digits, and no "-0" for a value that rounds to zero (only -0 itself reads so: a number is
+  // shown by its significant digits). Written into the kept text's own storage.
+  static const QORUnicodeString degrees("deg"), millimetres("mm");
+  _Shown = QORUnicodeString();
+  _Shown.AppendGeneral(_Value == 0.0 ? 0.0 : _Value, 6);
   switch (_Kind)
   {
   case Angle:
-    text += "deg";
+    _Shown.Append(degrees);
     break;
   case Length:
-    text += "mm";
+    _Shown.Append(millimetres);
     break;
   default:
     break;
   }
-  _Shown = QORUnicodeString(text);
   _ShownValue = _Value;
   _ShownKind = _Kind;
   _HasShown = 1;

@@ -140,7 +140,7 @@ Subscriptions HighlightSubscriptions()
 
 QOR3DManipulator* AsManipulator(QORCommand* sender)
 {
-  if (!sender || !sender->IsAKindOf(QOR3DManipulator::ClassName())) return nullptr;
+  if (!sender || !sender->IsAKindOf(QOR3DManipulator::MetaObject())) return nullptr;
   return static_cast<QOR3DManipulator*>(sender);
 }
 
@@ -283,10 +283,11 @@ QORUnicodeString LabelText(const QORUnicodeString& label, const QORIUbrParm_var&
 void LabelText(const QORUnicodeString& label, const QORIUbrParm_var& parm, unsigned char showValue,
                QORUnicodeString& into)
 {
+  static const QORUnicodeString equals(" = ");
   into = label;
   if (parm && showValue)
   {
-    if (into != "") into.Append(" = ");
+    if (label.GetLengthInChar() != 0) into.Append(equals);
     into.Append(parm->GetValueAsText());
   }
 }

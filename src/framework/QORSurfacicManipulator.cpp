@@ -39,7 +39,7 @@ QOR3DBagRep* BagOf(QORModelForRep3D* model)
 {
   if (!model) return nullptr;
   QORRep* rep = model->GiveRep();
-  if (!rep || !rep->IsAKindOf(QOR3DBagRep::ClassName())) return nullptr;
+  if (!rep || !rep->IsAKindOf(QOR3DBagRep::MetaObject())) return nullptr;
   return static_cast<QOR3DBagRep*>(rep);
 }
 

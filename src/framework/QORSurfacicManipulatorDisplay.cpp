@@ -134,7 +134,7 @@ void QORSurfacicManipulator::SetSelectionPriority(int count, QOR3DRep* const* co
   for (int i = 0; i < count; i++)
   {
     QOR3DRep* rep = reps[i];
-    if (!rep || !rep->IsAKindOf(QOR3DCustomRep::ClassName())) continue;
+    if (!rep || !rep->IsAKindOf(QOR3DCustomRep::MetaObject())) continue;
     QOR3DCustomRep* custom = static_cast<QOR3DCustomRep*>(rep);
     custom->SetInheritanceMode((custom->GetInheritanceMode() & 0x7EFFFFu) | 0x10000u);
 

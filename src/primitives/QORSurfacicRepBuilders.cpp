@@ -23,7 +23,7 @@ const unsigned int BaseRGBA = 255u;
 
 QOR3DCustomRep* AsCustomRep(QOR3DRep* rep)
 {
-  return (rep && rep->IsAKindOf(QOR3DCustomRep::ClassName())) ? static_cast<QOR3DCustomRep*>(rep) : nullptr;
+  return (rep && rep->IsAKindOf(QOR3DCustomRep::MetaObject())) ? static_cast<QOR3DCustomRep*>(rep) : nullptr;
 }
 
 // The current window's main viewpoint: where the builders learn where a handle or a label lies.
@@ -442,7 +442,13 @@ void BuildCoordinateBoxRep(const QORMathPoint& a, const QORMathPoint& b, const Q
   const float face[15] = {A.x,      A.y, A.z,      A.x, A.y, A.z + dz, A.x, A.y + dy,
                           A.z + dz, A.x, A.y + dy, A.z, A.x, A.y,      A.z};
   float shifted[15];
-  for (int i = 0; i < 15; ++i) shifted[i] = face[i] + ((i % 3 == 0) ? dx : 0.f);
+  // Written out per corner rather than by index tests (the 0 added keeps a -0 of the face a +0 here, as ever).
+  for (int c = 0; c < 15; c += 3)
+  {
+    shifted[c] = face[c] + dx;
+    shifted[c + 1] = face[c + 1] + 0.f;
+    shifted[c + 2] = face[c + 2] + 0.f;
+  }
   float lines[4][6];
   for (int corner = 0; corner < 4; ++corner)
     for (int k = 0; k < 3; ++k)

@@ -64,6 +64,12 @@ QORSurfacicTranslator::QORSurfacicTranslator(const QORString& name, QORCommand* 
     _CoordinateNames(),
     _CoordinateTexts(),
     _CoordinateNamesKnown(0),
+    _CoordinateBits(),
+    _CoordinateShown(),
+    _CoordinateRounding(0),
+    _CoordinateBoxCorners(),
+    _CoordinateBoxColor(0),
+    _CoordinateBoxBuilt(nullptr),
     _ViewerPublisher(nullptr),
     _TornDown(0),
     _OpenDrag(0),
@@ -175,19 +181,20 @@ void QORSurfacicTranslator::UpdateManipulators()
 {
   const unsigned char identity = ModelMatrixIsIdentity();
   const QORMathTransformation& matrix = GetModelMatrix();
-  const QORMathVector direction = identity ? _CurrentDirection : matrix * _CurrentDirection;
+  // Normalised once for both handles that slide along it.
+  const QORMathDirection direction(identity ? _CurrentDirection : matrix * _CurrentDirection);
 
   QOR3DManipulator* length = GetManip(LengthHandle);
   if (length)
   {
     length->SetPosition(QORMathAxis(identity ? _LengthHandlePosition : matrix * _LengthHandlePosition));
-    length->SetTranslationDirection(QORMathDirection(direction));
+    length->SetTranslationDirection(direction);
   }
   QOR3DManipulator* label = GetManip(Label);
   if (label)
   {
     label->SetPosition(QORMathAxis(identity ? _LabelPosition : matrix * _LabelPosition));
-    label->SetTranslationDirection(QORMathDirection(direction));
+    label->SetTranslationDirection(direction);
   }
   QOR3DManipulator* angle3D = GetManip(DirectionHandle);
   if (angle3D)

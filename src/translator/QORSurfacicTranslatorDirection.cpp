@@ -25,6 +25,11 @@ long QORSurfacicTranslator::GetReferenceDirection(QORMathVector& direction)
 unsigned char QORSurfacicTranslator::SetReferenceDirection(const QORMathVector& direction, unsigned char valuate,
                                                            unsigned char update)
 {
+  // The very direction held (a drag the snap keeps on an axis): refused as the parallel test below would, without
+  // its square roots.
+  if (direction.GetX() == _ReferenceDirection.GetX() && direction.GetY() == _ReferenceDirection.GetY() &&
+      direction.GetZ() == _ReferenceDirection.GetZ())
+    return 0;
   if (!direction.IsFinite() || ZeroLength(direction)) return 0;
   QORMathVector unit = direction;
   if (unit.Normalize() != S_OK) return 0;

@@ -104,8 +104,9 @@ void QORSurfacicTranslator::ChangeLengthCB(const char*, void*, QORNotification*,
   if (!_LengthParm) return;
   // The parameter's own lock is one of the sources: the handles follow it as they follow the others.
   const unsigned char locked = _LengthParm->IsLocked() ? 1 : 0;
-  SetInternalLockMode(LengthManip, locked, 1);
-  if (!_InvertDirectionMode) SetInternalLockMode(InvertManip, locked, 1);
+  // A lock state already held would change nothing: most events here are the drag's own value changes.
+  if (locked != _LengthLocked) SetInternalLockMode(LengthManip, locked, 1);
+  if (!_InvertDirectionMode && locked != _InvertLocked) SetInternalLockMode(InvertManip, locked, 1);
 
   if (HasLengthValueChanged())
   {

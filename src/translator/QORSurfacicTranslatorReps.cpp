@@ -5,7 +5,9 @@
 #include "primitives/QORSurfacicRepBuilders.h"
 #include "dialogs/QORDialogs.h"
 #include "visu/QORReps.h"
+#include <cfenv>
 #include <cmath>
+#include <cstring>
 
 using namespace QORTranslatorSlot;
 
@@ -18,20 +20,43 @@ const unsigned int HighlightColor = 251;
 // Size of the arrow when it only carries the invert handle: a label offset and a head, in screen units.
 const double ScreenOnlyArrowSize = 12.0 + 6.0;
 
-// "name = value" into text, whose storage a drag's rebuilds reuse; empty without a parameter or a value.
-void CoordinateText(const QORIUbrParm_var& parm, const QORUnicodeString& name, QORUnicodeString& text)
+const QORUnicodeString Equals(" = ");
+
+// What a coordinate's text shows.
+enum CoordinateShown : unsigned char { ShowsNothing, ShowsValue, ShowsUnknown };
+
+// "name = value" (the value as "%.3g" shows it) into text, whose storage a drag's rebuilds reuse; empty without a
+// parameter or a value. The text is written only when it may read otherwise than it does (shown and bits, the
+// value's, kept up to date here): 1 when it was.
+unsigned char CoordinateText(const QORIUbrParm_var& parm, const QORUnicodeString& name, unsigned char& shown,
+                             unsigned long long& bits, QORUnicodeString& text)
 {
   QORIUbrValue* value = parm ? parm->GetCurrentValue() : nullptr;
   if (!value)
   {
+    if (shown == ShowsNothing) return 0;
+    shown = ShowsNothing;
     text = QORUnicodeString();
-    return;
+    return 1;
   }
-  QORUnicodeString number;
-  number.BuildFromNum(value->AsReal(), "%.3g");
+  const double real = value->AsReal();
+  unsigned long long now;
+  std::memcpy(&now, &real, sizeof now);
+  if (shown == ShowsValue && now == bits) return 0;
+  shown = ShowsValue;
+  bits = now;
   text = name;
-  text.Append(QORUnicodeString(" = "));
-  text.Append(number);
+  text.Append(Equals);
+  text.AppendGeneral(real, 3);
+  return 1;
+}
+
+// Exactly the same point, bit for bit: a NaN is never the same, so that a box with one is always built anew.
+bool SamePoint(const QORMathPoint& a, const QORMathPoint& b)
+{
+  return a.GetX() == b.GetX() && a.GetY() == b.GetY() && a.GetZ() == b.GetZ() &&
+         std::signbit(a.GetX()) == std::signbit(b.GetX()) && std::signbit(a.GetY()) == std::signbit(b.GetY()) &&
+         std::signbit(a.GetZ()) == std::signbit(b.GetZ());
 }
 } // namespace
 
@@ -40,6 +65,14 @@ void QORSurfacicTranslator::UpdateReps()
   const QORSurfacicBuildThrough through(GetDrawMatrix());
   // Once detached the slots are gone: a late setter must not build representations that nothing would own.
   if (!_ModelForRep) return;
+
+  // A builder that changed its representation in place hands back the one its slot holds: nothing to put back.
+  auto putRep = [this](int slot, QOR3DRep* rep) {
+    if (rep != GetRep(slot)) SetRep(slot, rep);
+  };
+  auto putManipRep = [this](int slot, QOR3DRep* rep) {
+    if (rep != GetManipRep(slot)) SetManipRep(slot, rep);
+  };
 
   const QORSurfacicColor color = _Highlighted ? QORSurfacicColor(HighlightColor) : _Color;
   double length = 0.0;
@@ -59,14 +92,14 @@ void QORSurfacicTranslator::UpdateReps()
     QOR3DRep* rep = GetManipRep(InvertHandle);
     BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle, color,
                             rep);
-    SetManipRep(InvertHandle, rep);
+    putManipRep(InvertHandle, rep);
   }
   else
   {
     QOR3DRep* rep = GetRep(Arrow);
     BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle, color,
                             rep);
-    SetRep(Arrow, rep);
+    putRep(Arrow, rep);
   }
 
   // A handle of manipulator slot, of the point primitive's kind; returns where it was placed.
@@ -74,7 +107,7 @@ void QORSurfacicTranslator::UpdateReps()
     QOR3DRep* handle = GetManipRep(slot);
     const QORMathPoint position =
       BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, kind, handle, _Highlighted, locked);
-    SetManipRep(slot, handle);
+    putManipRep(slot, handle);
     return position;
   };
 
@@ -86,7 +119,7 @@ void QORSurfacicTranslator::UpdateReps()
     QOR3DRep* label = GetManipRep(Label);
     _LabelPosition =
       BuildTranslatorTextRep(_LabelText, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
-    SetManipRep(Label, label);
+    putManipRep(Label, label);
   }
 
   if (_UseInvertManip && (_UseLengthManip || _UseAngle3DManip))
@@ -98,6 +131,7 @@ void QORSurfacicTranslator::UpdateReps()
   {
     SetRep(CoordinateBox, nullptr);
     _CoordinateNamesKnown = 0;
+    _CoordinateBoxBuilt = nullptr;
     return;
   }
   if (!_CoordinateNamesKnown)
@@ -107,16 +141,32 @@ void QORSurfacicTranslator::UpdateReps()
     for (int i = 0; i < 3; ++i)
       _CoordinateNames[i] = QORMsgCatalog::BuildMessage("QORSurfacicTranslator", keys[i], nullptr, 0, "", nullptr);
     _CoordinateNamesKnown = 1;
+    _CoordinateBoxBuilt = nullptr;
+  }
+  // New names, or a rounding mode in which a number may read otherwise: every text is written again.
+  const int rounding = std::fegetround();
+  if (!_CoordinateBoxBuilt || rounding != _CoordinateRounding)
+  {
+    for (unsigned char& shown : _CoordinateShown) shown = ShowsUnknown;
+    _CoordinateRounding = rounding;
   }
   const QORIUbrParm_var* parms[3] = {&_XParm, &_YParm, &_ZParm};
-  for (int i = 0; i < 3; ++i) CoordinateText(*parms[i], _CoordinateNames[i], _CoordinateTexts[i]);
-  const QORUnicodeString& textX = _CoordinateTexts[0];
-  const QORUnicodeString& textY = _CoordinateTexts[1];
-  const QORUnicodeString& textZ = _CoordinateTexts[2];
+  unsigned char textChanged = 0;
+  for (int i = 0; i < 3; ++i)
+    textChanged |=
+      CoordinateText(*parms[i], _CoordinateNames[i], _CoordinateShown[i], _CoordinateBits[i], _CoordinateTexts[i]);
   // The box spans the signed length: a negative length puts its far corner behind the origin.
   const QORMathPoint corner = CalcArrowHeadPosition();
   QOR3DRep* box = GetRep(CoordinateBox);
-  BuildCoordinateBoxRep(_Origin, corner, textX, textY, textZ, _CoordinatesColor, DISTANCE_DEFAULT_THICKNESS,
-                        DISTANCE_DEFAULT_LINESTYLE, box);
-  SetRep(CoordinateBox, box);
+  // A step that moves nothing the box shows (a direction held by the snap, say) leaves it as the last build left it.
+  if (box && box == _CoordinateBoxBuilt && !textChanged && _CoordinatesColor == _CoordinateBoxColor &&
+      SamePoint(_Origin, _CoordinateBoxCorners[0]) && SamePoint(corner, _CoordinateBoxCorners[1]))
+    return;
+  BuildCoordinateBoxRep(_Origin, corner, _CoordinateTexts[0], _CoordinateTexts[1], _CoordinateTexts[2],
+                        _CoordinatesColor, DISTANCE_DEFAULT_THICKNESS, DISTANCE_DEFAULT_LINESTYLE, box);
+  putRep(CoordinateBox, box);
+  _CoordinateBoxBuilt = box;
+  _CoordinateBoxColor = _CoordinatesColor;
+  _CoordinateBoxCorners[0] = _Origin;
+  _CoordinateBoxCorners[1] = corner;
 }

@@ -262,6 +262,62 @@ TEST_F(CommandsTest, DestroyedSenderOrSubscriberEndsItsSubscriptions)
   again->Release();
 }
 
+// Dispatch keeps what it last found for a sender, a publisher and an identifier: every subscription made or ended
+// between two sends, outside any dispatch, must show in the next one.
+TEST_F(CommandsTest, RepeatedSendsFollowEverySubscriptionChange)
+{
+  QORListener sender("sender", &log), a("a", &log), b("b", &log);
+  QORTestPing pattern(0);
+  std::vector<std::vector<std::string>> sends;
+  auto send = [&] {
+    log.clear();
+    sender.SendNotification(nullptr, new QORTestPing());
+    sends.push_back(log);
+  };
+  send();
+  const int idA = a.AddAnalyseNotificationCB(&sender, &pattern, kNotify, nullptr);
+  send();
+  const int idB = b.AddAnalyseNotificationCB(&sender, &pattern, kNotify, nullptr);
+  send();
+  a.RemoveAnalyseNotificationCB(idA);
+  send();
+  b.RemoveAnalyseNotificationCB(idB);
+  send();
+  // Both found once; then a ends b's subscription from inside the send, before b's turn comes.
+  const int idA2 = a.AddAnalyseNotificationCB(&sender, &pattern, kNotify, nullptr);
+  const int idB2 = b.AddAnalyseNotificationCB(&sender, &pattern, kNotify, nullptr);
+  send();
+  a.Action = [&] { b.RemoveAnalyseNotificationCB(idB2); };
+  send();
+  a.Action = nullptr;
+  a.RemoveAnalyseNotificationCB(idA2);
+  const std::string pa = "a<sender:QORTestPing:0", pb = "b<sender:QORTestPing:0";
+  EXPECT_EQ(sends, (std::vector<std::vector<std::string>>{{}, {pa}, {pa, pb}, {pb}, {}, {pa, pb}, {pa}}));
+
+  // What a notification matches is kept per class: one class after the other from the same sender.
+  const int idSub = b.AddAnalyseNotificationCB(&sender, "QORTestSubPing", kNotify, nullptr);
+  log.clear();
+  for (int i = 0; i < 2; ++i)
+  {
+    sender.SendNotification(nullptr, new QORTestSubPing());
+    sender.SendNotification(nullptr, new QORTestPing());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"b<sender:QORTestSubPing:0", "b<sender:QORTestSubPing:0"}));
+  b.RemoveAnalyseNotificationCB(idSub);
+
+  QORCallbackManager* publisher = new QORCallbackManager();
+  EXPECT_EQ(publisher->DispatchCallbacks("E"), 0);
+  const int idE = a.AddCallback(publisher, "E", kEvent, nullptr);
+  EXPECT_EQ(publisher->DispatchCallbacks("E"), 1);
+  b.AddCallback(publisher, "E", kEvent, nullptr);
+  EXPECT_EQ(publisher->DispatchCallbacks("E"), 2);
+  a.RemoveCallback(publisher, idE);
+  log.clear();
+  EXPECT_EQ(publisher->DispatchCallbacks("E"), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"b@E:0"}));
+  publisher->Release();
+}
+
 TEST_F(CommandsTest, MouseEventOfInteractionNotification)
 {
   QORListener sender("sender", &log);

@@ -159,6 +159,62 @@ TEST_F(QORTranslatorDirection, CoordinateBoxSpansTheSignedLength)
   SendAt(3, Probe().Angle3DHandle(), 2);
 }
 
+// The box is left as it stands while a step moves nothing it shows (a direction the snap holds): every step that
+// moves its corner, its colour or a value still shows in it, and a box shown again after a drag starts afresh.
+TEST_F(QORTranslatorDirection, CoordinateBoxFollowsEveryStepOfADrag)
+{
+  QORTranslatorOptions o;
+  o.Direction = QORMathVector(0, 0, 1);
+  Make(o);
+  struct Shown
+  {
+    std::vector<std::string> Texts;
+    unsigned int Color = 0;
+    float Top = 0;
+  };
+  auto box = [this]() {
+    QORRecordingRender render(Viewpoint(), Width, Height);
+    Record(render);
+    Shown shown;
+    for (const QORRecordedCall* call : CallsOf(render, Probe().Rep(1)))
+    {
+      shown.Color = call->Attributes.GetColorIndex();
+      if (call->CallKind == QORRecordedCall::AnnotationText) shown.Texts.push_back(call->Text);
+      for (size_t i = 2; i < call->Points.size(); i += 3) shown.Top = std::fmax(shown.Top, call->Points[i]);
+    }
+    return shown;
+  };
+  auto expectBox = [&box](const char* x, const char* y, const char* z, unsigned int color, float top) {
+    const Shown shown = box();
+    EXPECT_EQ(shown.Texts, std::vector<std::string>({x, y, z}));
+    EXPECT_EQ(shown.Color, color);
+    EXPECT_NEAR(shown.Top, top, 1e-4);
+  };
+  const QORMathPoint snapped = QORMathPoint(0, 0, 0) + Unit(QORMathVector(0.05, 0.05, 1)) * 10.0;
+  SendAt(3, Probe().Angle3DHandle(), 0);
+  for (int i = 0; i < 2; ++i)
+  {
+    SCOPED_TRACE(i);
+    SendAt(3, snapped, 1);
+    expectBox("X = 0", "Y = 0", "Z = 1", 251, 10.f);
+  }
+  SendAt(3, QORMathPoint(4.8, 6, 6.4), 1);
+  expectBox("X = 0.48", "Y = 0.6", "Z = 0.64", 248, 6.4f);
+  SendAt(3, snapped, 1);
+  expectBox("X = 0", "Y = 0", "Z = 1", 251, 10.f);
+  // A length changed by someone else moves the far corner only.
+  _Length->Valuate(5.0);
+  SendAt(3, snapped, 1);
+  expectBox("X = 0", "Y = 0", "Z = 1", 251, 5.f);
+  SendAt(3, snapped, 2);
+  EXPECT_EQ(Probe().Rep(1), nullptr);
+
+  SendAt(3, Probe().Angle3DHandle(), 0);
+  SendAt(3, snapped, 1);
+  expectBox("X = 0", "Y = 0", "Z = 1", 251, 5.f);
+  SendAt(3, snapped, 2);
+}
+
 // A pick point on the origin gives no direction: nothing changes, but the father still hears of the drag.
 TEST_F(QORTranslatorDirection, PickOnTheOriginChangesNothing)
 {

@@ -73,14 +73,15 @@ private:
   std::vector<Node> _Nodes;
   std::vector<int> _Wide;
   std::vector<int> _Touched; // the lists begun in the frame
-  // The runs of boxes stacked in each narrow column of the screen (a box counts in the columns it spans whole): what
-  // lets a text pass a whole stack at once. Lent by no box that is not in _Placed; kept from frame to frame.
+  // The runs of boxes stacked in each narrow column of the screen (a box counts in every column it overlaps; a text
+  // uses the columns it spans whole): what lets a text pass a whole stack at once. Made of the boxes of _Placed
+  // only; kept from frame to frame.
   enum { Columns = 256 };
   struct Run
   {
     double Top, Bottom;
   };
-  std::vector<std::vector<Run>> _Runs; // Columns, each in order, the runs further apart than the text can pass
+  std::vector<std::vector<Run>> _Runs; // Columns, each in order, its runs further apart than the spacing that joins
   std::vector<int> _RunColumns;        // the columns with runs in the frame
   void AddToRuns(const Box& box);
   void ClearIndex();

@@ -273,54 +273,82 @@ double QORLabelLayout::IndexedShift(const Box& box, double gap, unsigned char up
   if (_Runs.size() == static_cast<size_t>(Columns) && gap <= RunLimit &&
       (box.Bottom - box.Top) + 2.0 * gap > RunSpacing + 20.0 * RunMargin)
     ColumnsOf(box.Left, box.Right, 1, Columns, runFirst, runLast);
+  // A run of boxes in a column the text spans whole, stacked so close that it fits nowhere between them, keeps it
+  // from every position from where it overlaps the run's near end to where it leaves the far end, each by a margin
+  // far above rounding. From farthest (positions by the text's top down, by its bottom and the gap up), the runs
+  // that overlap the stretch kept so far lengthen it; known becomes the line of the box at the far end of the last.
+  const double height = (box.Bottom - box.Top) - 0.1 * RunMargin;
+  // Where each column's search stands: the text only ever goes one way, so the search goes on from there. Down, the
+  // count of runs that begin above the text's bottom and the gap; up, the first run that ends below its top less the
+  // gap. A text across more columns than are kept searches afresh in the others.
+  enum { Kept = 16 };
+  int cursors[Kept];
+  for (int& k : cursors) k = -1;
+  auto lengthen = [&](double& farthest, double& known) {
+    unsigned char lengthened = 0;
+    for (unsigned char longer = 1; longer && std::fabs(farthest) <= RunLimit;)
+    {
+      longer = 0;
+      for (int c = runFirst; c <= runLast; c++)
+      {
+        const std::vector<Run>& runs = _Runs[static_cast<size_t>(c)];
+        if (runs.empty()) continue;
+        const int n = static_cast<int>(runs.size());
+        int* cursor = c - runFirst < Kept ? &cursors[c - runFirst] : nullptr;
+        int i = cursor ? *cursor : -1;
+        if (upwards)
+        {
+          const double y = farthest - 2.0 * gap - height + 2.0 * RunMargin;
+          if (i < 0)
+            i = static_cast<int>(std::upper_bound(runs.begin(), runs.end(), y,
+                                                  [](double v, const Run& run) { return v < run.Bottom; }) -
+                                 runs.begin());
+          else
+            while (i > 0 && y < runs[static_cast<size_t>(i - 1)].Bottom) i--;
+          const Run* r = i < n ? &runs[static_cast<size_t>(i)] : nullptr;
+          if (r && r->Top + 2.0 * RunMargin < farthest) farthest = r->Top + 2.0 * RunMargin, known = r->Top, longer = 1;
+        }
+        else
+        {
+          const double y = farthest + height + gap - RunMargin;
+          if (i < 0)
+            i = static_cast<int>(std::lower_bound(runs.begin(), runs.end(), y,
+                                                  [](const Run& run, double v) { return run.Top < v; }) -
+                                 runs.begin());
+          else
+            while (i < n && runs[static_cast<size_t>(i)].Top < y) i++;
+          const Run* r = i > 0 ? &runs[static_cast<size_t>(i - 1)] : nullptr;
+          if (r && (r->Bottom + gap) - RunMargin > farthest)
+            farthest = (r->Bottom + gap) - RunMargin, known = r->Bottom + gap, longer = 1;
+        }
+        if (cursor) *cursor = i;
+      }
+      lengthened |= longer;
+    }
+    return lengthened;
+  };
   double at = 0.0;
   for (int step = 0; step <= count; step++)
   {
     const double top = box.Top + at, bottom = box.Bottom + at;
-    const double ymargin = 1.0e-9 * (1.0 + std::fabs(top) + std::fabs(bottom) + gap);
-    const int y0 = CellOf(top - gap - ymargin, CellHeight), y1 = CellOf(bottom + gap + ymargin, CellHeight);
-    if (tooMany(y0, y1)) return ClearingShift(box, _Placed.data(), count, gap, upwards);
-    double farthest = 0.0;
-    unsigned char blocked = 0;
-    each(y0, y1, [&](const Box& p) {
-      if (!m.Across(p) || !m.Meets(p, at)) return;
-      farthest = blocked ? m.Farther(farthest, m.Reach(p)) : m.Reach(p);
-      blocked = 1;
-    });
-    if (!blocked) return at;
-    // The line of a box placed whose stop is known to be beyond farthest: the stops to look at lie between.
-    double known = farthest;
-    // A run of boxes in a column the text spans whole, stacked so close that it fits nowhere between them, keeps it
-    // from every position from where it overlaps the run's near end to where it leaves the far end, each by a margin
-    // far above rounding. Runs in other columns overlapping that stretch lengthen it.
-    if (runFirst <= runLast && std::fabs(top) <= RunLimit && std::fabs(bottom) <= RunLimit)
+    const unsigned char inRuns = runFirst <= runLast && std::fabs(top) <= RunLimit && std::fabs(bottom) <= RunLimit;
+    // The farthest line short of which every position from here is in the way; known, the line of a box placed whose
+    // stop is beyond it: the stops to look at lie between. Inside a run, the run says; else the boxes met here do.
+    double farthest = upwards ? bottom + gap : top, known = farthest;
+    unsigned char blocked = inRuns ? lengthen(farthest, known) : 0;
+    if (!blocked)
     {
-      const double height = (box.Bottom - box.Top) - 0.1 * RunMargin;
-      for (unsigned char longer = 1; longer && std::fabs(farthest) <= RunLimit;)
-      {
-        longer = 0;
-        for (int c = runFirst; c <= runLast; c++)
-        {
-          const std::vector<Run>& runs = _Runs[static_cast<size_t>(c)];
-          if (runs.empty()) continue;
-          if (upwards)
-          {
-            // Positions by the text's bottom and the gap; the first run reaching below farthest.
-            auto r = std::upper_bound(runs.begin(), runs.end(), farthest - 2.0 * gap - height + 2.0 * RunMargin,
-                                      [](double y, const Run& run) { return y < run.Bottom; });
-            if (r != runs.end() && r->Top + 2.0 * RunMargin < farthest)
-              farthest = r->Top + 2.0 * RunMargin, known = r->Top, longer = 1;
-          }
-          else
-          {
-            // Positions by the text's top; the last run that begins above the text's bottom and the gap at farthest.
-            auto r = std::lower_bound(runs.begin(), runs.end(), farthest + height + gap - RunMargin,
-                                      [](const Run& run, double y) { return run.Top < y; });
-            if (r != runs.begin() && ((r - 1)->Bottom + gap) - RunMargin > farthest)
-              farthest = ((r - 1)->Bottom + gap) - RunMargin, known = (r - 1)->Bottom + gap, longer = 1;
-          }
-        }
-      }
+      const double ymargin = 1.0e-9 * (1.0 + std::fabs(top) + std::fabs(bottom) + gap);
+      const int y0 = CellOf(top - gap - ymargin, CellHeight), y1 = CellOf(bottom + gap + ymargin, CellHeight);
+      if (tooMany(y0, y1)) return ClearingShift(box, _Placed.data(), count, gap, upwards);
+      each(y0, y1, [&](const Box& p) {
+        if (!m.Across(p) || !m.Meets(p, at)) return;
+        farthest = blocked ? m.Farther(farthest, m.Reach(p)) : m.Reach(p);
+        blocked = 1;
+      });
+      if (!blocked) return at;
+      known = farthest;
+      if (inRuns) lengthen(farthest, known);
     }
     // The boxes whose line lies from a slack short of farthest to known.
     const double slack = m.Slack(farthest);

@@ -25,11 +25,14 @@ public:
 
   // How far box moves vertically (pixels; up, negative, when upwards is set, else down) to be clear of each of
   // count placed boxes by gap vertically. Boxes that touch only at an edge do not overlap; non-finite boxes are
-  // ignored.
+  // ignored. The box stops at the nearest of the places a move past one box (to its edge and the gap) puts it where
+  // it overlaps none: the same whatever order the boxes were placed in. Where rounding leaves a move a unit short
+  // of the line, still overlapping the box passed, that stop is the nearest shift past the line.
   static double ClearingShift(const Box& box, const Box* placed, int count, double gap, unsigned char upwards = 0);
 
-  // The same answer as ClearingShift over the boxes placed in this frame, found through the layout's index of
-  // screen cells: only the boxes near the moving box are looked at.
+  // The same answer as ClearingShift over the boxes placed in this frame, to the bit, found through the layout's
+  // index of screen cells and its runs of stacked boxes: only the boxes near the moving box are looked at, and a
+  // stack of boxes too close for it to fit between is passed at once.
   double IndexedShift(const Box& box, double gap, unsigned char upwards) const;
   // Adds box to the boxes placed in this frame (a non-finite box is ignored), as Place does; for a test that
   // compares IndexedShift with ClearingShift.
@@ -70,6 +73,17 @@ private:
   std::vector<Node> _Nodes;
   std::vector<int> _Wide;
   std::vector<int> _Touched; // the lists begun in the frame
+  // The runs of boxes stacked in each narrow column of the screen (a box counts in every column it overlaps; a text
+  // uses the columns it spans whole): what lets a text pass a whole stack at once. Made of the boxes of _Placed
+  // only; kept from frame to frame.
+  enum { Columns = 256 };
+  struct Run
+  {
+    double Top, Bottom;
+  };
+  std::vector<std::vector<Run>> _Runs; // Columns, each in order, its runs further apart than the spacing that joins
+  std::vector<int> _RunColumns;        // the columns with runs in the frame
+  void AddToRuns(const Box& box);
   void ClearIndex();
   unsigned char _InFrame = 0, _Picking = 0;
   const QOR3DRep* _LastRep = nullptr;

@@ -245,36 +245,76 @@ TEST(LabelLayout, ClearingShiftPastAColumnPlacedInOrder)
   EXPECT_DOUBLE_EQ(120.0, QORLabelLayout::ClearingShift({10, 0, 40, 10}, placed, 10, 2.0, 0));
 }
 
-// The layout's index of screen cells finds the same moves, to the bit, as the plain search over every box placed:
-// random labels over a screen, crowds in a few columns, both ways, with boxes off the screen, huge and not boxes.
+// Where rounding leaves a text an ulp short of the line it was moved to, it still overlaps the box it was moved
+// past; it goes on until it is clear, rather than staying there on top of the box stacked below that one.
+TEST(LabelLayout, ClearingShiftGoesOnWhereRoundingLeavesTheTextShort)
+{
+  // Moved by 500.2521902692052 - 32.196598462126445, the top lands at 500.25219026920513, short of the line.
+  const double top = 32.196598462126445, line = 500.2521902692052;
+  const QORLabelLayout::Box placed[] = {{0, 30, 50, 498.2521902692052}, {0, line, 50, line + 17}};
+  const QORLabelLayout::Box box{10, top, 40, top + 17};
+  ASSERT_LT(top + (line - top), line) << "the fixture no longer rounds short";
+  for (unsigned char upwards : {0, 1})
+  {
+    SCOPED_TRACE(upwards ? "up" : "down");
+    const double shift = QORLabelLayout::ClearingShift(box, placed, 2, 2.0, upwards);
+    for (const auto& p : placed)
+      EXPECT_FALSE(box.Top + shift < p.Bottom + 2.0 && p.Top < box.Bottom + shift + 2.0) << "still overlapping";
+    EXPECT_NEAR(upwards ? 30 - 2 - (top + 17) : line + 19 - top, shift, 1e-9);
+  }
+}
+
+// The layout's index of screen cells and its runs of stacked boxes find the same moves, to the bit, as the plain
+// search over every box placed: random labels over a screen, crowds in a few columns, both ways, with boxes off the
+// screen, huge and not boxes; and labels of one size stacked deep, as a grid seen from afar crowds them, at positions
+// whose moves round, so that many stop a unit past the line they were moved to. Every text ends clear of the others.
 TEST(LabelLayout, IndexedShiftIsThePlainSearch)
 {
   std::mt19937 random(12);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int crowd : {0, 1})
+  enum { Spread, Crowd, Stacked };
+  for (int scene : {Spread, Crowd, Stacked})
   {
-    SCOPED_TRACE(crowd ? "crowded columns" : "spread over the screen");
+    SCOPED_TRACE(scene == Spread ? "spread over the screen" : scene == Crowd ? "crowded columns" : "stacked deep");
     QORLabelLayout layout;
     layout.BeginFrame(0);
     std::vector<QORLabelLayout::Box> placed;
+    int moved = 0;
     for (int i = 0; i < 600; i++)
     {
       const double w = 20 + 100 * unit(random), h = 8 + 10 * unit(random);
       double x = -100 + 1000 * unit(random), y = -100 + 800 * unit(random);
-      if (crowd) x = 100 + 200 * std::floor(4 * unit(random)) + 3 * unit(random), y = 300 + 40 * unit(random);
+      if (scene == Crowd) x = 100 + 200 * std::floor(4 * unit(random)) + 3 * unit(random), y = 300 + 40 * unit(random);
       QORLabelLayout::Box box{x, y, x + w, y + h};
-      if (i % 97 == 5) box = {nan, y, x + w, y + h};
-      if (i % 89 == 7) box = {-1e9, y, 1e9, y + h};
-      if (i % 83 == 11) box = {x + 1e8, y - 1e8, x + 1e8 + w, y - 1e8 + h};
+      if (scene == Stacked) x = 400 * unit(random), y = 200 * unit(random), box = {x, y, x + 109, y + 17};
+      else
+      {
+        if (i % 97 == 5) box = {nan, y, x + w, y + h};
+        if (i % 89 == 7) box = {-1e9, y, 1e9, y + h};
+        if (i % 83 == 11) box = {x + 1e8, y - 1e8, x + 1e8 + w, y - 1e8 + h};
+      }
       const unsigned char upwards = (i % 3 == 0) ? 1 : 0;
-      const double gap = (i % 5) * 0.75;
+      const double gap = scene == Stacked ? 2.0 : (i % 5) * 0.75;
       const double plain =
         QORLabelLayout::ClearingShift(box, placed.data(), static_cast<int>(placed.size()), gap, upwards);
       ASSERT_EQ(plain, layout.IndexedShift(box, gap, upwards)) << "box " << i;
-      const QORLabelLayout::Box moved{box.Left, box.Top + plain, box.Right, box.Bottom + plain};
-      if (std::isfinite(box.Left)) placed.push_back(moved);
-      layout.AddPlaced(moved);
+      const QORLabelLayout::Box to{box.Left, box.Top + plain, box.Right, box.Bottom + plain};
+      if (std::isfinite(box.Left))
+      {
+        for (const auto& p : placed)
+        {
+          ASSERT_FALSE(to.Left < p.Right && p.Left < to.Right && to.Top < p.Bottom + gap && p.Top < to.Bottom + gap)
+            << "box " << i << " left overlapping";
+        }
+        placed.push_back(to);
+      }
+      layout.AddPlaced(to);
+      if (plain != 0.0) moved++;
+    }
+    if (scene == Stacked)
+    {
+      EXPECT_GT(moved, 500) << "the stacks are not deep";
     }
     layout.EndFrame();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 QOR_DEFINE_METACLASS(QORRep, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY)
 QOR_DEFINE_METACLASS(QOR3DRep, QORRep, "QORNull", QOR_HOST_LIBRARY)
@@ -56,6 +57,8 @@ void QORRep::Destroy(QORRep* rep)
 
 // --- QOR3DRep ---
 
+unsigned long long QOR3DRep::s_Changes = 0;
+
 QOR3DRep::QOR3DRep()
   : _NoShowMode(0), _NoShowFlag(0), _NoPick(0), _InheritanceMode(0), _BoundingSphere(), _Parent(nullptr)
 {
@@ -94,6 +97,7 @@ long QOR3DBagRep::AddChild(QOR3DRep* child)
   if (child->_Parent) child->_Parent->RemoveChild(child);
   child->_Parent = this;
   _Children.push_back(child);
+  ++s_Changes;
   return S_OK;
 }
 
@@ -103,7 +107,34 @@ long QOR3DBagRep::RemoveChild(QOR3DRep* child)
   if (!child || found == _Children.end()) return E_FAIL;
   _Children.erase(found);
   child->_Parent = nullptr;
+  ++s_Changes;
   return S_OK;
+}
+
+const QOR3DBoundingSphere* QOR3DBagRep::GetPickableChildrenSphere() const
+{
+  if (!_PickableKnown || _PickableChanges != s_Changes)
+  {
+    _PickableKnown = 1;
+    _PickableChanges = s_Changes;
+    _PickableUsable = 1;
+    QOR3DBoundingSphere all;
+    for (QOR3DRep* child : _Children)
+    {
+      if (!child || child->IsHidden() || !child->IsPickable()) continue;
+      const QOR3DBoundingSphere& sphere = child->GetBoundingSphere();
+      const QORMathPointf& c = sphere.GetCenter();
+      if (typeid(*child) != typeid(QOR3DCustomRep) || sphere.IsEmpty() || !std::isfinite(c.x) || !std::isfinite(c.y) ||
+          !std::isfinite(c.z) || !std::isfinite(sphere.GetModelRadius()) || !std::isfinite(sphere.GetScreenRadius()))
+      {
+        _PickableUsable = 0;
+        break;
+      }
+      all += sphere;
+    }
+    _PickableSphere = all;
+  }
+  return _PickableUsable ? &_PickableSphere : nullptr;
 }
 
 QOR3DRep* QOR3DBagRep::GetChild(int index) const

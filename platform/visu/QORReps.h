@@ -58,9 +58,18 @@ public:
   {
     (void)reserved;
     _NoShowMode = hide;
+    ++s_Changes;
   }
-  void SetNoShowFlag(unsigned char hide) { _NoShowFlag = hide; }
-  void SetNoPickMode(unsigned char noPick) { _NoPick = noPick; }
+  void SetNoShowFlag(unsigned char hide)
+  {
+    _NoShowFlag = hide;
+    ++s_Changes;
+  }
+  void SetNoPickMode(unsigned char noPick)
+  {
+    _NoPick = noPick;
+    ++s_Changes;
+  }
   void SetInheritanceMode(unsigned int mode) { _InheritanceMode = mode; }
   unsigned int GetInheritanceMode() const { return _InheritanceMode; }
   unsigned char IsHidden() const { return _NoShowMode || _NoShowFlag; }
@@ -68,10 +77,21 @@ public:
   unsigned char GetNoShowMode() const { return _NoShowMode; }
   unsigned char GetNoShowFlag() const { return _NoShowFlag; }
 
-  void SetBoundingSphere(const QOR3DBoundingSphere& sphere) { _BoundingSphere = sphere; }
+  void SetBoundingSphere(const QOR3DBoundingSphere& sphere)
+  {
+    _BoundingSphere = sphere;
+    ++s_Changes;
+  }
   const QOR3DBoundingSphere& GetBoundingSphere() const { return _BoundingSphere; }
 
   QOR3DBagRep* GetParentBag() const { return _Parent; }
+
+  // Counts every change of a representation's bounding sphere, show and pick state, and of a bag's children,
+  // anywhere: what is derived from those stays valid while the count does not move.
+  static unsigned long long GetChangeCount() { return s_Changes; }
+
+protected:
+  static unsigned long long s_Changes;
 
 private:
   friend class QOR3DBagRep;
@@ -104,6 +124,11 @@ public:
   long RemoveChild(QOR3DRep* child);
   int GetChildCount() const { return static_cast<int>(_Children.size()); }
   QOR3DRep* GetChild(int index) const;
+  // The sphere holding the bounding spheres of the children a pick may hit (shown and pickable), empty when there is
+  // none; null when one of them is not a plain custom representation or has an empty or non-finite sphere, so that
+  // only its own test can tell. Kept until a representation changes (GetChangeCount), since a pick asks it for
+  // every bag at every mouse move.
+  const QOR3DBoundingSphere* GetPickableChildrenSphere() const;
 
 protected:
   QOR3DBagRep();
@@ -112,6 +137,9 @@ private:
   std::vector<QOR3DRep*> _Children;
   QOR4x4Matrix _Matrix;
   unsigned char _HasMatrix;
+  mutable QOR3DBoundingSphere _PickableSphere;
+  mutable unsigned long long _PickableChanges = 0;
+  mutable unsigned char _PickableKnown = 0, _PickableUsable = 0;
 };
 
 class QOR_PLATFORM_EXPORT QOR3DCustomRep : public QOR3DRep

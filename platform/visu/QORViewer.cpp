@@ -91,21 +91,9 @@ Rep* RepAs(QOR3DRep* rep)
 
 unsigned char QORViewer::CanSkipChildren(QOR3DBagRep& bag) const
 {
-  QOR3DBoundingSphere all;
-  for (int i = 0; i < bag.GetChildCount(); ++i)
-  {
-    QOR3DRep* child = bag.GetChild(i);
-    if (!child || child->IsHidden() || !child->IsPickable()) continue;
-    // Only custom representations are known by their sphere; a sphere that is empty or not finite bounds nothing.
-    if (typeid(*child) != typeid(QOR3DCustomRep)) return 0;
-    const QOR3DBoundingSphere& sphere = child->GetBoundingSphere();
-    const QORMathPointf& c = sphere.GetCenter();
-    if (sphere.IsEmpty() || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) ||
-        !std::isfinite(sphere.GetModelRadius()) || !std::isfinite(sphere.GetScreenRadius()))
-      return 0;
-    all += sphere;
-  }
-  return !all.IsEmpty() && !_Culling->MayHit(all);
+  // Only custom representations are known by their sphere; a sphere that is empty or not finite bounds nothing.
+  const QOR3DBoundingSphere* all = bag.GetPickableChildrenSphere();
+  return all && !all->IsEmpty() && !_Culling->MayHit(*all);
 }
 
 void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)

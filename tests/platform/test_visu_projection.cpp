@@ -261,6 +261,50 @@ TEST_F(VisuProjection, ABagFarFromTheCursorIsSkippedWhole)
   EXPECT_EQ(1, counts[5]);
 }
 
+TEST_F(VisuProjection, ABagsSkipFollowsWhatItsChildrenBecome)
+{
+  // What a bag's children bound is kept from pick to pick: every change of a child's sphere, its show or pick state,
+  // or the bag's children, is seen by the next pick.
+  Scene scene(ISO());
+  QOR3DBagRep* bag = QOR3DBagRep::CreateRep();
+  scene.Bag()->AddChild(bag);
+  int bounded = 0, unbounded = 0;
+  QOR3DCustomRep* a = scene.Add(new CountingGP(&bounded), Attributes(0xFF0000FFu), bag);
+  const QOR3DBoundingSphere far(QORMathPointf(150, 0, 0), 5.f, 0.f), under(QORMathPointf(0, 0, 0), 5.f, 0.f);
+  a->SetBoundingSphere(far);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(0, bounded);
+  a->SetBoundingSphere(under);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, bounded) << "moved under the cursor";
+  a->SetBoundingSphere(far);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, bounded) << "moved away again";
+
+  QOR3DCustomRep* b = scene.Add(new CountingGP(&unbounded), Attributes(0xFF0000FFu), bag);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, unbounded) << "a child without a sphere is always drawn";
+  for (int step = 0; step < 3; ++step)
+  {
+    // Hidden, unpickable, or taken out, the child without a sphere no longer keeps the bag from being skipped.
+    const int before = unbounded;
+    if (step == 0) b->SetNoShowFlag(1);
+    else if (step == 1) b->SetNoPickMode(1);
+    else ASSERT_EQ(S_OK, bag->RemoveChild(b));
+    Viewer()->Pick(400, 300);
+    EXPECT_EQ(before, unbounded) << step;
+    EXPECT_EQ(1, bounded) << step;
+    b->SetNoShowFlag(0);
+    b->SetNoPickMode(0);
+    if (step < 2)
+    {
+      Viewer()->Pick(400, 300);
+      EXPECT_EQ(before + 1, unbounded) << step;
+    }
+  }
+  b->Release();
+}
+
 TEST_F(VisuProjection, CullingSpheresHoldWhatTheyBoundAtTheEdgeOfTheScreen)
 {
   // Off the screen's centre, in a near perspective, a sphere's image is wider than its radius at its centre's

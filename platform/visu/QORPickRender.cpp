@@ -96,28 +96,33 @@ unsigned char QORPickRender::MayHit(const QOR3DBoundingSphere& sphere) const
   return dx * dx + dy * dy <= radius * radius;
 }
 
-unsigned char QORPickRender::MayHitAround(const QORMathPointf& p, double halfWidth, double halfHeight) const
+unsigned char QORPickRender::MayHitAround(const QORMathPointf& p, double left, double right, double up,
+                                          double down) const
 {
   // Under another matrix the shape's right and up directions are not the screen's.
   if (!_Viewpoint || GetModelMatrixKind() != IdentityMatrix) return 1;
-  if (!(halfWidth >= 0.0) || !(halfHeight >= 0.0) || !std::isfinite(halfWidth) || !std::isfinite(halfHeight)) return 1;
+  const double reach[4] = {left, right, up, down};
+  for (double r : reach)
+    if (!(r >= 0.0) || !std::isfinite(r)) return 1;
   double x, y, depth;
   if (ToScreen(p, x, y, depth) != S_OK) return 1;
   const double ppm = _Viewpoint->PixelsPerModelUnit(depth, _Height);
   if (!(ppm > 0.0) || !std::isfinite(ppm)) return 1;
-  const double k = std::max(1.0, std::fabs(static_cast<double>(_Viewpoint->StretchRatio())));
+  // The screen's vertical is the up direction times the stretch ratio.
+  const double k = std::fabs(static_cast<double>(_Viewpoint->StretchRatio()));
+  const double across = std::max(left, right), along = std::max(up, down) * std::max(1.0, k);
   // A corner is rounded to single precision, each coordinate by a few units in the last place of the shape's size,
   // and the camera's directions are orthogonal and of unit length only to single precision. A corner off by e model
   // units moves on screen by e pixels' worth, and in perspective by its change of depth times its distance from
   // the screen's centre over the depth as well.
-  const double size = std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + 2.0 * (halfWidth + halfHeight) / ppm;
-  const double fromCentre = std::fabs(x - _Width / 2.0) + std::fabs(y - _Height / 2.0) + (halfWidth + halfHeight) * k;
+  const double size = std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + 2.0 * (across + along) / ppm;
+  const double fromCentre = std::fabs(x - _Width / 2.0) + std::fabs(y - _Height / 2.0) + across + along;
   const double grow =
     _Viewpoint->GetProjectionType() == QOR3DViewpoint::Perspective ? 1.0 + fromCentre / (ppm * depth) : 1.0;
-  const double margin = 1.0 + (1.0e-6 * size * ppm + 1.0e-4 * (halfWidth + halfHeight)) * k * grow;
-  const double reachX = halfWidth * k + margin + _Aperture, reachY = halfHeight * k + margin + _Aperture;
-  if (!std::isfinite(reachX) || !std::isfinite(reachY)) return 1;
-  return std::fabs(_X - x) <= reachX && std::fabs(_Y - y) <= reachY;
+  const double margin = 1.0 + (1.0e-6 * size * ppm + 1.0e-4 * (across + along)) * std::max(1.0, k) * grow + _Aperture;
+  if (!std::isfinite(margin)) return 1;
+  return _X >= x - left - margin && _X <= x + right + margin && _Y >= y - up * k - margin &&
+         _Y <= y + down * k + margin;
 }
 
 void QORPickRender::AddHit(double depth)

@@ -44,7 +44,7 @@ public:
   unsigned char MayHit(const QOR3DBoundingSphere& sphere) const;
   // See QORRender: answered for the identity model matrix only, with a margin for the rounding of the shape's corners
   // to single precision and of the camera's directions.
-  unsigned char MayHitAround(const QORMathPointf& p, double halfWidth, double halfHeight) const override;
+  unsigned char MayHitAround(const QORMathPointf& p, double left, double right, double up, double down) const override;
   // What the primitives of a representation may draw beyond its bounding sphere at a constant size on screen (arrow
   // heads and their bars, handles, the text of labels), in screen millimetres.
   static constexpr double CullingMarginMM = 12.0;

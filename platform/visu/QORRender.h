@@ -212,15 +212,17 @@ public:
   // From drawn coordinates to screen pixels (and depth along the sight); E_FAIL behind the eye or non-finite.
   long ToScreen(const QORMathPointf& p, double& x, double& y, double& depth) const;
   // Whether a shape that a primitive is about to build for picking may be hit: a shape in the screen plane through
-  // p (along the viewpoint's right and up directions) that reaches at most halfWidth and halfHeight pixels' worth of
-  // model length (as GetPixelFromModelRatio at p gives it) from p. False only when a pick's cursor lies farther
+  // p (along the viewpoint's right and up directions) that reaches at most left, right, up and down pixels' worth
+  // of model length (as GetPixelFromModelRatio at p gives it) from p. False only when a pick's cursor lies farther
   // than its aperture from every point the shape can project to, so that a primitive far from the cursor skips
   // building and testing its shape; 1 for a render that does not pick and whenever that cannot be told.
-  virtual unsigned char MayHitAround(const QORMathPointf& p, double halfWidth, double halfHeight) const
+  virtual unsigned char MayHitAround(const QORMathPointf& p, double left, double right, double up, double down) const
   {
     (void)p;
-    (void)halfWidth;
-    (void)halfHeight;
+    (void)left;
+    (void)right;
+    (void)up;
+    (void)down;
     return 1;
   }
   QORMathPoint ToWorld(const QORMathPointf& p) const;

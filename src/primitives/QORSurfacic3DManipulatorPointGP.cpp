@@ -110,9 +110,8 @@ void QORSurfacic3DManipulatorPointGP::DrawPickSquare(QORRender* render, QOR3DVie
 {
   // The square reaches 2 millimetres along the right and up directions from p: a handle far from the cursor is
   // told at once, before its square is built.
-  if (render->GetViewpoint() == viewpoint && !render->MayHitAround(p, 2.0 / render->GetMillimetresPerPixel(),
-                                                                   2.0 / render->GetMillimetresPerPixel()))
-    return;
+  const double reach = 2.0 / render->GetMillimetresPerPixel();
+  if (render->GetViewpoint() == viewpoint && !render->MayHitAround(p, reach, reach, reach, reach)) return;
   const float h = 2.f * render->GetMMFromModelRatio(p);
   if (!std::isfinite(h)) return;
   const QORMathVectorf X = viewpoint->GetRightDirection();

@@ -333,7 +333,7 @@ class EveryShapeTested : public QORPickRender
 {
 public:
   using QORPickRender::QORPickRender;
-  unsigned char MayHitAround(const QORMathPointf&, double, double) const override { return 1; }
+  unsigned char MayHitAround(const QORMathPointf&, double, double, double, double) const override { return 1; }
 };
 // One that counts the shapes it was handed.
 class CountingPick : public QORPickRender

@@ -129,6 +129,14 @@ public:
   // only its own test can tell. Kept until a representation changes (GetChangeCount), since a pick asks it for
   // every bag at every mouse move.
   const QOR3DBoundingSphere* GetPickableChildrenSphere() const;
+  // Of those children, the few (at most MostWidest) whose screen radius is the largest when it stands above all the
+  // others' (a manipulator's label reaches far beyond its arrow and handles), and the sphere of the others: a pick
+  // that cannot skip the whole bag may still skip all but the widest. 0 widest when none stand apart; the sphere
+  // is empty when no other child may be hit. Kept with the bag's sphere.
+  enum { MostWidest = 4 };
+  int GetWidestChildCount() const;
+  QOR3DRep* GetWidestChild(int index) const;
+  const QOR3DBoundingSphere& GetSphereBesidesWidest() const;
 
 protected:
   QOR3DBagRep();
@@ -137,9 +145,11 @@ private:
   std::vector<QOR3DRep*> _Children;
   QOR4x4Matrix _Matrix;
   unsigned char _HasMatrix;
-  mutable QOR3DBoundingSphere _PickableSphere;
+  mutable QOR3DBoundingSphere _PickableSphere, _BesidesWidest;
+  mutable int _Widest[MostWidest] = {}, _WidestCount = 0;
   mutable unsigned long long _PickableChanges = 0;
   mutable unsigned char _PickableKnown = 0, _PickableUsable = 0;
+  void KnowPickableSpheres() const;
 };
 
 class QOR_PLATFORM_EXPORT QOR3DCustomRep : public QOR3DRep

@@ -89,11 +89,17 @@ Rep* RepAs(QOR3DRep* rep)
 }
 } // namespace
 
-unsigned char QORViewer::CanSkipChildren(QOR3DBagRep& bag) const
+QORViewer::ChildrenInReach QORViewer::ChildrenNearCursor(QOR3DBagRep& bag) const
 {
   // Only custom representations are known by their sphere; a sphere that is empty or not finite bounds nothing.
   const QOR3DBoundingSphere* all = bag.GetPickableChildrenSphere();
-  return all && !all->IsEmpty() && !_Culling->MayHit(*all);
+  if (!all || all->IsEmpty()) return AllChildren;
+  if (!_Culling->MayHit(*all)) return NoChild;
+  // A label's sphere reaches much farther than its arrow's and handles': when the rest cannot reach the cursor, only
+  // the label is looked at.
+  if (bag.GetWidestChildCount() == 0) return AllChildren;
+  const QOR3DBoundingSphere& besides = bag.GetSphereBesidesWidest();
+  return besides.IsEmpty() || !_Culling->MayHit(besides) ? WidestChildren : AllChildren;
 }
 
 void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
@@ -109,7 +115,10 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
       if (hasMatrix) render.PushMatrix(bag->GetMatrix());
       // A bag whose children all have a bounding sphere is skipped at once when the spheres together cannot reach
       // the cursor: a manipulator far from it costs one test, not one per piece.
-      if (_Culling != &render || !CanSkipChildren(*bag))
+      const ChildrenInReach reach = _Culling == &render ? ChildrenNearCursor(*bag) : AllChildren;
+      if (reach == WidestChildren)
+        for (int i = 0; i < bag->GetWidestChildCount(); ++i) DrawRep(render, bag->GetWidestChild(i));
+      else if (reach == AllChildren)
         for (int i = 0; i < bag->GetChildCount(); ++i) DrawRep(render, bag->GetChild(i));
       if (hasMatrix) render.PopMatrix();
       return;

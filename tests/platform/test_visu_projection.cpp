@@ -8,6 +8,7 @@
 #include "visu/QORRecordingRender.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <cmath>
 #include <functional>
@@ -303,6 +304,44 @@ TEST_F(VisuProjection, ABagsSkipFollowsWhatItsChildrenBecome)
     }
   }
   b->Release();
+}
+
+TEST_F(VisuProjection, ABagInReachOnlyThroughItsWidestChildrenDrawsThoseAlone)
+{
+  // A manipulator's label reaches 100 mm on screen, far beyond its handles: with the handles out of the cursor's
+  // reach only the labels are drawn, in their order; with one handle in reach, every piece is.
+  Scene scene(ISO());
+  QOR3DBagRep* bag = QOR3DBagRep::CreateRep();
+  scene.Bag()->AddChild(bag);
+  std::vector<int> order;
+  struct OrderGP : QORDynamicGP
+  {
+    std::vector<int>* Order;
+    int Id;
+    OrderGP(std::vector<int>* order, int id) : Order(order), Id(id) {}
+    void DrawDynamic(QORRender*, QOR3DViewpoint*) override { Order->push_back(Id); }
+  };
+  const QOR3DBoundingSphere spheres[4] = {
+    QOR3DBoundingSphere(QORMathPointf(150, 0, 0), 0.f, 8.f), QOR3DBoundingSphere(QORMathPointf(160, 0, 0), 0.f, 100.f),
+    QOR3DBoundingSphere(QORMathPointf(170, 0, 0), 5.f, 0.f), QOR3DBoundingSphere(QORMathPointf(-160, 0, 0), 0.f, 100.f)};
+  QOR3DCustomRep* reps[4] = {};
+  for (int i = 0; i < 4; ++i)
+  {
+    reps[i] = scene.Add(new OrderGP(&order, i), Attributes(0xFF0000FFu), bag);
+    reps[i]->SetBoundingSphere(spheres[i]);
+  }
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(std::vector<int>({1, 3}), order);
+  order.clear();
+  reps[2]->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(0, 0, 0), 5.f, 0.f));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(std::vector<int>({1, 2, 3}), order) << "the first handle is still out of reach on its own";
+  order.clear();
+  // When every piece reaches as far, none stands apart and each is tested on its own.
+  for (int i = 0; i < 4; ++i)
+    reps[i]->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(i == 1 ? 0.f : 300.f, 0, 0), 0.f, 8.f));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(std::vector<int>({1}), order);
 }
 
 TEST_F(VisuProjection, CullingSpheresHoldWhatTheyBoundAtTheEdgeOfTheScreen)

@@ -111,9 +111,8 @@ long QOR3DBagRep::RemoveChild(QOR3DRep* child)
   return S_OK;
 }
 
-void QOR3DBagRep::KnowPickableSpheres() const
+void QOR3DBagRep::ComputePickableSpheres() const
 {
-  if (_PickableKnown && _PickableChanges == s_Changes) return;
   _PickableKnown = 1;
   _PickableChanges = s_Changes;
   _PickableUsable = 1;

@@ -149,7 +149,12 @@ private:
   mutable int _Widest[MostWidest] = {}, _WidestCount = 0;
   mutable unsigned long long _PickableChanges = 0;
   mutable unsigned char _PickableKnown = 0, _PickableUsable = 0;
-  void KnowPickableSpheres() const;
+  // The children's spheres as they stand: computed again only after a change.
+  void KnowPickableSpheres() const
+  {
+    if (!_PickableKnown || _PickableChanges != s_Changes) ComputePickableSpheres();
+  }
+  void ComputePickableSpheres() const;
 };
 
 class QOR_PLATFORM_EXPORT QOR3DCustomRep : public QOR3DRep

@@ -117,7 +117,7 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
       // the cursor: a manipulator far from it costs one test, not one per piece.
       const ChildrenInReach reach = _Culling == &render ? ChildrenNearCursor(*bag) : AllChildren;
       if (reach == WidestChildren)
-        for (int i = 0; i < bag->GetWidestChildCount(); ++i) DrawRep(render, bag->GetWidestChild(i));
+        for (int i = 0, n = bag->GetWidestChildCount(); i < n; ++i) DrawRep(render, bag->GetWidestChild(i));
       else if (reach == AllChildren)
         for (int i = 0; i < bag->GetChildCount(); ++i) DrawRep(render, bag->GetChild(i));
       if (hasMatrix) render.PopMatrix();

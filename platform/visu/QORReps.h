@@ -33,6 +33,18 @@ private:
   unsigned char _Empty;
 };
 
+// Where a pick found a representation's bounding sphere on screen, kept with the representation so that the next
+// pick in the same view (a hover moves the cursor, not the camera) does not project it again. Read and written by the
+// pick render only.
+struct QOR3DSphereImage
+{
+  unsigned long long View = 0;    // the pick render's view it was found in (0: none)
+  unsigned long long Changes = 0; // QOR3DRep::GetChangeCount() then
+  unsigned char Projected = 0;    // 0: the sphere may always be hit (nothing to keep)
+  double X = 0.0, Y = 0.0;        // its centre, pixels
+  double Reach = 0.0, Screen = 0.0; // its model radius and its screen radius with the margin, pixels
+};
+
 class QOR_PLATFORM_EXPORT QORRep : public QORBaseUnknown
 {
   QOR_DECLARE_METACLASS(QORRep)
@@ -85,6 +97,7 @@ public:
   const QOR3DBoundingSphere& GetBoundingSphere() const { return _BoundingSphere; }
 
   QOR3DBagRep* GetParentBag() const { return _Parent; }
+  QOR3DSphereImage& GetSphereImage() const { return _SphereImage; }
 
   // Counts every change of a representation's bounding sphere, show and pick state, and of a bag's children,
   // anywhere: what is derived from those stays valid while the count does not move.
@@ -99,6 +112,7 @@ private:
   unsigned int _InheritanceMode;
   QOR3DBoundingSphere _BoundingSphere;
   QOR3DBagRep* _Parent;
+  mutable QOR3DSphereImage _SphereImage;
 };
 
 class QOR_PLATFORM_EXPORT QOR3DBagRep : public QOR3DRep
@@ -137,6 +151,9 @@ public:
   int GetWidestChildCount() const;
   QOR3DRep* GetWidestChild(int index) const;
   const QOR3DBoundingSphere& GetSphereBesidesWidest() const;
+  // Where a pick found those two spheres on screen.
+  QOR3DSphereImage& GetChildrenSphereImage() const { return _ChildrenImage; }
+  QOR3DSphereImage& GetBesidesWidestImage() const { return _BesidesImage; }
 
 protected:
   QOR3DBagRep();
@@ -147,6 +164,7 @@ private:
   unsigned char _HasMatrix;
   mutable QOR3DBoundingSphere _PickableSphere, _BesidesWidest;
   mutable int _Widest[MostWidest] = {}, _WidestCount = 0;
+  mutable QOR3DSphereImage _ChildrenImage, _BesidesImage;
   mutable unsigned long long _PickableChanges = 0;
   mutable unsigned char _PickableKnown = 0, _PickableUsable = 0;
   // The children's spheres as they stand: computed again only after a change.

@@ -94,12 +94,12 @@ QORViewer::ChildrenInReach QORViewer::ChildrenNearCursor(QOR3DBagRep& bag) const
   // Only custom representations are known by their sphere; a sphere that is empty or not finite bounds nothing.
   const QOR3DBoundingSphere* all = bag.GetPickableChildrenSphere();
   if (!all || all->IsEmpty()) return AllChildren;
-  if (!_Culling->MayHit(*all)) return NoChild;
+  if (!_Culling->MayHit(*all, &bag.GetChildrenSphereImage())) return NoChild;
   // A label's sphere reaches much farther than its arrow's and handles': when the rest cannot reach the cursor, only
   // the label is looked at.
   if (bag.GetWidestChildCount() == 0) return AllChildren;
   const QOR3DBoundingSphere& besides = bag.GetSphereBesidesWidest();
-  return besides.IsEmpty() || !_Culling->MayHit(besides) ? WidestChildren : AllChildren;
+  return besides.IsEmpty() || !_Culling->MayHit(besides, &bag.GetBesidesWidestImage()) ? WidestChildren : AllChildren;
 }
 
 void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
@@ -127,7 +127,7 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
   }
   if (!custom) return;
   // A pick skips what cannot come near the cursor, so that its cost follows what is under it, not the scene.
-  if (_Culling == &render && !_Culling->MayHit(custom->GetBoundingSphere())) return;
+  if (_Culling == &render && !_Culling->MayHit(custom->GetBoundingSphere(), &custom->GetSphereImage())) return;
   render.SetCurrentRep(custom);
   // A representation whose inheritance mode carries bit 16 gives its first primitive's selection priority to all
   // of its primitives, so that every part of a handle wins the pick alike.

@@ -344,6 +344,53 @@ TEST_F(VisuProjection, ABagInReachOnlyThroughItsWidestChildrenDrawsThoseAlone)
   EXPECT_EQ(std::vector<int>({1}), order);
 }
 
+TEST_F(VisuProjection, SpheresKeptOnScreenFollowTheView)
+{
+  // Where a pick found a sphere on screen is kept for the next pick in the same view only: a camera move, a support of
+  // another density or another viewer picking the same set each find it anew.
+  Scene scene(ISO());
+  int count = 0;
+  QOR3DCustomRep* rep = scene.Add(new CountingGP(&count), Attributes(0xFF0000FFu));
+  rep->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(150, 0, 0), 5.f, 0.f));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(0, count);
+  ASSERT_EQ(S_OK, Viewpoint()->SetCamera(QORMathPoint(150, 0, 300), QORMathVector(0, 0, -1), QORMathVector(0, 1, 0)));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, count) << "the camera moved over it";
+  ASSERT_EQ(S_OK, Viewpoint()->SetCamera(QORMathPoint(0, 0, 300), QORMathVector(0, 0, -1), QORMathVector(0, 1, 0)));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, count) << "and back";
+
+  // A screen radius that falls short of the cursor at 96 dots per inch reaches it at twice as many.
+  double x = 0, y = 0;
+  ScreenOf(Viewer(), QORMathPoint(150, 0, 0), x, y);
+  const double distance = std::hypot(x - 400.0, y - 300.0), mm = 25.4 / 96.0;
+  rep->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(150, 0, 0), 0.f,
+                                             static_cast<float>(0.7 * distance * mm - QORPickRender::CullingMarginMM)));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, count);
+  Viewer()->GetSupport().SetDotsPerInch(192.f);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(2, count) << "the denser support";
+  Viewer()->GetSupport().SetDotsPerInch(96.f);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(2, count);
+
+  // A second viewer over the same set, its camera over the sphere, picking in turn with the first.
+  QORViewer* second = new QORViewer(nullptr, "Second", 800, 600);
+  second->SetISO(ISO());
+  ASSERT_EQ(S_OK, second->GetMain3DViewpoint()->SetCamera(QORMathPoint(150, 0, 300), QORMathVector(0, 0, -1),
+                                                          QORMathVector(0, 1, 0)));
+  for (int turn = 0; turn < 2; ++turn)
+  {
+    second->Pick(400, 300);
+    EXPECT_EQ(3 + turn, count) << turn;
+    Viewer()->Pick(400, 300);
+    EXPECT_EQ(3 + turn, count) << turn;
+  }
+  second->Release();
+}
+
 TEST_F(VisuProjection, CullingSpheresHoldWhatTheyBoundAtTheEdgeOfTheScreen)
 {
   // Off the screen's centre, in a near perspective, a sphere's image is wider than its radius at its centre's

@@ -49,12 +49,28 @@ void QORPickRender::Aim(QOR3DViewpoint* viewpoint, int width, int height, float 
 
 QORPickRender::~QORPickRender() {}
 
-unsigned char QORPickRender::MayHit(const QOR3DBoundingSphere& sphere) const
+unsigned long long QORPickRender::CurrentView() const
 {
-  // Under a projective matrix no radius bounds the sphere's image.
-  if (sphere.IsEmpty() || !_Viewpoint || GetModelMatrixKind() == ProjectiveMatrix) return 1;
+  static unsigned long long s_Views = 0;
+  View& v = _View;
+  if (v.Number == 0 || v.Viewpoint != _Viewpoint || v.Generation != _Viewpoint->GetGeneration() || v.Width != _Width ||
+      v.Height != _Height || v.MMPerPixel != _MMPerPixel)
+  {
+    v.Viewpoint = _Viewpoint;
+    v.Generation = _Viewpoint->GetGeneration();
+    v.Width = _Width;
+    v.Height = _Height;
+    v.MMPerPixel = _MMPerPixel;
+    v.Number = ++s_Views;
+  }
+  return v.Number;
+}
+
+void QORPickRender::FindImage(const QOR3DBoundingSphere& sphere, QOR3DSphereImage& image) const
+{
+  image.Projected = 0;
   double x, y, depth;
-  if (ToScreen(sphere.GetCenter(), x, y, depth) != S_OK) return 1;
+  if (ToScreen(sphere.GetCenter(), x, y, depth) != S_OK) return;
   // The model radius as drawn: the longest image of a unit vector under the model matrix bounds it.
   const QOR4x4Matrix& m = GetModelMatrix();
   const unsigned char identity = GetModelMatrixKind() == IdentityMatrix;
@@ -67,7 +83,7 @@ unsigned char QORPickRender::MayHit(const QOR3DBoundingSphere& sphere) const
     stretch = std::max(stretch, n);
   }
   const double R = static_cast<double>(sphere.GetModelRadius()) * stretch;
-  if (!std::isfinite(R) || R < 0.0) return 1;
+  if (!std::isfinite(R) || R < 0.0) return;
   const double k = std::max(1.0, static_cast<double>(_Viewpoint->StretchRatio()));
   double radius = 0.0;
   if (R > 0.0)
@@ -78,7 +94,7 @@ unsigned char QORPickRender::MayHit(const QOR3DBoundingSphere& sphere) const
       // the screen's centre moves outwards as it comes nearer, by its distance from the centre times R / (d - R).
       const double nearest = depth - R;
       const double ppm = _Viewpoint->PixelsPerModelUnit(nearest, _Height);
-      if (!(ppm > 0.0)) return 1;
+      if (!(ppm > 0.0)) return;
       const double cx = x - _Width / 2.0, cy = y - _Height / 2.0;
       const double fromCentre = std::sqrt(cx * cx + cy * cy);
       radius = k * R * ppm + fromCentre * R / nearest;
@@ -86,14 +102,71 @@ unsigned char QORPickRender::MayHit(const QOR3DBoundingSphere& sphere) const
     else
     {
       const double ppm = _Viewpoint->PixelsPerModelUnit(depth, _Height);
-      if (!(ppm > 0.0)) return 1;
+      if (!(ppm > 0.0)) return;
       radius = k * R * ppm;
     }
   }
-  radius += (static_cast<double>(sphere.GetScreenRadius()) + CullingMarginMM) / _MMPerPixel + _Aperture + MarkerRadius;
+  image.Projected = 1;
+  image.X = x;
+  image.Y = y;
+  image.Reach = radius;
+  image.Screen = (static_cast<double>(sphere.GetScreenRadius()) + CullingMarginMM) / _MMPerPixel;
+}
+
+unsigned char QORPickRender::MayHit(const QOR3DBoundingSphere& sphere, QOR3DSphereImage* kept) const
+{
+  // Under a projective matrix no radius bounds the sphere's image.
+  if (sphere.IsEmpty() || !_Viewpoint || GetModelMatrixKind() == ProjectiveMatrix) return 1;
+  QOR3DSphereImage found;
+  QOR3DSphereImage* image = &found;
+  // Under the identity the image follows the view alone; under another matrix it is found each time.
+  if (kept && GetModelMatrixKind() == IdentityMatrix)
+  {
+    const unsigned long long view = CurrentView(), changes = QOR3DRep::GetChangeCount();
+    if (kept->View != view || kept->Changes != changes)
+    {
+      FindImage(sphere, *kept);
+      kept->View = view;
+      kept->Changes = changes;
+    }
+    image = kept;
+  }
+  else FindImage(sphere, found);
+  // A sphere that does not project, or whose radius is not a length, may always be hit.
+  if (!image->Projected) return 1;
+  const double radius = image->Reach + (image->Screen + _Aperture + MarkerRadius);
   if (!std::isfinite(radius)) return 1;
-  const double dx = x - _X, dy = y - _Y;
+  const double dx = image->X - _X, dy = image->Y - _Y;
   return dx * dx + dy * dy <= radius * radius;
+}
+
+unsigned char QORPickRender::MayHitAround(const QORMathPointf& p, double left, double right, double up,
+                                          double down) const
+{
+  // Under another matrix the shape's right and up directions are not the screen's.
+  if (!_Viewpoint || GetModelMatrixKind() != IdentityMatrix) return 1;
+  const double reach[4] = {left, right, up, down};
+  for (double r : reach)
+    if (!(r >= 0.0) || !std::isfinite(r)) return 1;
+  double x, y, depth;
+  if (ToScreen(p, x, y, depth) != S_OK) return 1;
+  const double ppm = _Viewpoint->PixelsPerModelUnit(depth, _Height);
+  if (!(ppm > 0.0) || !std::isfinite(ppm)) return 1;
+  // The screen's vertical is the up direction times the stretch ratio.
+  const double k = std::fabs(static_cast<double>(_Viewpoint->StretchRatio()));
+  const double across = std::max(left, right), along = std::max(up, down) * std::max(1.0, k);
+  // A corner is rounded to single precision, each coordinate by a few units in the last place of the shape's size,
+  // and the camera's directions are orthogonal and of unit length only to single precision. A corner off by e model
+  // units moves on screen by e pixels' worth, and in perspective by its change of depth times its distance from
+  // the screen's centre over the depth as well.
+  const double size = std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + 2.0 * (across + along) / ppm;
+  const double fromCentre = std::fabs(x - _Width / 2.0) + std::fabs(y - _Height / 2.0) + across + along;
+  const double grow =
+    _Viewpoint->GetProjectionType() == QOR3DViewpoint::Perspective ? 1.0 + fromCentre / (ppm * depth) : 1.0;
+  const double margin = 1.0 + (1.0e-6 * size * ppm + 1.0e-4 * (across + along)) * std::max(1.0, k) * grow + _Aperture;
+  if (!std::isfinite(margin)) return 1;
+  return _X >= x - left - margin && _X <= x + right + margin && _Y >= y - up * k - margin &&
+         _Y <= y + down * k + margin;
 }
 
 void QORPickRender::AddHit(double depth)
@@ -115,7 +188,6 @@ const QORPickRender::Hit* QORPickRender::GetBest() const
 void QORPickRender::DrawFace(QOR3DFaceGP& face)
 {
   const std::vector<float>& v = face.GetVertices();
-  const std::vector<int>& triangles = TriangulateFace(face);
   // Each vertex is projected once, however many triangles share it.
   const size_t nbVertices = v.size() / 3;
   _Projected.resize(nbVertices);
@@ -140,6 +212,7 @@ void QORPickRender::DrawFace(QOR3DFaceGP& face)
   if (right < left || _X < left - _Aperture || _X > right + _Aperture || _Y < top - _Aperture ||
       _Y > bottom + _Aperture)
     return;
+  const std::vector<int>& triangles = TriangulateFace(face);
   double bestDepth = 0.0;
   unsigned char hit = 0;
   for (size_t i = 0; i + 2 < triangles.size(); i += 3)

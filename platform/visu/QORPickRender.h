@@ -10,6 +10,7 @@
 
 class QOR3DRep;
 class QOR3DBoundingSphere;
+struct QOR3DSphereImage;
 
 class QOR_PLATFORM_EXPORT QORPickRender : public QORRender
 {
@@ -41,7 +42,14 @@ public:
   // the aperture of the cursor: false only when the sphere, projected, lies farther from the cursor than its
   // radius on screen, its screen radius (screen millimetres) and a margin of CullingMarginMM. An empty sphere, or
   // one that does not project (behind the eye, not finite), may always be hit.
-  unsigned char MayHit(const QOR3DBoundingSphere& sphere) const;
+  unsigned char MayHit(const QOR3DBoundingSphere& sphere) const { return MayHit(sphere, nullptr); }
+  // The same, keeping where the sphere lies on screen in kept (the image of this sphere, of this representation)
+  // for the next pick in the same view: the same camera, support, millimetres per pixel, identity model matrix, and
+  // no representation changed since.
+  unsigned char MayHit(const QOR3DBoundingSphere& sphere, QOR3DSphereImage* kept) const;
+  // See QORRender: answered for the identity model matrix only, with a margin for the rounding of the shape's corners
+  // to single precision and of the camera's directions.
+  unsigned char MayHitAround(const QORMathPointf& p, double left, double right, double up, double down) const override;
   // What the primitives of a representation may draw beyond its bounding sphere at a constant size on screen (arrow
   // heads and their bars, handles, the text of labels), in screen millimetres.
   static constexpr double CullingMarginMM = 12.0;
@@ -56,6 +64,21 @@ public:
   const Hit* GetBest() const;
 
 private:
+  // The sphere's image on screen, without the cursor: what MayHit keeps.
+  void FindImage(const QOR3DBoundingSphere& sphere, QOR3DSphereImage& image) const;
+  // Numbers the view a pick projects in (viewpoint and its generation, support size, millimetres per pixel): a new
+  // number, never given before, whenever one of them changed, so that an image found in another view or by another
+  // render is never taken for one of this view.
+  unsigned long long CurrentView() const;
+  struct View
+  {
+    const QOR3DViewpoint* Viewpoint = nullptr;
+    unsigned long long Generation = 0;
+    int Width = 0, Height = 0;
+    double MMPerPixel = 0.0;
+    unsigned long long Number = 0;
+  };
+  mutable View _View;
   void AddHit(double depth);
   // Segments of points taken with step (1: a polyline, 2: independent segments).
   void TestSegments(const float* points, int count, int step);

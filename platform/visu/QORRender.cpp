@@ -165,6 +165,9 @@ void QORRender::PopMatrix()
 
 void QORRender::ResetMatrices()
 {
+  // The bottom of the stack is the identity, set here and never changed: a render aimed again and again at new
+  // cursor positions finds nothing to do.
+  if (_Matrices.size() == 1 && _MatrixKind == IdentityMatrix) return;
   _Matrices.resize(1);
   _Matrices[0] = QOR4x4Matrix();
   UpdateMatrixKind();
@@ -315,9 +318,9 @@ QORMathPointf QORRender::PlaceText(const QORMathPointf& position, const QORUnico
     world +
     (_Viewpoint->GetRightDirection().ToDouble() * dx - _Viewpoint->GetUpDirection().ToDouble() * dy) * (1.0 / ppm);
   QORMathPoint drawn = moved;
-  const QOR4x4Matrix& m = _Matrices.back();
-  if (!m.IsIdentity())
+  if (_MatrixKind != IdentityMatrix)
   {
+    const QOR4x4Matrix& m = _Matrices.back();
     unsigned char invertible = 1;
     const QORMathTransformation toDrawn = m.ToTransformation().Inverse(&invertible);
     if (!invertible) return position;

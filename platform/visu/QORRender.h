@@ -120,6 +120,20 @@ public:
   virtual unsigned char IsDrawingSuspended() const { return _Suspended; }
   virtual unsigned char IsPicking() const { return 0; }
   void SetDrawingSuspended(unsigned char s) { _Suspended = s; }
+  // Whether a shape that a primitive is about to build for picking may be hit: a shape in the screen plane through
+  // p (along the viewpoint's right and up directions) that reaches at most left, right, up and down pixels' worth
+  // of model length (as GetPixelFromModelRatio at p gives it) from p. False only when a pick's cursor lies farther
+  // than its aperture from every point the shape can project to, so that a primitive far from the cursor skips
+  // building and testing its shape; 1 for a render that does not pick and whenever that cannot be told.
+  virtual unsigned char MayHitAround(const QORMathPointf& p, double left, double right, double up, double down) const
+  {
+    (void)p;
+    (void)left;
+    (void)right;
+    (void)up;
+    (void)down;
+    return 1;
+  }
 
   QORGraphicAttributeSet& GetCurrentAttribute() { return _Current; }
   const QORGraphicAttributeSet& GetCurrentAttribute() const { return _Current; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 QOR_DEFINE_METACLASS(QORRep, QORBaseUnknown, "QORNull", QOR_HOST_LIBRARY)
 QOR_DEFINE_METACLASS(QOR3DRep, QORRep, "QORNull", QOR_HOST_LIBRARY)
@@ -56,6 +57,8 @@ void QORRep::Destroy(QORRep* rep)
 
 // --- QOR3DRep ---
 
+unsigned long long QOR3DRep::s_Changes = 0;
+
 QOR3DRep::QOR3DRep()
   : _NoShowMode(0), _NoShowFlag(0), _NoPick(0), _InheritanceMode(0), _BoundingSphere(), _Parent(nullptr)
 {
@@ -94,6 +97,7 @@ long QOR3DBagRep::AddChild(QOR3DRep* child)
   if (child->_Parent) child->_Parent->RemoveChild(child);
   child->_Parent = this;
   _Children.push_back(child);
+  ++s_Changes;
   return S_OK;
 }
 
@@ -103,7 +107,79 @@ long QOR3DBagRep::RemoveChild(QOR3DRep* child)
   if (!child || found == _Children.end()) return E_FAIL;
   _Children.erase(found);
   child->_Parent = nullptr;
+  ++s_Changes;
   return S_OK;
+}
+
+void QOR3DBagRep::ComputePickableSpheres() const
+{
+  _PickableKnown = 1;
+  _PickableChanges = s_Changes;
+  _PickableUsable = 1;
+  _WidestCount = 0;
+  QOR3DBoundingSphere all;
+  float widest = 0.f;
+  int pickable = 0;
+  auto mayBeHit = [](const QOR3DRep* child) { return child && !child->IsHidden() && child->IsPickable(); };
+  for (QOR3DRep* child : _Children)
+  {
+    if (!mayBeHit(child)) continue;
+    const QOR3DBoundingSphere& sphere = child->GetBoundingSphere();
+    const QORMathPointf& c = sphere.GetCenter();
+    if (typeid(*child) != typeid(QOR3DCustomRep) || sphere.IsEmpty() || !std::isfinite(c.x) || !std::isfinite(c.y) ||
+        !std::isfinite(c.z) || !std::isfinite(sphere.GetModelRadius()) || !std::isfinite(sphere.GetScreenRadius()))
+    {
+      _PickableUsable = 0;
+      break;
+    }
+    all += sphere;
+    widest = std::max(widest, sphere.GetScreenRadius());
+    pickable++;
+  }
+  _PickableSphere = all;
+  _BesidesWidest = QOR3DBoundingSphere();
+  if (!_PickableUsable || !(widest > 0.f)) return;
+  QOR3DBoundingSphere besides;
+  for (size_t i = 0; i < _Children.size(); ++i)
+  {
+    const QOR3DRep* child = _Children[i];
+    if (!mayBeHit(child)) continue;
+    const QOR3DBoundingSphere& sphere = child->GetBoundingSphere();
+    if (sphere.GetScreenRadius() < widest) besides += sphere;
+    else if (_WidestCount < MostWidest) _Widest[_WidestCount++] = static_cast<int>(i);
+    else
+    {
+      _WidestCount = 0;
+      return;
+    }
+  }
+  // When all are the widest, none stands apart.
+  if (_WidestCount == pickable) _WidestCount = 0;
+  else _BesidesWidest = besides;
+}
+
+const QOR3DBoundingSphere* QOR3DBagRep::GetPickableChildrenSphere() const
+{
+  KnowPickableSpheres();
+  return _PickableUsable ? &_PickableSphere : nullptr;
+}
+
+int QOR3DBagRep::GetWidestChildCount() const
+{
+  KnowPickableSpheres();
+  return _WidestCount;
+}
+
+QOR3DRep* QOR3DBagRep::GetWidestChild(int index) const
+{
+  KnowPickableSpheres();
+  return index >= 0 && index < _WidestCount ? GetChild(_Widest[index]) : nullptr;
+}
+
+const QOR3DBoundingSphere& QOR3DBagRep::GetSphereBesidesWidest() const
+{
+  KnowPickableSpheres();
+  return _BesidesWidest;
 }
 
 QOR3DRep* QOR3DBagRep::GetChild(int index) const

@@ -33,6 +33,18 @@ private:
   unsigned char _Empty;
 };
 
+// Where a pick found a representation's bounding sphere on screen, kept with the representation so that the next
+// pick in the same view (a hover moves the cursor, not the camera) does not project it again. Read and written by the
+// pick render only.
+struct QOR3DSphereImage
+{
+  unsigned long long View = 0;    // the pick render's view it was found in (0: none)
+  unsigned long long Changes = 0; // QOR3DRep::GetChangeCount() then
+  unsigned char Projected = 0;    // 0: the sphere may always be hit (nothing to keep)
+  double X = 0.0, Y = 0.0;        // its centre, pixels
+  double Reach = 0.0, Screen = 0.0; // its model radius and its screen radius with the margin, pixels
+};
+
 class QOR_PLATFORM_EXPORT QORRep : public QORBaseUnknown
 {
   QOR_DECLARE_METACLASS(QORRep)
@@ -58,9 +70,18 @@ public:
   {
     (void)reserved;
     _NoShowMode = hide;
+    ++s_Changes;
   }
-  void SetNoShowFlag(unsigned char hide) { _NoShowFlag = hide; }
-  void SetNoPickMode(unsigned char noPick) { _NoPick = noPick; }
+  void SetNoShowFlag(unsigned char hide)
+  {
+    _NoShowFlag = hide;
+    ++s_Changes;
+  }
+  void SetNoPickMode(unsigned char noPick)
+  {
+    _NoPick = noPick;
+    ++s_Changes;
+  }
   void SetInheritanceMode(unsigned int mode) { _InheritanceMode = mode; }
   unsigned int GetInheritanceMode() const { return _InheritanceMode; }
   unsigned char IsHidden() const { return _NoShowMode || _NoShowFlag; }
@@ -68,10 +89,22 @@ public:
   unsigned char GetNoShowMode() const { return _NoShowMode; }
   unsigned char GetNoShowFlag() const { return _NoShowFlag; }
 
-  void SetBoundingSphere(const QOR3DBoundingSphere& sphere) { _BoundingSphere = sphere; }
+  void SetBoundingSphere(const QOR3DBoundingSphere& sphere)
+  {
+    _BoundingSphere = sphere;
+    ++s_Changes;
+  }
   const QOR3DBoundingSphere& GetBoundingSphere() const { return _BoundingSphere; }
 
   QOR3DBagRep* GetParentBag() const { return _Parent; }
+  QOR3DSphereImage& GetSphereImage() const { return _SphereImage; }
+
+  // Counts every change of a representation's bounding sphere, show and pick state, and of a bag's children,
+  // anywhere: what is derived from those stays valid while the count does not move.
+  static unsigned long long GetChangeCount() { return s_Changes; }
+
+protected:
+  static unsigned long long s_Changes;
 
 private:
   friend class QOR3DBagRep;
@@ -79,6 +112,7 @@ private:
   unsigned int _InheritanceMode;
   QOR3DBoundingSphere _BoundingSphere;
   QOR3DBagRep* _Parent;
+  mutable QOR3DSphereImage _SphereImage;
 };
 
 class QOR_PLATFORM_EXPORT QOR3DBagRep : public QOR3DRep
@@ -104,6 +138,22 @@ public:
   long RemoveChild(QOR3DRep* child);
   int GetChildCount() const { return static_cast<int>(_Children.size()); }
   QOR3DRep* GetChild(int index) const;
+  // The sphere holding the bounding spheres of the children a pick may hit (shown and pickable), empty when there is
+  // none; null when one of them is not a plain custom representation or has an empty or non-finite sphere, so that
+  // only its own test can tell. Kept until a representation changes (GetChangeCount), since a pick asks it for
+  // every bag at every mouse move.
+  const QOR3DBoundingSphere* GetPickableChildrenSphere() const;
+  // Of those children, the few (at most MostWidest) whose screen radius is the largest when it stands above all the
+  // others' (a manipulator's label reaches far beyond its arrow and handles), and the sphere of the others: a pick
+  // that cannot skip the whole bag may still skip all but the widest. 0 widest when none stand apart; the sphere
+  // is empty when no other child may be hit. Kept with the bag's sphere.
+  enum { MostWidest = 4 };
+  int GetWidestChildCount() const;
+  QOR3DRep* GetWidestChild(int index) const;
+  const QOR3DBoundingSphere& GetSphereBesidesWidest() const;
+  // Where a pick found those two spheres on screen.
+  QOR3DSphereImage& GetChildrenSphereImage() const { return _ChildrenImage; }
+  QOR3DSphereImage& GetBesidesWidestImage() const { return _BesidesImage; }
 
 protected:
   QOR3DBagRep();
@@ -112,6 +162,17 @@ private:
   std::vector<QOR3DRep*> _Children;
   QOR4x4Matrix _Matrix;
   unsigned char _HasMatrix;
+  mutable QOR3DBoundingSphere _PickableSphere, _BesidesWidest;
+  mutable int _Widest[MostWidest] = {}, _WidestCount = 0;
+  mutable QOR3DSphereImage _ChildrenImage, _BesidesImage;
+  mutable unsigned long long _PickableChanges = 0;
+  mutable unsigned char _PickableKnown = 0, _PickableUsable = 0;
+  // The children's spheres as they stand: computed again only after a change.
+  void KnowPickableSpheres() const
+  {
+    if (!_PickableKnown || _PickableChanges != s_Changes) ComputePickableSpheres();
+  }
+  void ComputePickableSpheres() const;
 };
 
 class QOR_PLATFORM_EXPORT QOR3DCustomRep : public QOR3DRep

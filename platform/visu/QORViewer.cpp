@@ -89,23 +89,17 @@ Rep* RepAs(QOR3DRep* rep)
 }
 } // namespace
 
-unsigned char QORViewer::CanSkipChildren(QOR3DBagRep& bag) const
+QORViewer::ChildrenInReach QORViewer::ChildrenNearCursor(QOR3DBagRep& bag) const
 {
-  QOR3DBoundingSphere all;
-  for (int i = 0; i < bag.GetChildCount(); ++i)
-  {
-    QOR3DRep* child = bag.GetChild(i);
-    if (!child || child->IsHidden() || !child->IsPickable()) continue;
-    // Only custom representations are known by their sphere; a sphere that is empty or not finite bounds nothing.
-    if (typeid(*child) != typeid(QOR3DCustomRep)) return 0;
-    const QOR3DBoundingSphere& sphere = child->GetBoundingSphere();
-    const QORMathPointf& c = sphere.GetCenter();
-    if (sphere.IsEmpty() || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) ||
-        !std::isfinite(sphere.GetModelRadius()) || !std::isfinite(sphere.GetScreenRadius()))
-      return 0;
-    all += sphere;
-  }
-  return !all.IsEmpty() && !_Culling->MayHit(all);
+  // Only custom representations are known by their sphere; a sphere that is empty or not finite bounds nothing.
+  const QOR3DBoundingSphere* all = bag.GetPickableChildrenSphere();
+  if (!all || all->IsEmpty()) return AllChildren;
+  if (!_Culling->MayHit(*all, &bag.GetChildrenSphereImage())) return NoChild;
+  // A label's sphere reaches much farther than its arrow's and handles': when the rest cannot reach the cursor, only
+  // the label is looked at.
+  if (bag.GetWidestChildCount() == 0) return AllChildren;
+  const QOR3DBoundingSphere& besides = bag.GetSphereBesidesWidest();
+  return besides.IsEmpty() || !_Culling->MayHit(besides, &bag.GetBesidesWidestImage()) ? WidestChildren : AllChildren;
 }
 
 void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
@@ -121,7 +115,10 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
       if (hasMatrix) render.PushMatrix(bag->GetMatrix());
       // A bag whose children all have a bounding sphere is skipped at once when the spheres together cannot reach
       // the cursor: a manipulator far from it costs one test, not one per piece.
-      if (_Culling != &render || !CanSkipChildren(*bag))
+      const ChildrenInReach reach = _Culling == &render ? ChildrenNearCursor(*bag) : AllChildren;
+      if (reach == WidestChildren)
+        for (int i = 0, n = bag->GetWidestChildCount(); i < n; ++i) DrawRep(render, bag->GetWidestChild(i));
+      else if (reach == AllChildren)
         for (int i = 0; i < bag->GetChildCount(); ++i) DrawRep(render, bag->GetChild(i));
       if (hasMatrix) render.PopMatrix();
       return;
@@ -130,7 +127,7 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
   }
   if (!custom) return;
   // A pick skips what cannot come near the cursor, so that its cost follows what is under it, not the scene.
-  if (_Culling == &render && !_Culling->MayHit(custom->GetBoundingSphere())) return;
+  if (_Culling == &render && !_Culling->MayHit(custom->GetBoundingSphere(), &custom->GetSphereImage())) return;
   render.SetCurrentRep(custom);
   // A representation whose inheritance mode carries bit 16 gives its first primitive's selection priority to all
   // of its primitives, so that every part of a handle wins the pick alike.

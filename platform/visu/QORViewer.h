@@ -100,8 +100,9 @@ private:
   void PrepareRender(QORRender& render) const;
   void DrawISO(QORRender& render);
   void DrawRep(QORRender& render, QOR3DRep* rep);
-  // During a pick: whether none of the bag's children can come near the cursor.
-  unsigned char CanSkipChildren(QOR3DBagRep& bag) const;
+  // During a pick: which of the bag's children can come near the cursor.
+  enum ChildrenInReach { AllChildren, NoChild, WidestChildren };
+  ChildrenInReach ChildrenNearCursor(QOR3DBagRep& bag) const;
 };
 
 // Runs animations on a clock and holds the draw views shown over the viewer.

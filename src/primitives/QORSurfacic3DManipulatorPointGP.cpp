@@ -122,6 +122,10 @@ void QORSurfacic3DManipulatorPointGP::DrawDynamic(QORRender* render, QOR3DViewpo
 void QORSurfacic3DManipulatorPointGP::DrawPickSquare(QORRender* render, QOR3DViewpoint* viewpoint,
                                                      const QORMathPointf& p)
 {
+  // The square reaches 2 millimetres along the right and up directions from p: a handle far from the cursor is
+  // told at once, before its square is built.
+  const double reach = 2.0 / render->GetMillimetresPerPixel();
+  if (render->GetViewpoint() == viewpoint && !render->MayHitAround(p, reach, reach, reach, reach)) return;
   const float h = 2.f * render->GetMMFromModelRatio(p);
   if (!std::isfinite(h)) return;
   const QORMathVectorf X = viewpoint->GetRightDirection();

@@ -78,6 +78,18 @@ void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DV
   if (!font) return;
   float w = 0.f, t = 0.f, third = 0.f;
   font->GetStringSize(_Text, w, t, third, 0);
+  // The rectangle lies in the screen plane through p, the text's width and height away from it on the sides its
+  // anchor code names: a label far from the cursor is told at once, before its rectangle is built. The corners of the
+  // other codes all lie at the model origin, away from p.
+  const int code = _AnchorCode;
+  if ((code == QORAnchorPoint::TopLeft || code == QORAnchorPoint::BottomLeft || code == QORAnchorPoint::TopRight ||
+       code == QORAnchorPoint::BottomRight) &&
+      render->GetViewpoint() == viewpoint)
+  {
+    const unsigned char leftward = code == QORAnchorPoint::TopRight || code == QORAnchorPoint::BottomRight;
+    const unsigned char upward = code == QORAnchorPoint::BottomLeft || code == QORAnchorPoint::BottomRight;
+    if (!render->MayHitAround(p, leftward ? w : 0.0, leftward ? 0.0 : w, upward ? t : 0.0, upward ? 0.0 : t)) return;
+  }
   const double r = render->GetPixelFromModelRatio(p);
   const double W = w * r, H = t * r;
   if (!QORSurfacicFitsFloat(W) || !QORSurfacicFitsFloat(H)) return;

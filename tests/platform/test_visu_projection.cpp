@@ -8,6 +8,7 @@
 #include "visu/QORRecordingRender.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <cmath>
 #include <functional>
@@ -259,6 +260,135 @@ TEST_F(VisuProjection, ABagFarFromTheCursorIsSkippedWhole)
   EXPECT_EQ(0, counts[3]);
   EXPECT_EQ(0, counts[4]) << "its bounded piece is still skipped on its own";
   EXPECT_EQ(1, counts[5]);
+}
+
+TEST_F(VisuProjection, ABagsSkipFollowsWhatItsChildrenBecome)
+{
+  // What a bag's children bound is kept from pick to pick: every change of a child's sphere, its show or pick state,
+  // or the bag's children, is seen by the next pick.
+  Scene scene(ISO());
+  QOR3DBagRep* bag = QOR3DBagRep::CreateRep();
+  scene.Bag()->AddChild(bag);
+  int bounded = 0, unbounded = 0;
+  QOR3DCustomRep* a = scene.Add(new CountingGP(&bounded), Attributes(0xFF0000FFu), bag);
+  const QOR3DBoundingSphere far(QORMathPointf(150, 0, 0), 5.f, 0.f), under(QORMathPointf(0, 0, 0), 5.f, 0.f);
+  a->SetBoundingSphere(far);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(0, bounded);
+  a->SetBoundingSphere(under);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, bounded) << "moved under the cursor";
+  a->SetBoundingSphere(far);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, bounded) << "moved away again";
+
+  QOR3DCustomRep* b = scene.Add(new CountingGP(&unbounded), Attributes(0xFF0000FFu), bag);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, unbounded) << "a child without a sphere is always drawn";
+  for (int step = 0; step < 3; ++step)
+  {
+    // Hidden, unpickable, or taken out, the child without a sphere no longer keeps the bag from being skipped.
+    const int before = unbounded;
+    if (step == 0) b->SetNoShowFlag(1);
+    else if (step == 1) b->SetNoPickMode(1);
+    else ASSERT_EQ(S_OK, bag->RemoveChild(b));
+    Viewer()->Pick(400, 300);
+    EXPECT_EQ(before, unbounded) << step;
+    EXPECT_EQ(1, bounded) << step;
+    b->SetNoShowFlag(0);
+    b->SetNoPickMode(0);
+    if (step < 2)
+    {
+      Viewer()->Pick(400, 300);
+      EXPECT_EQ(before + 1, unbounded) << step;
+    }
+  }
+  b->Release();
+}
+
+TEST_F(VisuProjection, ABagInReachOnlyThroughItsWidestChildrenDrawsThoseAlone)
+{
+  // A manipulator's label reaches 100 mm on screen, far beyond its handles: with the handles out of the cursor's
+  // reach only the labels are drawn, in their order; with one handle in reach, every piece is.
+  Scene scene(ISO());
+  QOR3DBagRep* bag = QOR3DBagRep::CreateRep();
+  scene.Bag()->AddChild(bag);
+  std::vector<int> order;
+  struct OrderGP : QORDynamicGP
+  {
+    std::vector<int>* Order;
+    int Id;
+    OrderGP(std::vector<int>* order, int id) : Order(order), Id(id) {}
+    void DrawDynamic(QORRender*, QOR3DViewpoint*) override { Order->push_back(Id); }
+  };
+  const QOR3DBoundingSphere spheres[4] = {
+    QOR3DBoundingSphere(QORMathPointf(150, 0, 0), 0.f, 8.f), QOR3DBoundingSphere(QORMathPointf(160, 0, 0), 0.f, 100.f),
+    QOR3DBoundingSphere(QORMathPointf(170, 0, 0), 5.f, 0.f), QOR3DBoundingSphere(QORMathPointf(-160, 0, 0), 0.f, 100.f)};
+  QOR3DCustomRep* reps[4] = {};
+  for (int i = 0; i < 4; ++i)
+  {
+    reps[i] = scene.Add(new OrderGP(&order, i), Attributes(0xFF0000FFu), bag);
+    reps[i]->SetBoundingSphere(spheres[i]);
+  }
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(std::vector<int>({1, 3}), order);
+  order.clear();
+  reps[2]->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(0, 0, 0), 5.f, 0.f));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(std::vector<int>({1, 2, 3}), order) << "the first handle is still out of reach on its own";
+  order.clear();
+  // When every piece reaches as far, none stands apart and each is tested on its own.
+  for (int i = 0; i < 4; ++i)
+    reps[i]->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(i == 1 ? 0.f : 300.f, 0, 0), 0.f, 8.f));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(std::vector<int>({1}), order);
+}
+
+TEST_F(VisuProjection, SpheresKeptOnScreenFollowTheView)
+{
+  // Where a pick found a sphere on screen is kept for the next pick in the same view only: a camera move, a support of
+  // another density or another viewer picking the same set each find it anew.
+  Scene scene(ISO());
+  int count = 0;
+  QOR3DCustomRep* rep = scene.Add(new CountingGP(&count), Attributes(0xFF0000FFu));
+  rep->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(150, 0, 0), 5.f, 0.f));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(0, count);
+  ASSERT_EQ(S_OK, Viewpoint()->SetCamera(QORMathPoint(150, 0, 300), QORMathVector(0, 0, -1), QORMathVector(0, 1, 0)));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, count) << "the camera moved over it";
+  ASSERT_EQ(S_OK, Viewpoint()->SetCamera(QORMathPoint(0, 0, 300), QORMathVector(0, 0, -1), QORMathVector(0, 1, 0)));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, count) << "and back";
+
+  // A screen radius that falls short of the cursor at 96 dots per inch reaches it at twice as many.
+  double x = 0, y = 0;
+  ScreenOf(Viewer(), QORMathPoint(150, 0, 0), x, y);
+  const double distance = std::hypot(x - 400.0, y - 300.0), mm = 25.4 / 96.0;
+  rep->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(150, 0, 0), 0.f,
+                                             static_cast<float>(0.7 * distance * mm - QORPickRender::CullingMarginMM)));
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(1, count);
+  Viewer()->GetSupport().SetDotsPerInch(192.f);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(2, count) << "the denser support";
+  Viewer()->GetSupport().SetDotsPerInch(96.f);
+  Viewer()->Pick(400, 300);
+  EXPECT_EQ(2, count);
+
+  // A second viewer over the same set, its camera over the sphere, picking in turn with the first.
+  QORViewer* second = new QORViewer(nullptr, "Second", 800, 600);
+  second->SetISO(ISO());
+  ASSERT_EQ(S_OK, second->GetMain3DViewpoint()->SetCamera(QORMathPoint(150, 0, 300), QORMathVector(0, 0, -1),
+                                                          QORMathVector(0, 1, 0)));
+  for (int turn = 0; turn < 2; ++turn)
+  {
+    second->Pick(400, 300);
+    EXPECT_EQ(3 + turn, count) << turn;
+    Viewer()->Pick(400, 300);
+    EXPECT_EQ(3 + turn, count) << turn;
+  }
+  second->Release();
 }
 
 TEST_F(VisuProjection, CullingSpheresHoldWhatTheyBoundAtTheEdgeOfTheScreen)

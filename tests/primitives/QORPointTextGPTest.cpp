@@ -7,6 +7,7 @@
 #include "primitives/QORSurfacic3DTranslatorPointGP.h"
 #include "primitives/QORSurfacic3DTranslatorTextGP.h"
 #include "primitives/QORSurfacicScreenScale.h"
+#include "visu/QORPickRender.h"
 
 #include <memory>
 
@@ -323,4 +324,94 @@ TEST_F(PointTextGPTest, PickRectangleByAnchorCode)
   render.SetFontSource(nullptr);
   text.DrawDynamic(&render, Viewpoint());
   EXPECT_TRUE(render.GetCalls().empty());
+}
+
+namespace
+{
+// A pick render that builds and tests every shape it is handed, never telling one out of reach beforehand.
+class EveryShapeTested : public QORPickRender
+{
+public:
+  using QORPickRender::QORPickRender;
+  unsigned char MayHitAround(const QORMathPointf&, double, double, double, double) const override { return 1; }
+};
+// One that counts the shapes it was handed.
+class CountingPick : public QORPickRender
+{
+public:
+  using QORPickRender::QORPickRender;
+  void DrawPlanarFace(QOR3DPlanarFaceGP& face) override
+  {
+    ++Faces;
+    QORPickRender::DrawPlanarFace(face);
+  }
+  int Faces = 0;
+};
+} // namespace
+
+// A handle or a label far from the cursor skips building its pick shape; wherever the cursor is, both are hit
+// exactly as when every shape is tested: in either projection, on a stretched screen, off the screen's centre and
+// far from the model origin.
+TEST_F(PointTextGPTest, PickShapesAreSkippedOnlyOutOfReach)
+{
+  FixedFontSource fonts;
+  struct View
+  {
+    QORMathPoint Eye;
+    int Projection;
+    float Stretch;
+    QORMathPoint At; // where the handle and the labels stand
+  } views[] = {
+    {QORMathPoint(0, 0, 30), QOR3DViewpoint::Perspective, 1.f, QORMathPoint(0, 0, 0)},
+    {QORMathPoint(0, 0, 300), QOR3DViewpoint::Perspective, 1.f, QORMathPoint(40, -30, 0)},
+    {QORMathPoint(0, 0, 30), QOR3DViewpoint::Parallel, 1.f, QORMathPoint(5, -4, 0)},
+    {QORMathPoint(0, 0, 30), QOR3DViewpoint::Perspective, 2.f, QORMathPoint(4, 2, 0)},
+    {QORMathPoint(0, 0, 30), QOR3DViewpoint::Perspective, 0.5f, QORMathPoint(-6, 3, 0)},
+    {QORMathPoint(3e4, -2e4, 12), QOR3DViewpoint::Perspective, 1.f, QORMathPoint(3e4 + 5, -2e4 - 3, 0)},
+  };
+  QOR3DCustomRep* rep = QOR3DCustomRep::CreateRep();
+  int skipped = 0, hit = 0;
+  for (const View& view : views)
+  {
+    QOR3DViewpoint* v = Viewpoint();
+    v->SetProjectionType(view.Projection);
+    ASSERT_EQ(S_OK, v->SetCamera(view.Eye, QORMathVector(0, 0, -1), QORMathVector(0, 1, 0)));
+    ASSERT_EQ(S_OK, v->SetStretchRatio(view.Stretch));
+    GPPtr<QORSurfacic3DTranslatorPointGP> handle(
+      new QORSurfacic3DTranslatorPointGP(view.At, QORMathVector(1, 0, 0), 0.5, 1, 3, 0, 0));
+    std::vector<std::unique_ptr<PlacedText>> labels;
+    for (int code : {6, 0, 8, 2}) labels.emplace_back(new PlacedText(view.At, code));
+    std::vector<QORGraphicPrimitive*> shapes = {handle.get()};
+    for (auto& label : labels) shapes.push_back(label.get());
+    double cx = 0, cy = 0;
+    ToPixels(view.At, cx, cy);
+    for (QORGraphicPrimitive* shape : shapes)
+    {
+      for (double dy = -61.3; dy < 62.0; dy += 1.7)
+      {
+        for (double dx = -71.9; dx < 72.0; dx += 1.7)
+        {
+          const float x = static_cast<float>(cx + dx), y = static_cast<float>(cy + dy);
+          CountingPick pick(v, 800, 600, x, y, 3.f);
+          EveryShapeTested reference(v, 800, 600, x, y, 3.f);
+          for (QORPickRender* r : {static_cast<QORPickRender*>(&pick), static_cast<QORPickRender*>(&reference)})
+          {
+            r->SetFontSource(&fonts);
+            r->SetCurrentRep(rep);
+            shape->Draw(*r, v);
+          }
+          ASSERT_EQ(reference.GetHits().size(), pick.GetHits().size()) << dx << ", " << dy;
+          if (!pick.GetHits().empty())
+          {
+            EXPECT_EQ(reference.GetHits()[0].Depth, pick.GetHits()[0].Depth);
+            ++hit;
+          }
+          skipped += pick.Faces == 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(hit, 1000);
+  EXPECT_GT(skipped, 10000) << "shapes out of reach are told before they are built";
+  QORRep::Destroy(rep);
 }

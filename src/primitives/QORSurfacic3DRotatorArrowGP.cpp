@@ -88,7 +88,7 @@ void QORSurfacic3DRotatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
     _HeadDirection = shared.HeadDirection;
     return;
   }
-  _HeadBase = frame.Turn(_Tip, -frame.Stretch * _HeadLength / _Radius);
+  _HeadBase = frame.TurnAgain(_Tip, -frame.Stretch * _HeadLength / _Radius);
   _HeadDirection = frame.Direction ^ (_HeadBase - _Center);
   if (_HeadDirection.Normalize() != S_OK) _HeadDirection = QORMathVector();
   shared.Generation = frame.Generation;

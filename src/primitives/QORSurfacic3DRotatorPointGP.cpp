@@ -27,14 +27,14 @@ QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeBeforeTipPosition(QORMathPoint
   out = _Anchor;
   if (!frame.Valid) return out;
   const double beta = frame.ArcAngle(18.0);
-  if (_Angle > beta) out = frame.Turn(_Anchor, _Angle - beta);
+  if (_Angle > beta) out = frame.BackFromTip(18.0);
   return out;
 }
 
 QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
   const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
-  out = frame.Valid ? frame.Turn(_Anchor, frame.ArcAngle(12.0) * 0.5) : _Anchor;
+  out = frame.Valid ? frame.TurnAgain(_Anchor, frame.ArcAngle(12.0) * 0.5) : _Anchor;
   return out;
 }
 
@@ -43,7 +43,8 @@ QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeBarEndPosition(QORMathPoint& o
   const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
   out = _Anchor;
   if (!frame.Valid) return out;
-  const QORMathPoint headBase = frame.Turn(_Anchor, _Angle - frame.ArcAngle(6.0));
+  // The arrow's own head base (its head is 6 screen units long), to the bit.
+  const QORMathPoint headBase = frame.TurnAgain(frame.Tip, -frame.Stretch * (6.0 * frame.ScreenScale) / frame.Radius);
   QORMathVector d = frame.Direction ^ (headBase - frame.Center);
   if (d.Normalize() != S_OK) return out;
   out = QORSurfacicHeadBarEnd(headBase, d, frame.ScreenScale, viewpoint);

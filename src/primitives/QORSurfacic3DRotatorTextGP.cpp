@@ -28,7 +28,7 @@ double QORSurfacic3DRotatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint)
     _Position = _Anchor;
     return frame.ScreenScale;
   }
-  _Position = frame.Turn(_Anchor, _Angle - frame.ArcAngle(12.0));
+  _Position = frame.BackFromTip(12.0);
   const QORMathVector X = viewpoint->GetRightDirection().ToDouble();
   const QORMathVector Y = viewpoint->GetUpDirection().ToDouble();
   const QORMathPoint q = Projection(_Position, frame.Axis);

@@ -3,6 +3,7 @@
 #include "knowledge/QORKnowledge.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -57,6 +58,21 @@ struct QORDispatchRegistry
   std::deque<std::vector<int>> Snapshots;
   int Dispatching = 0;
   unsigned char Processing = 0;
+  // A drag sends the same notifications to the same subscriptions at every move: the last lookups are kept, each
+  // with the count of erasures it was made at. An insertion moves no element of these maps, an erasure may end one,
+  // so any erasure from any of them forgets every lookup kept.
+  unsigned long long Erasures = 1;
+  template <class Key, class Value>
+  struct Kept
+  {
+    Key Of{};
+    unsigned long long Erasures = 0;
+    Value* Found = nullptr;
+  };
+  Kept<int, QORNotificationSubscription> KeptNotifications[16];
+  Kept<int, QOREventSubscription> KeptEvents[16];
+  Kept<const QORCommand*, std::vector<int>> KeptSenders[8];
+  Kept<const QORCallbackManager*, std::vector<int>> KeptPublishers[8];
 };
 
 // Never destroyed, so that objects released during process teardown still find it.
@@ -66,6 +82,25 @@ QORDispatchRegistry& Registry()
   return *registry;
 }
 
+size_t KeptSlot(int id) { return static_cast<size_t>(id) & 15u; }
+size_t KeptSlot(const void* key) { return (reinterpret_cast<std::uintptr_t>(key) >> 4) & 7u; }
+
+// map.find(key)'s element, or null, through the lookup kept in the slot of key.
+template <class Key, class Value, size_t N>
+Value* FindKept(std::unordered_map<Key, Value>& map, QORDispatchRegistry::Kept<Key, Value> (&kept)[N], Key key)
+{
+  QORDispatchRegistry& r = Registry();
+  QORDispatchRegistry::Kept<Key, Value>& slot = kept[KeptSlot(key)];
+  if (slot.Found && slot.Of == key && slot.Erasures == r.Erasures) return slot.Found;
+  auto found = map.find(key);
+  // A key not found is not kept: an insertion, which forgets nothing, may bring it.
+  if (found == map.end()) return nullptr;
+  slot.Of = key;
+  slot.Erasures = r.Erasures;
+  slot.Found = &found->second;
+  return slot.Found;
+}
+
 template <class Key>
 void RemoveFromIndex(std::unordered_map<Key, std::vector<int>>& index, Key key, int id)
 {
@@ -73,7 +108,11 @@ void RemoveFromIndex(std::unordered_map<Key, std::vector<int>>& index, Key key, 
   if (found == index.end()) return;
   std::vector<int>& ids = found->second;
   ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-  if (ids.empty()) index.erase(found);
+  if (ids.empty())
+  {
+    index.erase(found);
+    ++Registry().Erasures;
+  }
 }
 
 // Ends subscription id if it is one of all, and takes it out of the index of its sender or publisher (other) and of
@@ -87,6 +126,7 @@ bool EraseSubscription(std::unordered_map<int, Subscription>& all, int id, Other
   const Other* key = found->second.*other;
   const QORCommand* subscriber = found->second.Subscriber;
   all.erase(found);
+  ++Registry().Erasures;
   RemoveFromIndex(byOther, key, id);
   RemoveFromIndex(Registry().BySubscriber, subscriber, id);
   return true;
@@ -239,17 +279,16 @@ void QORCommand::SendNotification(QORCommand* to, QORNotification* notification)
     QORKeepAlive keepReceiver(to);
     QORKeepAlive keepNotification(notification);
 
-    auto found = r.BySender.find(this);
-    if (found != r.BySender.end())
+    if (const std::vector<int>* sent = FindKept(r.BySender, r.KeptSenders, static_cast<const QORCommand*>(this)))
     {
-      const std::vector<int>& ids = scope.Snapshot(found->second);
+      const std::vector<int>& ids = scope.Snapshot(*sent);
       for (int id : ids)
       {
-        auto s = r.Notifications.find(id);
-        if (s == r.Notifications.end() || s->second.From != this || !Matches(s->second, notification)) continue;
-        QORCommand* subscriber = s->second.Subscriber;
-        QORNotificationMethod method = s->second.Method;
-        void* clientData = s->second.ClientData;
+        QORNotificationSubscription* s = FindKept(r.Notifications, r.KeptNotifications, id);
+        if (!s || s->From != this || !Matches(*s, notification)) continue;
+        QORCommand* subscriber = s->Subscriber;
+        QORNotificationMethod method = s->Method;
+        void* clientData = s->ClientData;
         QORKeepAlive keepSubscriber(subscriber);
         (static_cast<QORBaseUnknown*>(subscriber)->*method)(this, notification, clientData);
       }
@@ -335,20 +374,20 @@ int QORCallbackManager::DispatchCallbacks(const char* eventName, QORNotification
 {
   if (!eventName) return 0;
   QORDispatchRegistry& r = Registry();
-  auto found = r.ByPublisher.find(this);
-  if (found == r.ByPublisher.end()) return 0;
+  const std::vector<int>* published = FindKept(r.ByPublisher, r.KeptPublishers, static_cast<const QORCallbackManager*>(this));
+  if (!published) return 0;
   QORDispatchScope scope;
-  const std::vector<int>& ids = scope.Snapshot(found->second);
+  const std::vector<int>& ids = scope.Snapshot(*published);
   QORKeepAlive keepPublisher(this);
   QORKeepAlive keepNotification(notification);
   int calls = 0;
   for (int id : ids)
   {
-    auto e = r.Events.find(id);
-    if (e == r.Events.end() || e->second.Publisher != this || e->second.EventName != eventName) continue;
-    QORCommand* subscriber = e->second.Subscriber;
-    QOREventMethod method = e->second.Method;
-    void* clientData = e->second.ClientData;
+    QOREventSubscription* e = FindKept(r.Events, r.KeptEvents, id);
+    if (!e || e->Publisher != this || std::strcmp(e->EventName.c_str(), eventName) != 0) continue;
+    QORCommand* subscriber = e->Subscriber;
+    QOREventMethod method = e->Method;
+    void* clientData = e->ClientData;
     QORKeepAlive keepSubscriber(subscriber);
     (static_cast<QORBaseUnknown*>(subscriber)->*method)(eventName, this, notification, clientData, id);
     calls++;

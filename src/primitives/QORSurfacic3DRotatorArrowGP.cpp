@@ -76,7 +76,7 @@ void QORSurfacic3DRotatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
   const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
   if (_GeometryFor.Matches(viewpoint, scale)) return;
   _GeometryFor.Remember(viewpoint, scale);
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
+  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
   _Center = frame.Center;
   _Radius = frame.Radius;
   if (!BeginGeometry(frame.ScreenScale, frame.Valid)) return;

@@ -22,7 +22,7 @@ double QORSurfacic3DRotatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint)
   const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
   if (_LayoutFor.Matches(viewpoint, scale)) return scale;
   _LayoutFor.Remember(viewpoint, scale);
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
+  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
   if (!frame.Valid)
   {
     _Position = _Anchor;

@@ -100,24 +100,26 @@ QORSurfacicArcFrame::QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMa
                                          QOR3DViewpoint* viewpoint, double screenScale)
   : Direction(axis.GetDirection())
 {
-  TakeAxis(axis);
   ScreenScale = screenScale;
-  Center = Projection(anchor, axis);
-  Radius = anchor.DistanceTo(Center);
   Tip = anchor;
   if (!anchor.IsFinite() || !axis.GetOrigin().IsFinite() || !std::isfinite(angle) || Direction.Normalize() != S_OK)
   {
+    // A frame that cannot be drawn still tells where the origin projects on the axis as given.
+    TakeAxis(axis);
+    Center = Projection(anchor, axis);
     Radius = 0.0;
     return;
   }
-  Center = Projection(anchor, QORMathLine(axis.GetOrigin(), Direction));
+  const QORMathLine unitAxis(axis.GetOrigin(), Direction);
+  Center = Projection(anchor, unitAxis);
   Radius = anchor.DistanceTo(Center);
   if (!std::isfinite(Radius) || Radius * Radius <= QORGetDefaultTolerance().GetEpsgForLengthTest())
   {
+    TakeAxis(axis);
     Radius = std::isfinite(Radius) ? Radius : 0.0;
     return;
   }
-  TakeAxis(QORMathLine(axis.GetOrigin(), Direction));
+  TakeAxis(unitAxis);
   Tip = Turn(anchor, angle);
   Tangent = Direction ^ (Tip - Center);
   if (Tangent.Normalize() != S_OK || !Tip.IsFinite()) return;

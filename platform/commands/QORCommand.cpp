@@ -73,6 +73,18 @@ struct QORDispatchRegistry
   Kept<int, QOREventSubscription> KeptEvents[16];
   Kept<const QORCommand*, std::vector<int>> KeptSenders[8];
   Kept<const QORCallbackManager*, std::vector<int>> KeptPublishers[8];
+  // Which of a sender's subscriptions a notification class matches, kept while no notification subscription is
+  // added or ended (Changes counts both): a manipulator's moves are sent by one sender, of one class, to a few of
+  // its many subscriptions.
+  unsigned long long Changes = 1;
+  struct KeptMatch
+  {
+    const QORCommand* Sender = nullptr;
+    const QORMetaClass* Kind = nullptr;
+    unsigned long long Changes = 0;
+    std::vector<int> Ids;
+  };
+  KeptMatch KeptMatches[8];
 };
 
 // Never destroyed, so that objects released during process teardown still find it.
@@ -127,6 +139,7 @@ bool EraseSubscription(std::unordered_map<int, Subscription>& all, int id, Other
   const QORCommand* subscriber = found->second.Subscriber;
   all.erase(found);
   ++Registry().Erasures;
+  ++Registry().Changes;
   RemoveFromIndex(byOther, key, id);
   RemoveFromIndex(Registry().BySubscriber, subscriber, id);
   return true;
@@ -181,6 +194,7 @@ int AddNotificationSubscription(QORNotificationSubscription&& subscription)
 {
   QORDispatchRegistry& r = Registry();
   int id = r.NextId++;
+  ++r.Changes;
   r.BySender[subscription.From].push_back(id);
   r.BySubscriber[subscription.Subscriber].push_back(id);
   r.Notifications.emplace(id, std::move(subscription));
@@ -198,6 +212,27 @@ unsigned char Matches(QORNotificationSubscription& s, QORNotification* notificat
     s.LastKind = kind;
   }
   return s.LastMatch;
+}
+
+// The identifiers of sent that a notification of class kind matches, in their order.
+const std::vector<int>& MatchingIds(const QORCommand* sender, QORNotification* notification,
+                                    const QORMetaClass* kind, const std::vector<int>& sent)
+{
+  QORDispatchRegistry& r = Registry();
+  const size_t slot = ((reinterpret_cast<std::uintptr_t>(sender) >> 4) ^ (reinterpret_cast<std::uintptr_t>(kind) >> 4)) & 7u;
+  QORDispatchRegistry::KeptMatch& kept = r.KeptMatches[slot];
+  if (kept.Sender == sender && kept.Kind == kind && kept.Changes == r.Changes) return kept.Ids;
+  kept.Sender = nullptr;
+  kept.Ids.clear();
+  for (int id : sent)
+  {
+    QORNotificationSubscription* s = FindKept(r.Notifications, r.KeptNotifications, id);
+    if (s && s->From == sender && Matches(*s, notification)) kept.Ids.push_back(id);
+  }
+  kept.Sender = sender;
+  kept.Kind = kind;
+  kept.Changes = r.Changes;
+  return kept.Ids;
 }
 } // namespace
 
@@ -281,7 +316,9 @@ void QORCommand::SendNotification(QORCommand* to, QORNotification* notification)
 
     if (const std::vector<int>* sent = FindKept(r.BySender, r.KeptSenders, static_cast<const QORCommand*>(this)))
     {
-      const std::vector<int>& ids = scope.Snapshot(*sent);
+      // A class known by its meta object matches the same subscriptions every time; the others are asked each time.
+      const QORMetaClass* kind = notification->GetMetaObject();
+      const std::vector<int>& ids = scope.Snapshot(kind ? MatchingIds(this, notification, kind, *sent) : *sent);
       for (int id : ids)
       {
         QORNotificationSubscription* s = FindKept(r.Notifications, r.KeptNotifications, id);

@@ -446,8 +446,8 @@ TEST_F(CommandsTest, PublisherOfAnObject)
 }
 
 // Dispatch keeps its last lookups from send to send (a drag sends the same notification at every move): a send after
-// a subscription ended, or after its sender or publisher was destroyed and another took its address, must not find
-// the old one.
+// a subscription ended, or after its sender was destroyed and another took its address, must not find the old one,
+// and one after a subscription was added must find it.
 TEST_F(CommandsTest, RepeatedSendsSeeSubscriptionsEndedBetweenThem)
 {
   QORListener sender("sender", &log), a("a", &log), b("b", &log);
@@ -470,6 +470,13 @@ TEST_F(CommandsTest, RepeatedSendsSeeSubscriptionsEndedBetweenThem)
                                            "a<sender:QORTestPing:1", "b<sender:QORTestPing:2", "a@E:3", "b@E:4",
                                            "a<sender:QORTestPing:1", "b@E:4"}));
   publisher->Release();
+
+  // One added between two sends of the same class is called at the second.
+  log.clear();
+  QORListener c("c", &log);
+  c.AddAnalyseNotificationCB(&sender, &pattern, kNotify, reinterpret_cast<void*>(5));
+  sender.SendNotification(nullptr, new QORTestPing());
+  EXPECT_EQ(log, (std::vector<std::string>{"a<sender:QORTestPing:1", "c<sender:QORTestPing:5"}));
 
   log.clear();
   QORListener* gone = new QORListener("gone", &log);

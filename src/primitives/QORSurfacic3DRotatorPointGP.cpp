@@ -43,10 +43,9 @@ QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeBarEndPosition(QORMathPoint& o
   const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
   out = _Anchor;
   if (!frame.Valid) return out;
-  // The arrow's own head base (its head is 6 screen units long), to the bit.
-  const QORMathPoint headBase = frame.TurnAgain(frame.Tip, -frame.Stretch * (6.0 * frame.ScreenScale) / frame.Radius);
-  QORMathVector d = frame.Direction ^ (headBase - frame.Center);
-  if (d.Normalize() != S_OK) return out;
-  out = QORSurfacicHeadBarEnd(headBase, d, frame.ScreenScale, viewpoint);
+  // The bar stands on the arrow's own head.
+  const QORSurfacicArcHead head = frame.Head();
+  if (!head.DirectionOk) return out;
+  out = QORSurfacicHeadBarEnd(head.Base, head.Direction, frame.ScreenScale, viewpoint);
   return out;
 }

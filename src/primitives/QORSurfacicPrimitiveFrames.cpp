@@ -169,6 +169,27 @@ QORMathPoint QORSurfacicArcFrame::TurnAgain(const QORMathPoint& p, double angle)
   return TurnBy(p, kept.Cos[i], kept.Sin[i]);
 }
 
+QORSurfacicArcHead QORSurfacicArcFrame::Head() const
+{
+  struct Kept
+  {
+    unsigned long Generation = 0;
+    QORSurfacicArcHead Head;
+  };
+  static Kept kept;
+  if (Generation != 0 && kept.Generation == Generation) return kept.Head;
+  QORSurfacicArcHead head;
+  head.Base = TurnAgain(Tip, -Stretch * (6.0 * ScreenScale) / Radius);
+  head.Direction = Direction ^ (head.Base - Center);
+  head.DirectionOk = head.Direction.Normalize() == S_OK;
+  if (Generation != 0)
+  {
+    kept.Generation = Generation;
+    kept.Head = head;
+  }
+  return head;
+}
+
 QORMathPoint QORSurfacicArcFrame::TurnBy(const QORMathPoint& p, double c, double s) const
 {
   const double x = _TurnAxis[0], y = _TurnAxis[1], z = _TurnAxis[2];

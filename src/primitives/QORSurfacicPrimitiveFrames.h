@@ -74,6 +74,15 @@ struct QORSurfacicDrawnFor
   void Forget() { Known = 0; }
 };
 
+// The head of a rotator's arrow, 6 screen units long, on its frame: the head base and the unit direction the arrow
+// points in there (DirectionOk = 0 when it has none).
+struct QORSurfacicArcHead
+{
+  QORMathPoint Base;
+  QORMathVector Direction;
+  unsigned char DirectionOk = 0;
+};
+
 struct QORSurfacicArcFrame
 {
   QORMathLine Axis;
@@ -115,6 +124,9 @@ struct QORSurfacicArcFrame
   QORMathPoint TurnAgain(const QORMathPoint& p, double angle) const;
   // The point of the circle n screen units back from the tip along the arc: the tip turned back by ArcAngle(n).
   QORMathPoint BackFromTip(double screenUnits) const { return TurnAgain(Tip, -ArcAngle(screenUnits)); }
+  // The arrow's head on this frame (Valid only), derived once per generation of the shared frame: the arrow and the
+  // angle handle's head bar both stand on it.
+  QORSurfacicArcHead Head() const;
 
 private:
   QORMathPoint TurnBy(const QORMathPoint& p, double c, double s) const;

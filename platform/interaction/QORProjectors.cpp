@@ -398,12 +398,19 @@ const int MaxCircleMinima = 8;
 struct CircleTable
 {
   double Cos[CircleSamples], Sin[CircleSamples];
+  // The coarse samples' own, side by side: the same values as every CoarseStride-th of the above.
+  double CoarseCos[CircleSamples / CoarseStride], CoarseSin[CircleSamples / CoarseStride];
   CircleTable()
   {
     for (int k = 0; k < CircleSamples; k++)
     {
       Cos[k] = std::cos(k * 2.0 * QORPI / CircleSamples);
       Sin[k] = std::sin(k * 2.0 * QORPI / CircleSamples);
+    }
+    for (int k = 0; k < CircleSamples / CoarseStride; k++)
+    {
+      CoarseCos[k] = Cos[k * CoarseStride];
+      CoarseSin[k] = Sin[k * CoarseStride];
     }
   }
 };
@@ -512,14 +519,10 @@ private:
     const double step = 2.0 * QORPI / n, e = A * A - B * B;
     double g[CircleSamples / CoarseStride];
     const double au = A * u, bv = B * v;
+    for (int k = 0; k < n; k++) g[k] = (au - e * table.CoarseCos[k]) * table.CoarseSin[k] - bv * table.CoarseCos[k];
     // Bit k: g is negative at the sample k.
     std::uint64_t below = 0;
-    for (int k = 0; k < n; k++)
-    {
-      const double c = table.Cos[k * stride], s = table.Sin[k * stride];
-      g[k] = (au - e * c) * s - bv * c;
-      below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
-    }
+    for (int k = 0; k < n; k++) below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
     const std::uint64_t all = (std::uint64_t(1) << n) - 1;
     const std::uint64_t nextBelow = ((below >> 1) | (below << (n - 1))) & all;
     if (std::bitset<64>(below ^ nextBelow).count() != 4) return 0;

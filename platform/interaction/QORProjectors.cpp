@@ -330,13 +330,19 @@ struct CircleImage
   }
   // The root of the slope in [a, b], where the slope goes from negative at a to positive at b: Newton's steps,
   // halvings where a step would leave the bracket, down to the precision of the angle (or to tolerance, for a
-  // minimum that is only compared). Starts at t.
-  unsigned char Minimum(double a, double b, double t, double& root, double tolerance = 1.0e-10) const
+  // minimum that is only compared). Starts at t; atT, when given, holds the slope and curvature there already.
+  unsigned char Minimum(double a, double b, double t, double& root, double tolerance = 1.0e-10,
+                        const double* atT = nullptr) const
   {
     for (int i = 0; i < 100; i++)
     {
       double slope, curvature;
-      if (!Derivatives(t, slope, curvature)) return 0;
+      if (i == 0 && atT)
+      {
+        slope = atT[0];
+        curvature = atT[1];
+      }
+      else if (!Derivatives(t, slope, curvature)) return 0;
       if (slope == 0.0) break;
       (slope < 0.0 ? a : b) = t;
       double next = curvature > 0.0 ? t - slope / curvature : 0.5 * (a + b);
@@ -368,8 +374,10 @@ struct CircleImage
     {
       const double to = from + heading * step;
       if (!Derivatives(to, slope, curvature)) return 0;
+      // The derivatives just taken at to are where the finish starts.
+      const double atTo[2] = {slope, curvature};
       if (heading * slope >= 0.0)
-        return heading > 0.0 ? Minimum(from, to, to, root, tolerance) : Minimum(to, from, to, root, tolerance);
+        return heading > 0.0 ? Minimum(from, to, to, root, tolerance, atTo) : Minimum(to, from, to, root, tolerance, atTo);
       walked += step;
       from = to;
       step = std::min(2.0 * step, h);
@@ -390,12 +398,19 @@ const int MaxCircleMinima = 8;
 struct CircleTable
 {
   double Cos[CircleSamples], Sin[CircleSamples];
+  // The coarse samples' own, side by side: the same values as every CoarseStride-th of the above.
+  double CoarseCos[CircleSamples / CoarseStride], CoarseSin[CircleSamples / CoarseStride];
   CircleTable()
   {
     for (int k = 0; k < CircleSamples; k++)
     {
       Cos[k] = std::cos(k * 2.0 * QORPI / CircleSamples);
       Sin[k] = std::sin(k * 2.0 * QORPI / CircleSamples);
+    }
+    for (int k = 0; k < CircleSamples / CoarseStride; k++)
+    {
+      CoarseCos[k] = Cos[k * CoarseStride];
+      CoarseSin[k] = Sin[k * CoarseStride];
     }
   }
 };
@@ -504,14 +519,10 @@ private:
     const double step = 2.0 * QORPI / n, e = A * A - B * B;
     double g[CircleSamples / CoarseStride];
     const double au = A * u, bv = B * v;
+    for (int k = 0; k < n; k++) g[k] = (au - e * table.CoarseCos[k]) * table.CoarseSin[k] - bv * table.CoarseCos[k];
     // Bit k: g is negative at the sample k.
     std::uint64_t below = 0;
-    for (int k = 0; k < n; k++)
-    {
-      const double c = table.Cos[k * stride], s = table.Sin[k * stride];
-      g[k] = (au - e * c) * s - bv * c;
-      below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
-    }
+    for (int k = 0; k < n; k++) below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
     const std::uint64_t all = (std::uint64_t(1) << n) - 1;
     const std::uint64_t nextBelow = ((below >> 1) | (below << (n - 1))) & all;
     if (std::bitset<64>(below ^ nextBelow).count() != 4) return 0;

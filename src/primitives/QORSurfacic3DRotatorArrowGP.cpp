@@ -11,24 +11,6 @@
 
 QOR_DEFINE_METACLASS(QORSurfacic3DRotatorArrowGP, QORSurfacic3DManipulatorArrowGP, "QORNull", QOR_SURFACIC_LIBRARY)
 
-namespace
-{
-// What the copies of one arrow derive alike from their shared frame: the head base. Kept for the frame generation
-// it was computed for, so that the copies rebuilt together turn the tip back once.
-struct HeadGeometry
-{
-  unsigned long Generation = 0;
-  QORMathPoint HeadBase;
-  QORMathVector HeadDirection;
-};
-
-HeadGeometry& TheHeadGeometry()
-{
-  static HeadGeometry geometry;
-  return geometry;
-}
-} // namespace
-
 // The arc's points with what they were computed from (every input of ComputeArc), compared bit for bit so that a
 // NaN never matches.
 struct QORSurfacic3DRotatorArrowGP::ArcPoints
@@ -76,24 +58,15 @@ void QORSurfacic3DRotatorArrowGP::UpdateGeometry(QOR3DViewpoint* viewpoint)
   const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
   if (_GeometryFor.Matches(viewpoint, scale)) return;
   _GeometryFor.Remember(viewpoint, scale);
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
+  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
   _Center = frame.Center;
   _Radius = frame.Radius;
   if (!BeginGeometry(frame.ScreenScale, frame.Valid)) return;
   _Tip = frame.Tip;
-  HeadGeometry& shared = TheHeadGeometry();
-  if (frame.Generation != 0 && shared.Generation == frame.Generation)
-  {
-    _HeadBase = shared.HeadBase;
-    _HeadDirection = shared.HeadDirection;
-    return;
-  }
-  _HeadBase = frame.Turn(_Tip, -frame.Stretch * _HeadLength / _Radius);
-  _HeadDirection = frame.Direction ^ (_HeadBase - _Center);
-  if (_HeadDirection.Normalize() != S_OK) _HeadDirection = QORMathVector();
-  shared.Generation = frame.Generation;
-  shared.HeadBase = _HeadBase;
-  shared.HeadDirection = _HeadDirection;
+  // The head is _HeadLength (6 screen units) long: the frame's own head.
+  const QORSurfacicArcHead head = frame.Head();
+  _HeadBase = head.Base;
+  _HeadDirection = head.DirectionOk ? head.Direction : QORMathVector();
 }
 
 void QORSurfacic3DRotatorArrowGP::DrawShaft(QORRender* render)

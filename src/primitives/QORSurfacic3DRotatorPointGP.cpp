@@ -16,36 +16,36 @@ QORSurfacic3DRotatorPointGP::~QORSurfacic3DRotatorPointGP() = default;
 
 QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
+  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
   out = frame.Valid ? frame.Tip : _Anchor;
   return out;
 }
 
 QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeBeforeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
+  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
   out = _Anchor;
   if (!frame.Valid) return out;
   const double beta = frame.ArcAngle(18.0);
-  if (_Angle > beta) out = frame.Turn(_Anchor, _Angle - beta);
+  if (_Angle > beta) out = frame.BackFromTip(18.0);
   return out;
 }
 
 QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
-  out = frame.Valid ? frame.Turn(_Anchor, frame.ArcAngle(12.0) * 0.5) : _Anchor;
+  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
+  out = frame.Valid ? frame.TurnAgain(_Anchor, frame.ArcAngle(12.0) * 0.5) : _Anchor;
   return out;
 }
 
 QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
+  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
   out = _Anchor;
   if (!frame.Valid) return out;
-  const QORMathPoint headBase = frame.Turn(_Anchor, _Angle - frame.ArcAngle(6.0));
-  QORMathVector d = frame.Direction ^ (headBase - frame.Center);
-  if (d.Normalize() != S_OK) return out;
-  out = QORSurfacicHeadBarEnd(headBase, d, frame.ScreenScale, viewpoint);
+  // The bar stands on the arrow's own head.
+  const QORSurfacicArcHead head = frame.Head();
+  if (!head.DirectionOk) return out;
+  out = QORSurfacicHeadBarEnd(head.Base, head.Direction, frame.ScreenScale, viewpoint);
   return out;
 }

@@ -22,13 +22,13 @@ double QORSurfacic3DRotatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint)
   const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
   if (_LayoutFor.Matches(viewpoint, scale)) return scale;
   _LayoutFor.Remember(viewpoint, scale);
-  const QORSurfacicArcFrame frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
+  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, scale);
   if (!frame.Valid)
   {
     _Position = _Anchor;
     return frame.ScreenScale;
   }
-  _Position = frame.Turn(_Anchor, _Angle - frame.ArcAngle(12.0));
+  _Position = frame.BackFromTip(12.0);
   const QORMathVector X = viewpoint->GetRightDirection().ToDouble();
   const QORMathVector Y = viewpoint->GetUpDirection().ToDouble();
   const QORMathPoint q = Projection(_Position, frame.Axis);

@@ -3,12 +3,12 @@
 #include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORViewpoint.h"
 
-#include <atomic>
 #include <cmath>
 
 namespace
 {
-// What an arc frame is computed from, besides the screen scale: compared as stored, so that a NaN never matches.
+// What an arc frame is computed from, besides the screen scale: compared bit for bit, so that a key matches only
+// what gives the same frame to the bit (a NaN matches only the same NaN, which computes the same frame again).
 struct ArcKey
 {
   double Values[10];
@@ -37,11 +37,7 @@ struct ArcKey
   }
   bool operator==(const ArcKey& o) const
   {
-    for (int i = 0; i < 10; ++i)
-      if (!(Values[i] == o.Values[i])) return false;
-    for (int i = 0; i < 10; ++i)
-      if (!(View[i] == o.View[i])) return false;
-    return Viewpoint == o.Viewpoint;
+    return Viewpoint == o.Viewpoint && QORSurfacicSameBits(Values, o.Values, 10) && QORSurfacicSameBits(View, o.View, 10);
   }
 };
 
@@ -62,11 +58,12 @@ SharedArc& TheSharedArc()
 
 void QORSurfacicDrawnFor::Remember(const QOR3DViewpoint* viewpoint, double screenScale)
 {
-  static std::atomic<unsigned long long> stamps{0};
+  // Drawing and building run on one thread, as every other piece of kept geometry here assumes: a plain count.
+  static unsigned long long stamps = 0;
   Viewpoint = viewpoint;
   Generation = viewpoint ? viewpoint->GetGeneration() : 0;
   ScreenScale = screenScale;
-  Stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+  Stamp = ++stamps;
   Known = viewpoint != nullptr;
 }
 
@@ -101,25 +98,28 @@ QORSurfacicArcFrame::QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMa
 
 QORSurfacicArcFrame::QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMathLine& axis, double angle,
                                          QOR3DViewpoint* viewpoint, double screenScale)
-  : Axis(axis), Direction(axis.GetDirection())
+  : Direction(axis.GetDirection())
 {
   ScreenScale = screenScale;
-  Center = Projection(anchor, axis);
-  Radius = anchor.DistanceTo(Center);
   Tip = anchor;
   if (!anchor.IsFinite() || !axis.GetOrigin().IsFinite() || !std::isfinite(angle) || Direction.Normalize() != S_OK)
   {
+    // A frame that cannot be drawn still tells where the origin projects on the axis as given.
+    TakeAxis(axis);
+    Center = Projection(anchor, axis);
     Radius = 0.0;
     return;
   }
-  Center = Projection(anchor, QORMathLine(axis.GetOrigin(), Direction));
+  const QORMathLine unitAxis(axis.GetOrigin(), Direction);
+  Center = Projection(anchor, unitAxis);
   Radius = anchor.DistanceTo(Center);
   if (!std::isfinite(Radius) || Radius * Radius <= QORGetDefaultTolerance().GetEpsgForLengthTest())
   {
+    TakeAxis(axis);
     Radius = std::isfinite(Radius) ? Radius : 0.0;
     return;
   }
-  Axis = QORMathLine(axis.GetOrigin(), Direction);
+  TakeAxis(unitAxis);
   Tip = Turn(anchor, angle);
   Tangent = Direction ^ (Tip - Center);
   if (Tangent.Normalize() != S_OK || !Tip.IsFinite()) return;
@@ -127,9 +127,86 @@ QORSurfacicArcFrame::QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMa
   Valid = 1;
 }
 
+void QORSurfacicArcFrame::TakeAxis(const QORMathLine& axis)
+{
+  Axis = axis;
+  QORMathVector u = axis.GetDirection();
+  _TurnAxisOk = u.Normalize() == S_OK && axis.GetOrigin().IsFinite();
+  _TurnAxis[0] = u.GetX();
+  _TurnAxis[1] = u.GetY();
+  _TurnAxis[2] = u.GetZ();
+}
+
 QORMathPoint QORSurfacicArcFrame::Turn(const QORMathPoint& p, double angle) const
 {
-  return QORMathTransformation(angle, Axis) * p;
+  // The transformation's own arithmetic, term for term and in its order, so that the answer is its answer to the
+  // bit; where it would be the identity, it is asked itself.
+  if (!_TurnAxisOk || !std::isfinite(angle)) return QORMathTransformation(angle, Axis) * p;
+  return TurnBy(p, std::cos(angle), std::sin(angle));
+}
+
+QORMathPoint QORSurfacicArcFrame::TurnAgain(const QORMathPoint& p, double angle) const
+{
+  if (!_TurnAxisOk || !std::isfinite(angle)) return QORMathTransformation(angle, Axis) * p;
+  // The angles are told apart by their bits: the sine and cosine kept are those the same call would compute.
+  struct Kept
+  {
+    double Angle[4] = {};
+    double Cos[4] = {};
+    double Sin[4] = {};
+    unsigned char Known[4] = {};
+    int Next = 0;
+  };
+  static Kept kept;
+  for (int i = 0; i < 4; ++i)
+    if (kept.Known[i] && QORSurfacicSameBits(&kept.Angle[i], &angle, 1)) return TurnBy(p, kept.Cos[i], kept.Sin[i]);
+  const int i = kept.Next;
+  kept.Next = (i + 1) % 4;
+  kept.Angle[i] = angle;
+  kept.Cos[i] = std::cos(angle);
+  kept.Sin[i] = std::sin(angle);
+  kept.Known[i] = 1;
+  return TurnBy(p, kept.Cos[i], kept.Sin[i]);
+}
+
+QORSurfacicArcHead QORSurfacicArcFrame::Head() const
+{
+  struct Kept
+  {
+    unsigned long Generation = 0;
+    QORSurfacicArcHead Head;
+  };
+  static Kept kept;
+  if (Generation != 0 && kept.Generation == Generation) return kept.Head;
+  QORSurfacicArcHead head;
+  head.Base = TurnAgain(Tip, -Stretch * (6.0 * ScreenScale) / Radius);
+  head.Direction = Direction ^ (head.Base - Center);
+  head.DirectionOk = head.Direction.Normalize() == S_OK;
+  if (Generation != 0)
+  {
+    kept.Generation = Generation;
+    kept.Head = head;
+  }
+  return head;
+}
+
+QORMathPoint QORSurfacicArcFrame::TurnBy(const QORMathPoint& p, double c, double s) const
+{
+  const double x = _TurnAxis[0], y = _TurnAxis[1], z = _TurnAxis[2];
+  const double t = 1.0 - c;
+  const double m[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
+                          {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
+                          {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+  const QORMathPoint& o = Axis.GetOrigin();
+  const double q[3] = {o.GetX(), o.GetY(), o.GetZ()};
+  const double v[3] = {p.GetX(), p.GetY(), p.GetZ()};
+  double out[3];
+  for (int r = 0; r < 3; r++)
+  {
+    const double shift = q[r] - (m[r][0] * q[0] + m[r][1] * q[1] + m[r][2] * q[2]);
+    out[r] = m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2] + shift;
+  }
+  return QORMathPoint(out[0], out[1], out[2]);
 }
 
 QORSurfacicLineFrame::QORSurfacicLineFrame(const QORMathPoint& origin, const QORMathVector& direction, double length,

@@ -14,6 +14,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 class QOR4x4Matrix;
 
@@ -22,6 +25,24 @@ inline unsigned char QORSurfacicFitsFloat(double v) { return std::isfinite(v) &&
 inline unsigned char QORSurfacicFitsFloat(const QORMathPoint& p)
 {
   return QORSurfacicFitsFloat(p.GetX()) && QORSurfacicFitsFloat(p.GetY()) && QORSurfacicFitsFloat(p.GetZ());
+}
+
+// Whether n values hold the same bits: the keys of the kept geometry are compared so, without a call or a branch
+// per value (a NaN matches only the same NaN, from which the same geometry is computed again).
+template <class Value>
+inline bool QORSurfacicSameBits(const Value* a, const Value* b, int n)
+{
+  static_assert(sizeof(Value) == 8 || sizeof(Value) == 4, "a double or a float");
+  using Bits = typename std::conditional<sizeof(Value) == 8, std::uint64_t, std::uint32_t>::type;
+  Bits differ = 0;
+  for (int i = 0; i < n; ++i)
+  {
+    Bits x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
 }
 
 // What a primitive's screen-size geometry was last computed for: the viewpoint as it stood (its generation, which
@@ -51,6 +72,15 @@ struct QORSurfacicDrawnFor
   }
   void Remember(const QOR3DViewpoint* viewpoint, double screenScale);
   void Forget() { Known = 0; }
+};
+
+// The head of a rotator's arrow, 6 screen units long, on its frame: the head base and the unit direction the arrow
+// points in there (DirectionOk = 0 when it has none).
+struct QORSurfacicArcHead
+{
+  QORMathPoint Base;
+  QORMathVector Direction;
+  unsigned char DirectionOk = 0;
 };
 
 struct QORSurfacicArcFrame
@@ -86,7 +116,25 @@ struct QORSurfacicArcFrame
 
   // The angle of an arc of n screen units at the circle.
   double ArcAngle(double screenUnits) const { return Stretch * screenUnits * ScreenScale / Radius; }
+  // p turned by angle about Axis: QORMathTransformation(angle, Axis) * p to the bit, without building the
+  // transformation (the axis is normalised once, when the frame takes it).
   QORMathPoint Turn(const QORMathPoint& p, double angle) const;
+  // The same for an angle that comes back from rebuild to rebuild (an offset of so many screen units, which stays
+  // while the view and the circle do): the sine and cosine of the last few such angles are kept.
+  QORMathPoint TurnAgain(const QORMathPoint& p, double angle) const;
+  // The point of the circle n screen units back from the tip along the arc: the tip turned back by ArcAngle(n).
+  QORMathPoint BackFromTip(double screenUnits) const { return TurnAgain(Tip, -ArcAngle(screenUnits)); }
+  // The arrow's head on this frame (Valid only), derived once per generation of the shared frame: the arrow and the
+  // angle handle's head bar both stand on it.
+  QORSurfacicArcHead Head() const;
+
+private:
+  QORMathPoint TurnBy(const QORMathPoint& p, double c, double s) const;
+  void TakeAxis(const QORMathLine& axis);
+  // Axis's direction normalised as the transformation normalises it; TurnAxisOk = 0 when that fails or the axis's
+  // origin is not finite, where the transformation is the identity.
+  double _TurnAxis[3] = {1.0, 0.0, 0.0};
+  unsigned char _TurnAxisOk = 0;
 };
 
 struct QORSurfacicLineFrame

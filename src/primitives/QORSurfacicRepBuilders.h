@@ -14,6 +14,7 @@
 
 #include "math/QORMath.h"
 #include "base/QORString.h"
+#include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORGraphics.h"
 
 class QOR3DRep;
@@ -21,7 +22,8 @@ class QORSurfacicColor;
 
 // The model matrix the representations built while it lives will be drawn through (null: the identity). The
 // handle and label positions the builders answer are then sized at the depth the render draws them at, so that
-// the 3D manipulators placed there stay on the drawn handles. A manipulator sets it around its rebuild.
+// the 3D manipulators placed there stay on the drawn handles. A manipulator sets it around its rebuild; while it
+// lives, the screen scale at one point is computed once (QORSurfacicScreenScaleKept).
 class QORSurfacicBuildThrough
 {
 public:
@@ -32,6 +34,7 @@ public:
 
 private:
   const QOR4x4Matrix* _Previous;
+  QORSurfacicScreenScaleKept _Scale;
 };
 
 // The arc (or segment) of a rotator with its arrow head, head bar and guides: six primitives, one per drawing mode.

@@ -1,5 +1,6 @@
 #include "primitives/QORSurfacicScreenScale.h"
 
+#include "primitives/QORSurfacicPrimitiveFrames.h"
 #include "session/QORSession.h"
 #include "visu/QORGraphics.h"
 #include "visu/QORViewer.h"
@@ -69,6 +70,26 @@ double ViewerScreenRatio(const QORViewer& viewer, const QOR3DViewpoint& viewpoin
   return ratio;
 }
 
+// The last answer while a QORSurfacicScreenScaleKept lives (Depth of them alive).
+struct KeptScale
+{
+  int Depth = 0;
+  unsigned char Known = 0;
+  const QOR3DViewpoint* Viewpoint = nullptr;
+  unsigned long long Generation = 0;
+  const QOR4x4Matrix* Model = nullptr;
+  double Point[3] = {};
+  double Scale = 1.0;
+};
+
+KeptScale& TheKeptScale()
+{
+  static KeptScale kept;
+  return kept;
+}
+
+double ComputeScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, const QOR4x4Matrix* model);
+
 bool UnitF(float& x, float& y, float& z)
 {
   float n = std::sqrt(x * x + y * y + z * z);
@@ -85,7 +106,43 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p)
   return GetScreenScale(viewpoint, p, nullptr);
 }
 
+QORSurfacicScreenScaleKept::QORSurfacicScreenScaleKept()
+{
+  KeptScale& kept = TheKeptScale();
+  ++kept.Depth;
+  kept.Known = 0;
+}
+
+QORSurfacicScreenScaleKept::~QORSurfacicScreenScaleKept()
+{
+  KeptScale& kept = TheKeptScale();
+  --kept.Depth;
+  kept.Known = 0;
+}
+
 double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, const QOR4x4Matrix* model)
+{
+  KeptScale& kept = TheKeptScale();
+  if (kept.Depth <= 0) return ComputeScreenScale(viewpoint, p, model);
+  const double point[3] = {p.GetX(), p.GetY(), p.GetZ()};
+  const unsigned long long generation = viewpoint ? viewpoint->GetGeneration() : 0;
+  if (kept.Known && kept.Viewpoint == viewpoint && kept.Generation == generation && kept.Model == model &&
+      QORSurfacicSameBits(kept.Point, point, 3))
+    return kept.Scale;
+  kept.Known = 0;
+  const double scale = ComputeScreenScale(viewpoint, p, model);
+  kept.Viewpoint = viewpoint;
+  kept.Generation = generation;
+  kept.Model = model;
+  std::copy(point, point + 3, kept.Point);
+  kept.Scale = scale;
+  kept.Known = 1;
+  return scale;
+}
+
+namespace
+{
+double ComputeScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, const QOR4x4Matrix* model)
 {
   // The depth the screen ratio is taken at: the distance of p as drawn (through model) along the sight in
   // perspective (a point behind the eye counts by its distance), the view's scaling in a parallel projection, 1 for
@@ -135,6 +192,7 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, co
   if (!std::isfinite(result) || !(result > 0.0)) result = 1.0;
   return result;
 }
+} // namespace
 
 double GetStretchFactor(const QOR3DViewpoint* viewpoint, const QORMathVector& v)
 {

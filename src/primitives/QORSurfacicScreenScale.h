@@ -19,6 +19,20 @@ double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p);
 // identity.
 double GetScreenScale(const QOR3DViewpoint* viewpoint, const QORMathPoint& p, const QOR4x4Matrix* model);
 
+// While one lives, GetScreenScale answers a call with the same viewpoint (at the same generation), point and
+// matrix pointer as the one before from that call's answer. A rebuild asks the scale at the manipulator's origin
+// once per piece, while nothing it reads (camera, support, viewers, the matrix) can change: the builders keep one
+// around a rebuild (QORSurfacicBuildThrough). Nested ones are allowed; the last answer is forgotten as each one
+// begins and ends.
+class QORSurfacicScreenScaleKept
+{
+public:
+  QORSurfacicScreenScaleKept();
+  ~QORSurfacicScreenScaleKept();
+  QORSurfacicScreenScaleKept(const QORSurfacicScreenScaleKept&) = delete;
+  QORSurfacicScreenScaleKept& operator=(const QORSurfacicScreenScaleKept&) = delete;
+};
+
 // How much a length laid along v must be scaled so that it looks as long as along the screen's right axis:
 // 1 along the right axis, 1/k across it for a stretch ratio k; 1.0 when there is nothing to correct.
 double GetStretchFactor(const QOR3DViewpoint* viewpoint, const QORMathVector& v);

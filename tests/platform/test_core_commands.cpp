@@ -500,3 +500,48 @@ TEST_F(CommandsTest, PublisherOfAnObject)
   EXPECT_EQ(QORGetPublisher(&plain), nullptr);
   manager->Release();
 }
+
+// Dispatch keeps its last lookups from send to send (a drag sends the same notification at every move): a send after
+// a subscription ended, or after its sender was destroyed and another took its address, must not find the old one,
+// and one after a subscription was added must find it.
+TEST_F(CommandsTest, RepeatedSendsSeeSubscriptionsEndedBetweenThem)
+{
+  QORListener sender("sender", &log), a("a", &log), b("b", &log);
+  QORTestPing pattern(0);
+  a.AddAnalyseNotificationCB(&sender, &pattern, kNotify, reinterpret_cast<void*>(1));
+  const int idB = b.AddAnalyseNotificationCB(&sender, &pattern, kNotify, reinterpret_cast<void*>(2));
+  QORCallbackManager* publisher = new QORCallbackManager();
+  const int eventA = a.AddCallback(publisher, "E", kEvent, reinterpret_cast<void*>(3));
+  b.AddCallback(publisher, "E", kEvent, reinterpret_cast<void*>(4));
+  for (int i = 0; i < 2; ++i)
+  {
+    sender.SendNotification(nullptr, new QORTestPing());
+    publisher->DispatchCallbacks("E");
+  }
+  b.RemoveAnalyseNotificationCB(idB);
+  a.RemoveCallback(publisher, eventA);
+  sender.SendNotification(nullptr, new QORTestPing());
+  publisher->DispatchCallbacks("E");
+  EXPECT_EQ(log, (std::vector<std::string>{"a<sender:QORTestPing:1", "b<sender:QORTestPing:2", "a@E:3", "b@E:4",
+                                           "a<sender:QORTestPing:1", "b<sender:QORTestPing:2", "a@E:3", "b@E:4",
+                                           "a<sender:QORTestPing:1", "b@E:4"}));
+  publisher->Release();
+
+  // One added between two sends of the same class is called at the second.
+  log.clear();
+  QORListener c("c", &log);
+  c.AddAnalyseNotificationCB(&sender, &pattern, kNotify, reinterpret_cast<void*>(5));
+  sender.SendNotification(nullptr, new QORTestPing());
+  EXPECT_EQ(log, (std::vector<std::string>{"a<sender:QORTestPing:1", "c<sender:QORTestPing:5"}));
+
+  log.clear();
+  QORListener* gone = new QORListener("gone", &log);
+  a.AddAnalyseNotificationCB(gone, &pattern, kNotify, nullptr);
+  gone->SendNotification(nullptr, new QORTestPing());
+  gone->Release();
+  QORListener* again = new QORListener("again", &log);
+  again->SendNotification(nullptr, new QORTestPing());
+  again->SendNotification(nullptr, new QORTestPing());
+  EXPECT_EQ(log, (std::vector<std::string>{"a<gone:QORTestPing:0"}));
+  again->Release();
+}

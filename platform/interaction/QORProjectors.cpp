@@ -556,7 +556,13 @@ private:
 
 namespace
 {
-unsigned char SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+unsigned char SameBits(double a, double b)
+{
+  std::uint64_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 unsigned char SameBits(const QORMathVector& a, const QORMathVector& b)
 {
   return SameBits(a.GetX(), b.GetX()) && SameBits(a.GetY(), b.GetY()) && SameBits(a.GetZ(), b.GetZ());

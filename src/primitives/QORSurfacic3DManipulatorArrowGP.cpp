@@ -44,7 +44,7 @@ void QORSurfacic3DManipulatorArrowGP::UpdateGeometry(QOR3DViewpoint*) {}
 void QORSurfacic3DManipulatorArrowGP::ShareDrawingWith(QORSurfacic3DManipulatorArrowGP& other)
 {
   if (&other == this) return;
-  if (!other._Cone) other._Cone = std::shared_ptr<QORSurfacicArrowHeadCone>(new QORSurfacicArrowHeadCone());
+  if (!other._Cone) other._Cone = std::make_shared<QORSurfacicArrowHeadCone>();
   _Cone = other._Cone;
 }
 
@@ -126,7 +126,7 @@ void QORSurfacic3DManipulatorArrowGP::DrawHeadBar(QORRender* render, QOR3DViewpo
 
 void QORSurfacic3DManipulatorArrowGP::DrawHeadCone(QORRender* render, QOR3DViewpoint* viewpoint)
 {
-  if (!_Cone) _Cone = std::shared_ptr<QORSurfacicArrowHeadCone>(new QORSurfacicArrowHeadCone());
+  if (!_Cone) _Cone = std::make_shared<QORSurfacicArrowHeadCone>();
   if (_Cone->Set(QORMathPointf(_HeadBase), QORMathPointf(_Tip), static_cast<float>(0.5 * 0.5 * _HeadLength),
                  viewpoint) == S_OK)
     render->DrawFace(*_Cone);

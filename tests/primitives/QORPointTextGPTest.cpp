@@ -482,3 +482,61 @@ TEST_F(PointTextGPTest, KeptLabelPickFollowsAValueAndACameraMove)
   EXPECT_FALSE(hits(x1, y1));
   QORRep::Destroy(rep);
 }
+
+// A text new to the drawn frame is laid out against every text placed before it in the pick, those a pick tells out
+// of reach from what it kept included: picked exactly as when each is placed in full.
+TEST_F(PointTextGPTest, ATextNewToTheFrameClearsTheLabelsToldOutOfReach)
+{
+  FixedFontSource fonts;
+  QOR3DViewpoint* v = Viewpoint();
+  QORLabelLayout layout;
+  QOR3DCustomRep* seen = QOR3DCustomRep::CreateRep();
+  QOR3DCustomRep* added = QOR3DCustomRep::CreateRep();
+  auto make = [] {
+    return GPPtr<QORSurfacic3DTranslatorTextGP>(new QORSurfacic3DTranslatorTextGP(
+      "12.5", QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0), 10.0, 1, 1, 1.0, 0));
+  };
+  GPPtr<QORSurfacic3DTranslatorTextGP> kept = make(), other = make();
+  QORRecordingRender& frame = Render(0);
+  frame.SetFontSource(&fonts);
+  frame.SetLabelLayout(&layout);
+  frame.SetCurrentRep(seen);
+  layout.BeginFrame(0);
+  kept->DrawDynamic(&frame, v);
+  layout.EndFrame();
+
+  // The label the frame drew, then one at the same place that it did not draw (it steps aside from the first).
+  QORPickRender pick(v, 800, 600, 0.f, 0.f, 3.f);
+  auto hitsWith = [&](QORSurfacic3DManipulatorTextGP* first, double x, double y) {
+    pick.Aim(v, 800, 600, static_cast<float>(x), static_cast<float>(y), 3.f);
+    pick.SetFontSource(&fonts);
+    pick.SetLabelLayout(&layout);
+    layout.BeginFrame(1);
+    pick.SetCurrentRep(seen);
+    first->DrawDynamic(&pick, v);
+    pick.SetCurrentRep(added);
+    other->DrawDynamic(&pick, v);
+    layout.EndFrame();
+    std::vector<std::pair<const QOR3DRep*, double>> hits;
+    for (const QORPickRender::Hit& h : pick.GetHits()) hits.emplace_back(h.Rep, h.Depth);
+    return hits;
+  };
+  kept->UpdateTextLayout(v);
+  double cx = 0, cy = 0;
+  ToPixels(kept->GetPosition(), cx, cy);
+  hitsWith(kept.get(), cx, cy); // the label keeps what this pick found
+  int addedHit = 0;
+  for (double dy = -40.25; dy < 40.0; dy += 1.5)
+  {
+    for (double dx = -30.0; dx <= 30.0; dx += 15.0)
+    {
+      GPPtr<QORSurfacic3DTranslatorTextGP> fresh = make(); // placed in full: it kept nothing
+      const auto expected = hitsWith(fresh.get(), cx + dx, cy + dy);
+      ASSERT_EQ(expected, hitsWith(kept.get(), cx + dx, cy + dy)) << dx << ", " << dy;
+      addedHit += !expected.empty() && expected[0].first == added;
+    }
+  }
+  EXPECT_GT(addedHit, 3);
+  QORRep::Destroy(seen);
+  QORRep::Destroy(added);
+}

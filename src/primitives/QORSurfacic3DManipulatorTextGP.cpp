@@ -115,11 +115,12 @@ void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DV
     const double left = leftward ? w : 0.0, right = leftward ? 0.0 : w, up = upward ? t : 0.0, down = upward ? 0.0 : t;
     // Kept only where every input of this point is known to the next pick: the text's move taken from the drawn
     // frame (not laid out against what this pick placed), the layout and the view numbered.
-    if (placed && placed->Drawn && placed->Rep == render->GetCurrentRep() && _LayoutFor.Known &&
+    const unsigned long long view = render->GetViewNumber();
+    if (view != 0 && placed && placed->Drawn && placed->Rep == render->GetCurrentRep() && _LayoutFor.Known &&
         _LayoutFor.Holds(viewpoint) && render->GetModelMatrixKind() == QORRender::IdentityMatrix)
     {
       PickedAs& k = _PickedAs;
-      k.View = render->GetViewNumber();
+      k.View = view;
       k.Layout = _LayoutFor.Stamp;
       k.Source = source;
       k.Font = font;

@@ -382,6 +382,7 @@ void QORLabelLayout::BeginFrame(unsigned char picking)
   _Picking = picking ? 1 : 0;
   _Frame.clear();
   ClearIndex();
+  _Deferred.clear();
   _LastRep = nullptr;
   _Ordinal = 0;
 }
@@ -390,6 +391,8 @@ void QORLabelLayout::EndFrame()
 {
   if (_InFrame && !_Picking)
   {
+    static unsigned long long s_DrawnFrames = 0;
+    _DrawnStamp = ++s_DrawnFrames;
     _Drawn.swap(_Frame);
     // In the order a pick looks them up in; of two moves of one text (a representation drawn twice), the first.
     std::sort(_Drawn.begin(), _Drawn.end(), Before);
@@ -428,8 +431,41 @@ void QORLabelLayout::Place(const QOR3DRep* rep, const Box& box, double gap, unsi
       known = 1;
     }
   }
-  if (!known) dy = IndexedShift(box, gap, upwards);
+  if (!known)
+  {
+    for (const Box& b : _Deferred) AddPlaced(b);
+    _Deferred.clear();
+    dy = IndexedShift(box, gap, upwards);
+  }
+  _Last.Rep = rep;
+  _Last.Ordinal = ordinal;
+  _Last.Drawn = 0;
+  ++_Last.Serial;
   if (!Finite(box)) return;
-  AddPlaced(Box{box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy});
+  const Box moved{box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy};
+  AddPlaced(moved);
   _Frame.push_back(Entry{rep, ordinal, static_cast<int>(_Frame.size()), dx, dy});
+  _Last.Drawn = known;
+  _Last.DrawnStamp = _DrawnStamp;
+  _Last.Moved = moved;
+}
+
+unsigned char QORLabelLayout::PlaceAsBefore(const QOR3DRep* rep, const Placement& before)
+{
+  if (!_InFrame || !_Picking || !rep || !before.Drawn || rep != before.Rep || before.DrawnStamp != _DrawnStamp)
+    return 0;
+  if (rep != _LastRep)
+  {
+    if (before.Ordinal != 0) return 0;
+    _LastRep = rep;
+    _Ordinal = 0;
+  }
+  else if (before.Ordinal != _Ordinal) return 0;
+  ++_Ordinal;
+  // The box counts only for a text laid out afresh, whose shift does not depend on the order the boxes came in.
+  _Deferred.push_back(before.Moved);
+  const unsigned long long serial = _Last.Serial + 1;
+  _Last = before;
+  _Last.Serial = serial;
+  return 1;
 }

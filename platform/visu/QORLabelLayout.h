@@ -43,11 +43,34 @@ public:
   void EndFrame();
   unsigned char IsInFrame() const { return _InFrame; }
   // Takes the moves of other's last drawn frame (for a pick run while other's frame is under way).
-  void CopyDrawnFrom(const QORLabelLayout& other) { _Drawn = other._Drawn; }
+  void CopyDrawnFrom(const QORLabelLayout& other)
+  {
+    _Drawn = other._Drawn;
+    _DrawnStamp = other._DrawnStamp;
+  }
 
   // The move (pixels) of the next text of rep (its texts are counted in the order drawn) whose box, unmoved, is
   // box; the moved box counts for the texts placed after it.
   void Place(const QOR3DRep* rep, const Box& box, double gap, unsigned char upwards, double& dx, double& dy);
+
+  // What the last Place of this layout did: the text's representation and ordinal, whether it took the drawn frame's
+  // move (Drawn), the stamp of that drawn frame (a number of its own for every drawn frame), and its box as moved.
+  // Serial counts the Place calls, so that a caller can tell whether its text was placed at all.
+  struct Placement
+  {
+    const QOR3DRep* Rep = nullptr;
+    int Ordinal = 0;
+    unsigned char Drawn = 0;
+    unsigned long long DrawnStamp = 0;
+    Box Moved{0.0, 0.0, 0.0, 0.0};
+    unsigned long long Serial = 0;
+  };
+  const Placement& GetLastPlacement() const { return _Last; }
+  // In a pick, stands for Place for a text of rep that an earlier pick placed as before tells (its move the drawn
+  // frame's), when the caller knows that its unmoved box is the same: 1 when the drawn frame is still before's and the
+  // text is rep's next at before's ordinal, the text then counting as placed there (its box is added before the next
+  // text laid out afresh); else 0, and nothing changed. Spares a pick the search of a text that it does not test.
+  unsigned char PlaceAsBefore(const QOR3DRep* rep, const Placement& before);
 
 private:
   struct Entry
@@ -86,6 +109,9 @@ private:
   void AddToRuns(const Box& box);
   void ClearIndex();
   unsigned char _InFrame = 0, _Picking = 0;
+  unsigned long long _DrawnStamp = 0;
+  Placement _Last;
+  std::vector<Box> _Deferred; // placed by PlaceAsBefore, added to _Placed when a text is laid out afresh
   const QOR3DRep* _LastRep = nullptr;
   int _Ordinal = 0;
 };

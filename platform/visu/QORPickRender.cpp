@@ -143,15 +143,24 @@ unsigned char QORPickRender::MayHit(const QOR3DBoundingSphere& sphere, QOR3DSphe
 unsigned char QORPickRender::MayHitAround(const QORMathPointf& p, double left, double right, double up,
                                           double down) const
 {
+  AroundImage image;
+  FindAround(p, left, right, up, down, image);
+  return MayHitImage(image);
+}
+
+void QORPickRender::FindAround(const QORMathPointf& p, double left, double right, double up, double down,
+                               AroundImage& image) const
+{
+  image = AroundImage();
   // Under another matrix the shape's right and up directions are not the screen's.
-  if (!_Viewpoint || GetModelMatrixKind() != IdentityMatrix) return 1;
+  if (!_Viewpoint || GetModelMatrixKind() != IdentityMatrix) return;
   const double reach[4] = {left, right, up, down};
   for (double r : reach)
-    if (!(r >= 0.0) || !std::isfinite(r)) return 1;
+    if (!(r >= 0.0) || !std::isfinite(r)) return;
   double x, y, depth;
-  if (ToScreen(p, x, y, depth) != S_OK) return 1;
+  if (ToScreen(p, x, y, depth) != S_OK) return;
   const double ppm = _Viewpoint->PixelsPerModelUnit(depth, _Height);
-  if (!(ppm > 0.0) || !std::isfinite(ppm)) return 1;
+  if (!(ppm > 0.0) || !std::isfinite(ppm)) return;
   // The screen's vertical is the up direction times the stretch ratio.
   const double k = std::fabs(static_cast<double>(_Viewpoint->StretchRatio()));
   const double across = std::max(left, right), along = std::max(up, down) * std::max(1.0, k);
@@ -163,10 +172,23 @@ unsigned char QORPickRender::MayHitAround(const QORMathPointf& p, double left, d
   const double fromCentre = std::fabs(x - _Width / 2.0) + std::fabs(y - _Height / 2.0) + across + along;
   const double grow =
     _Viewpoint->GetProjectionType() == QOR3DViewpoint::Perspective ? 1.0 + fromCentre / (ppm * depth) : 1.0;
-  const double margin = 1.0 + (1.0e-6 * size * ppm + 1.0e-4 * (across + along)) * std::max(1.0, k) * grow + _Aperture;
+  image.Margin = 1.0 + (1.0e-6 * size * ppm + 1.0e-4 * (across + along)) * std::max(1.0, k) * grow;
+  image.X = x;
+  image.Y = y;
+  image.Left = left;
+  image.Right = right;
+  image.Up = up * k;
+  image.Down = down * k;
+  image.Always = 0;
+}
+
+unsigned char QORPickRender::MayHitImage(const AroundImage& image) const
+{
+  if (image.Always) return 1;
+  const double margin = image.Margin + _Aperture;
   if (!std::isfinite(margin)) return 1;
-  return _X >= x - left - margin && _X <= x + right + margin && _Y >= y - up * k - margin &&
-         _Y <= y + down * k + margin;
+  return _X >= image.X - image.Left - margin && _X <= image.X + image.Right + margin &&
+         _Y >= image.Y - image.Up - margin && _Y <= image.Y + image.Down + margin;
 }
 
 void QORPickRender::AddHit(double depth)

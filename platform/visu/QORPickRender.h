@@ -50,6 +50,10 @@ public:
   // See QORRender: answered for the identity model matrix only, with a margin for the rounding of the shape's corners
   // to single precision and of the camera's directions.
   unsigned char MayHitAround(const QORMathPointf& p, double left, double right, double up, double down) const override;
+  unsigned long long GetViewNumber() const override { return CurrentView(); }
+  void FindAround(const QORMathPointf& p, double left, double right, double up, double down,
+                  AroundImage& image) const override;
+  unsigned char MayHitImage(const AroundImage& image) const override;
   // What the primitives of a representation may draw beyond its bounding sphere at a constant size on screen (arrow
   // heads and their bars, handles, the text of labels), in screen millimetres.
   static constexpr double CullingMarginMM = 12.0;

@@ -135,6 +135,34 @@ public:
     return 1;
   }
 
+  // MayHitAround in two steps, for a primitive that keeps the first for the next pick in the same view
+  // (GetViewNumber): where the shape lies on screen and the margin its rounding takes, whatever the cursor; then
+  // whether the cursor may reach it, the same answer as MayHitAround's to the bit. Always: every cursor may.
+  struct AroundImage
+  {
+    double X = 0.0, Y = 0.0, Left = 0.0, Right = 0.0, Up = 0.0, Down = 0.0, Margin = 0.0;
+    unsigned char Always = 1;
+  };
+  virtual void FindAround(const QORMathPointf& p, double left, double right, double up, double down,
+                          AroundImage& image) const
+  {
+    (void)p;
+    (void)left;
+    (void)right;
+    (void)up;
+    (void)down;
+    image = AroundImage();
+  }
+  virtual unsigned char MayHitImage(const AroundImage& image) const
+  {
+    (void)image;
+    return 1;
+  }
+  // A number for the view this render projects in (its viewpoint as it stands, support size, millimetres per pixel),
+  // never given to another view or render, so that a primitive may keep what it found in one pick for the next in the
+  // same view; 0 for a render that does not number its views.
+  virtual unsigned long long GetViewNumber() const { return 0; }
+
   QORGraphicAttributeSet& GetCurrentAttribute() { return _Current; }
   const QORGraphicAttributeSet& GetCurrentAttribute() const { return _Current; }
   virtual void SetCurrentAttribute(const QORGraphicAttributeSet& set) { _Current = set; }

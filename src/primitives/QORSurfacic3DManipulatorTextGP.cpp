@@ -36,6 +36,7 @@ void QORSurfacic3DManipulatorTextGP::ResetText(const QORUnicodeString& text, con
   _DrawOption = drawOption;
   _Position = QORMathPoint();
   _LayoutFor.Forget();
+  _PickedAs.View = 0;
 }
 
 double QORSurfacic3DManipulatorTextGP::UpdateTextLayout(QOR3DViewpoint*) { return 0.0; }
@@ -64,15 +65,38 @@ void QORSurfacic3DManipulatorTextGP::DrawDynamic(QORRender* render, QOR3DViewpoi
   const float h = static_cast<float>(UpdateTextLayout(viewpoint) * _HeightFactor);
   _DrawnThrough = nullptr;
   if (!QORSurfacicFitsFloat(_Position) || !std::isfinite(h)) return;
+  const unsigned char picking = render->IsPicking();
+  if (picking && SkipsAsPickedBefore(render, viewpoint)) return;
+  const QORLabelLayout* layout = render->GetLabelLayout();
+  const unsigned long long serial = layout ? layout->GetLastPlacement().Serial : 0;
   // Where the host's layout puts the text, clear of the texts drawn before it: drawn and picked there alike.
   const QORMathPointf p = render->PlaceText(QORMathPointf(_Position), _Text, _AnchorCode, h);
-  if (!render->IsPicking()) render->DrawAnnotationText(p, _Text, _AnchorCode, h, _DrawOption);
-  else DrawPickRectangle(render, viewpoint, p);
+  if (!picking) render->DrawAnnotationText(p, _Text, _AnchorCode, h, _DrawOption);
+  else
+    DrawPickRectangle(render, viewpoint, p,
+                      layout && layout->GetLastPlacement().Serial != serial ? &layout->GetLastPlacement() : nullptr);
+}
+
+unsigned char QORSurfacic3DManipulatorTextGP::SkipsAsPickedBefore(QORRender* render, QOR3DViewpoint* viewpoint)
+{
+  const PickedAs& k = _PickedAs;
+  if (k.View == 0 || k.View != render->GetViewNumber() || !_LayoutFor.Known || _LayoutFor.Stamp != k.Layout ||
+      !_LayoutFor.Holds(viewpoint) || render->GetViewpoint() != viewpoint ||
+      render->GetModelMatrixKind() != QORRender::IdentityMatrix || render->GetDisplayScaleFactor() != k.DisplayScale)
+    return 0;
+  QORFontSource* source = render->GetFontSource();
+  const QORCharacterFont* font = source ? source->GetFont() : nullptr;
+  if (source != k.Source || !font || font != k.Font || font->GetPixelHeight() != k.FontHeight) return 0;
+  if (render->MayHitImage(k.Image)) return 0;
+  QORLabelLayout* layout = render->GetLabelLayout();
+  return layout && layout->PlaceAsBefore(render->GetCurrentRep(), k.Placement);
 }
 
 void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DViewpoint* viewpoint,
-                                                       const QORMathPointf& p)
+                                                       const QORMathPointf& p,
+                                                       const QORLabelLayout::Placement* placed)
 {
+  _PickedAs.View = 0;
   QORFontSource* source = render->GetFontSource();
   QORCharacterFont* font = source ? source->GetFont() : nullptr;
   if (!font) return;
@@ -88,7 +112,25 @@ void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DV
   {
     const unsigned char leftward = code == QORAnchorPoint::TopRight || code == QORAnchorPoint::BottomRight;
     const unsigned char upward = code == QORAnchorPoint::BottomLeft || code == QORAnchorPoint::BottomRight;
-    if (!render->MayHitAround(p, leftward ? w : 0.0, leftward ? 0.0 : w, upward ? t : 0.0, upward ? 0.0 : t)) return;
+    const double left = leftward ? w : 0.0, right = leftward ? 0.0 : w, up = upward ? t : 0.0, down = upward ? 0.0 : t;
+    // Kept only where every input of this point is known to the next pick: the text's move taken from the drawn
+    // frame (not laid out against what this pick placed), the layout and the view numbered.
+    const unsigned long long view = render->GetViewNumber();
+    if (view != 0 && placed && placed->Drawn && placed->Rep == render->GetCurrentRep() && _LayoutFor.Known &&
+        _LayoutFor.Holds(viewpoint) && render->GetModelMatrixKind() == QORRender::IdentityMatrix)
+    {
+      PickedAs& k = _PickedAs;
+      k.View = view;
+      k.Layout = _LayoutFor.Stamp;
+      k.Source = source;
+      k.Font = font;
+      k.FontHeight = font->GetPixelHeight();
+      k.DisplayScale = render->GetDisplayScaleFactor();
+      k.Placement = *placed;
+      render->FindAround(p, left, right, up, down, k.Image);
+      if (!render->MayHitImage(k.Image)) return;
+    }
+    else if (!render->MayHitAround(p, left, right, up, down)) return;
   }
   const double r = render->GetPixelFromModelRatio(p);
   const double W = w * r, H = t * r;

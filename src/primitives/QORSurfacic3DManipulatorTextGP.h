@@ -9,13 +9,16 @@
 // 6 upper-left, 8 upper-right; 4 centred.
 
 #include "visu/QORGraphics.h"
+#include "visu/QORLabelLayout.h"
+#include "visu/QORRender.h"
 #include "base/QORString.h"
 #include "math/QORMath.h"
 #include "primitives/QORSurfacicPrimitiveFrames.h"
 
-class QORRender;
 class QOR3DViewpoint;
 class QOR4x4Matrix;
+class QORFontSource;
+class QORCharacterFont;
 
 class QORSurfacic3DManipulatorTextGP : public QORDynamicGP
 {
@@ -48,7 +51,9 @@ protected:
   // Back to what the constructor leaves, with new arguments; the storage kept for picking stays.
   void ResetText(const QORUnicodeString& text, const QORMathPoint& anchor, int kind, double heightFactor,
                  int drawOption);
-  void DrawPickRectangle(QORRender* render, QOR3DViewpoint* viewpoint, const QORMathPointf& p);
+  // placed: what the layout did with the text (null when it was not placed).
+  void DrawPickRectangle(QORRender* render, QOR3DViewpoint* viewpoint, const QORMathPointf& p,
+                         const QORLabelLayout::Placement* placed);
 
   QORUnicodeString _Text;
   QORMathPoint _Anchor;
@@ -61,6 +66,24 @@ protected:
   const QOR4x4Matrix* _DrawnThrough = nullptr;
   // What the layout (_Position, _AnchorCode) was computed for, by a subclass that keeps it; forgotten by ResetText.
   QORSurfacicDrawnFor _LayoutFor;
+
+private:
+  // Where the last pick found the label's pick rectangle on screen (what MayHitAround tests) and how the layout placed
+  // it, for the view, the layout stamp and the font it was found with. A pick in the same view, the layout unchanged
+  // and the text's move still the drawn frame's, tests that image against its cursor without placing the text,
+  // measuring it or projecting it: the same test as the full path, on the same point to the bit.
+  struct PickedAs
+  {
+    unsigned long long View = 0, Layout = 0;
+    const QORFontSource* Source = nullptr;
+    const QORCharacterFont* Font = nullptr;
+    float FontHeight = 0.f, DisplayScale = 0.f;
+    QORLabelLayout::Placement Placement;
+    QORRender::AroundImage Image;
+  };
+  PickedAs _PickedAs;
+  // Whether the rectangle found last lies out of the cursor's reach in this pick, the text then counted as placed.
+  unsigned char SkipsAsPickedBefore(QORRender* render, QOR3DViewpoint* viewpoint);
 };
 
 #endif

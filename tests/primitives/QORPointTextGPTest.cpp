@@ -9,6 +9,7 @@
 #include "primitives/QORSurfacicScreenScale.h"
 #include "visu/QORPickRender.h"
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -414,4 +415,128 @@ TEST_F(PointTextGPTest, PickShapesAreSkippedOnlyOutOfReach)
   EXPECT_GT(hit, 1000);
   EXPECT_GT(skipped, 10000) << "shapes out of reach are told before they are built";
   QORRep::Destroy(rep);
+}
+
+// A pick keeps where a label's rectangle lay on screen for the next pick in the same view, while the label's layout
+// and its move stand: a new value or a camera move between two picks, without a frame drawn between them, finds the
+// label where it is now, not where the last pick found it.
+TEST_F(PointTextGPTest, KeptLabelPickFollowsAValueAndACameraMove)
+{
+  FixedFontSource fonts;
+  QOR3DViewpoint* v = Viewpoint();
+  QORLabelLayout layout;
+  QOR3DCustomRep* rep = QOR3DCustomRep::CreateRep();
+  const QORMathPoint origin(0, 0, 0);
+  const QORMathVector direction(1, 0, 0);
+  GPPtr<QORSurfacic3DTranslatorTextGP> label(
+    new QORSurfacic3DTranslatorTextGP("12.5", origin, direction, 10.0, 1, 1, 1.0, 0));
+  // The frame the user saw: the label's move is then known to the picks.
+  QORRecordingRender& frame = Render(0);
+  frame.SetFontSource(&fonts);
+  frame.SetLabelLayout(&layout);
+  frame.SetCurrentRep(rep);
+  layout.BeginFrame(0);
+  label->DrawDynamic(&frame, v);
+  layout.EndFrame();
+
+  QORPickRender pick(v, 800, 600, 0.f, 0.f, 3.f);
+  auto hits = [&](double x, double y) {
+    pick.Aim(v, 800, 600, static_cast<float>(x), static_cast<float>(y), 3.f);
+    pick.SetFontSource(&fonts);
+    pick.SetLabelLayout(&layout);
+    pick.SetCurrentRep(rep);
+    layout.BeginFrame(1);
+    label->DrawDynamic(&pick, v);
+    layout.EndFrame();
+    return !pick.GetHits().empty();
+  };
+  // The middle of the label's 40 by 10 pixels, from the corner its anchor code puts on its position.
+  auto middle = [&](double& x, double& y) {
+    label->UpdateTextLayout(v);
+    ToPixels(label->GetPosition(), x, y);
+    const int code = label->GetAnchorCode();
+    x += code % 3 == 0 ? 20.0 : -20.0;
+    y += code / 3 == 2 ? 5.0 : -5.0;
+  };
+  double x0 = 0, y0 = 0;
+  middle(x0, y0);
+  EXPECT_TRUE(hits(x0, y0));
+  EXPECT_FALSE(hits(x0 + 150.0, y0));
+  EXPECT_FALSE(hits(x0 + 150.0, y0)); // told from what the last pick kept
+
+  // A new length moves the label along the arrow.
+  label->Set("12.5", origin, direction, 20.0, 1, 1, 1.0, 0);
+  double x1 = 0, y1 = 0;
+  middle(x1, y1);
+  ASSERT_GT(std::hypot(x1 - x0, y1 - y0), 60.0);
+  EXPECT_TRUE(hits(x1, y1));
+  EXPECT_FALSE(hits(x0, y0));
+  EXPECT_TRUE(hits(x1, y1));
+
+  // The camera moves across the sight: the label goes with the scene on screen.
+  ASSERT_EQ(S_OK, v->SetCamera(QORMathPoint(-8, 3, 100), QORMathVector(0, 0, -1), QORMathVector(0, 1, 0)));
+  double x2 = 0, y2 = 0;
+  middle(x2, y2);
+  ASSERT_GT(std::hypot(x2 - x1, y2 - y1), 60.0);
+  EXPECT_TRUE(hits(x2, y2));
+  EXPECT_FALSE(hits(x1, y1));
+  QORRep::Destroy(rep);
+}
+
+// A text new to the drawn frame is laid out against every text placed before it in the pick, those a pick tells out
+// of reach from what it kept included: picked exactly as when each is placed in full.
+TEST_F(PointTextGPTest, ATextNewToTheFrameClearsTheLabelsToldOutOfReach)
+{
+  FixedFontSource fonts;
+  QOR3DViewpoint* v = Viewpoint();
+  QORLabelLayout layout;
+  QOR3DCustomRep* seen = QOR3DCustomRep::CreateRep();
+  QOR3DCustomRep* added = QOR3DCustomRep::CreateRep();
+  auto make = [] {
+    return GPPtr<QORSurfacic3DTranslatorTextGP>(new QORSurfacic3DTranslatorTextGP(
+      "12.5", QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0), 10.0, 1, 1, 1.0, 0));
+  };
+  GPPtr<QORSurfacic3DTranslatorTextGP> kept = make(), other = make();
+  QORRecordingRender& frame = Render(0);
+  frame.SetFontSource(&fonts);
+  frame.SetLabelLayout(&layout);
+  frame.SetCurrentRep(seen);
+  layout.BeginFrame(0);
+  kept->DrawDynamic(&frame, v);
+  layout.EndFrame();
+
+  // The label the frame drew, then one at the same place that it did not draw (it steps aside from the first).
+  QORPickRender pick(v, 800, 600, 0.f, 0.f, 3.f);
+  auto hitsWith = [&](QORSurfacic3DManipulatorTextGP* first, double x, double y) {
+    pick.Aim(v, 800, 600, static_cast<float>(x), static_cast<float>(y), 3.f);
+    pick.SetFontSource(&fonts);
+    pick.SetLabelLayout(&layout);
+    layout.BeginFrame(1);
+    pick.SetCurrentRep(seen);
+    first->DrawDynamic(&pick, v);
+    pick.SetCurrentRep(added);
+    other->DrawDynamic(&pick, v);
+    layout.EndFrame();
+    std::vector<std::pair<const QOR3DRep*, double>> hits;
+    for (const QORPickRender::Hit& h : pick.GetHits()) hits.emplace_back(h.Rep, h.Depth);
+    return hits;
+  };
+  kept->UpdateTextLayout(v);
+  double cx = 0, cy = 0;
+  ToPixels(kept->GetPosition(), cx, cy);
+  hitsWith(kept.get(), cx, cy); // the label keeps what this pick found
+  int addedHit = 0;
+  for (double dy = -40.25; dy < 40.0; dy += 1.5)
+  {
+    for (double dx = -30.0; dx <= 30.0; dx += 15.0)
+    {
+      GPPtr<QORSurfacic3DTranslatorTextGP> fresh = make(); // placed in full: it kept nothing
+      const auto expected = hitsWith(fresh.get(), cx + dx, cy + dy);
+      ASSERT_EQ(expected, hitsWith(kept.get(), cx + dx, cy + dy)) << dx << ", " << dy;
+      addedHit += !expected.empty() && expected[0].first == added;
+    }
+  }
+  EXPECT_GT(addedHit, 3);
+  QORRep::Destroy(seen);
+  QORRep::Destroy(added);
 }

@@ -363,12 +363,9 @@ void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& di
   }
   const QORMathPointf centre = origin.IsFinite() ? QORMathPointf(origin) : QORMathPointf();
   const float L = std::isfinite(length) ? static_cast<float>(std::fabs(length)) : 0.f;
-  if (lengthInModelUnits)
-  {
-    QOR3DBoundingSphere sphere(centre, L, 0.f);
-    sphere += QOR3DBoundingSphere(centre, 0.f, 1.f);
-    SetSphere(rep, sphere);
-  }
+  // In model units: the shaft's model radius and the head's screen millimetre about the same centre, the union of
+  // the two concentric spheres.
+  if (lengthInModelUnits) SetSphere(rep, QOR3DBoundingSphere(centre, L, 1.f));
   else SetSphere(rep, QOR3DBoundingSphere(centre, 0.f, L));
 }
 

@@ -36,8 +36,7 @@ double QORSurfacic3DTranslatorTextGP::UpdateTextLayoutOnLine(QOR3DViewpoint* vie
   return scale;
 }
 
-double QORSurfacic3DTranslatorTextGP::LayOut(QOR3DViewpoint* viewpoint, double scale,
-                                             const QORSurfacicLineFrame* given)
+double QORSurfacic3DTranslatorTextGP::LayOut(QOR3DViewpoint* viewpoint, double scale, const QORSurfacicLineFrame* given)
 {
   if (_LayoutFor.Matches(viewpoint, scale)) return scale;
   _LayoutFor.Remember(viewpoint, scale);

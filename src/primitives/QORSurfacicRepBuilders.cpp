@@ -438,11 +438,12 @@ QORMathPoint BuildTranslatorPointRep(const QORSurfacicTranslatorLine& line, int 
                                    line.GetLengthInModelUnits(), mode, rep, highlighted, locked);
   point->Set(line.GetOrigin(), line.GetDirection(), line.GetLength(), line.GetLengthInModelUnits(), mode, highlighted,
              locked);
-  return PlaceReused(point, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep,
-                     [&line](QORSurfacic3DTranslatorPointGP* p, QOR3DViewpoint* v) {
-                       p->UpdatePositionOnLine(v, line.GetModel(), line.GetFrame());
-                     },
-                     line.GetViewpoint());
+  return PlaceReused(
+    point, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep,
+    [&line](QORSurfacic3DTranslatorPointGP* p, QOR3DViewpoint* v) {
+      p->UpdatePositionOnLine(v, line.GetModel(), line.GetFrame());
+    },
+    line.GetViewpoint());
 }
 
 QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORSurfacicTranslatorLine& line, int kind,
@@ -453,11 +454,12 @@ QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORSurfa
     return BuildTranslatorTextRep(text, line.GetOrigin(), line.GetDirection(), line.GetLength(),
                                   line.GetLengthInModelUnits(), kind, color, rep);
   label->Set(text, line.GetOrigin(), line.GetDirection(), line.GetLength(), line.GetLengthInModelUnits(), kind, 0.0, 0);
-  return PlaceReused(label, TextAttributes(color), 100.f, rep,
-                     [&line](QORSurfacic3DTranslatorTextGP* t, QOR3DViewpoint* v) {
-                       t->UpdateTextLayoutOnLine(v, line.GetModel(), line.GetFrame());
-                     },
-                     line.GetViewpoint());
+  return PlaceReused(
+    label, TextAttributes(color), 100.f, rep,
+    [&line](QORSurfacic3DTranslatorTextGP* t, QOR3DViewpoint* v) {
+      t->UpdateTextLayoutOnLine(v, line.GetModel(), line.GetFrame());
+    },
+    line.GetViewpoint());
 }
 
 namespace

@@ -13,6 +13,7 @@
 #include "primitives/QORSurfacic3DTranslatorTextGP.h"
 #include "primitives/QORSurfacicRepBuilders.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -77,7 +78,8 @@ struct TranslatorOnOneLine
   {
     const QORSurfacicTranslatorLine line(QORMathPoint(), Direction, Length, InModelUnits);
     BuildTranslatorArrowRep(line, Yes, No, QORSurfacicColor(241u), into.Arrow);
-    for (int mode = 0; mode < 4; ++mode) positions[mode] = BuildTranslatorPointRep(line, mode, into.Handles[mode], 0, 0);
+    for (int mode = 0; mode < 4; ++mode)
+      positions[mode] = BuildTranslatorPointRep(line, mode, into.Handles[mode], 0, 0);
     positions[4] = BuildTranslatorTextRep("12", line, 1, QORSurfacicColor(241u), into.Label);
   }
   // The same one piece at a time, as the builders without a line build them.
@@ -96,7 +98,14 @@ struct TranslatorOnOneLine
 bool SameBits(const QORMathPoint& a, const QORMathPoint& b)
 {
   const double x[3] = {a.GetX(), a.GetY(), a.GetZ()}, y[3] = {b.GetX(), b.GetY(), b.GetZ()};
-  return std::memcmp(x, y, sizeof x) == 0;
+  for (int i = 0; i < 3; ++i)
+  {
+    std::uint64_t u = 0, v = 0;
+    std::memcpy(&u, &x[i], sizeof u);
+    std::memcpy(&v, &y[i], sizeof v);
+    if (u != v) return false;
+  }
+  return true;
 }
 
 // Everything a render was handed, in order, as one list of numbers: what it drew and where.
@@ -124,8 +133,8 @@ protected:
   {
     QORRecordingRender& render = Render();
     if (model) render.PushMatrix(*model);
-    for (QOR3DRep* rep : {pieces.Arrow, pieces.Handles[0], pieces.Handles[1], pieces.Handles[2], pieces.Handles[3],
-                          pieces.Label})
+    for (QOR3DRep* rep :
+         {pieces.Arrow, pieces.Handles[0], pieces.Handles[1], pieces.Handles[2], pieces.Handles[3], pieces.Label})
     {
       QOR3DCustomRep* custom = static_cast<QOR3DCustomRep*>(rep);
       for (int i = 0; i < custom->GetGPCount(); ++i) custom->GetGP(i)->Draw(render, Viewpoint());
@@ -153,8 +162,8 @@ TEST_F(KeptGeometryTest, ManipulatorsDrawnInTurnEachDrawTheirOwn)
   rotators[1].Build(kept[1]);
   translators[0].Build(kept[2]);
   translators[1].Build(kept[3]);
-  const std::vector<double> expected[4] = {DrawFresh(rotators[0]), DrawFresh(rotators[1]),
-                                           DrawFresh(translators[0]), DrawFresh(translators[1])};
+  const std::vector<double> expected[4] = {DrawFresh(rotators[0]), DrawFresh(rotators[1]), DrawFresh(translators[0]),
+                                           DrawFresh(translators[1])};
   ASSERT_NE(expected[0], expected[1]);
   ASSERT_NE(expected[2], expected[3]);
   // Each drawn twice in a row and in turn with the other of its kind, frame after frame.
@@ -186,8 +195,8 @@ TEST_F(KeptGeometryTest, ACameraMoveASupportChangeAMatrixOrNewArgumentsDrawAnew)
   EXPECT_EQ(DrawFresh(translator), Draw(keptTranslator));
 
   // The camera turns: the cones and head bars face the new sight.
-  ASSERT_EQ(S_OK, Viewpoint()->SetCamera(QORMathPoint(60, -80, 200), QORMathVector(-60, 80, -200),
-                                         QORMathVector(0, 1, 0)));
+  ASSERT_EQ(S_OK,
+            Viewpoint()->SetCamera(QORMathPoint(60, -80, 200), QORMathVector(-60, 80, -200), QORMathVector(0, 1, 0)));
   EXPECT_EQ(DrawFresh(rotator), Draw(keptRotator));
   EXPECT_EQ(DrawFresh(translator), Draw(keptTranslator));
 

@@ -113,6 +113,13 @@ public:
   // Parallel (same or opposite sense) within the tolerance's angular test; a zero vector is parallel to none.
   unsigned char IsParallel(const QORMathVector& o, const QORTolerance& tol = QORGetDefaultTolerance()) const
   {
+    // Plainly apart, as the squares alone tell: no square root is needed. The margin (2^-20) is far above what the
+    // roundings below can move the ratio by, and within these ranges nothing overflows or loses precision, so that
+    // the answer is the one the roots would give.
+    const double s1 = SquareNorm(), s2 = o.SquareNorm(), tt = tol.GetAngularTest() * tol.GetAngularTest();
+    if (s1 >= 0x1p-100 && s1 <= 0x1p100 && s2 >= 0x1p-100 && s2 <= 0x1p100 && tt >= 0x1p-600 && tt <= 0x1p600 &&
+        (*this ^ o).SquareNorm() > tt * s1 * s2 * (1.0 + 0x1p-20))
+      return 0;
     double n1 = Norm(), n2 = o.Norm();
     if (!(n1 > 0.0) || !(n2 > 0.0)) return 0;
     QORMathVector c = *this ^ o;

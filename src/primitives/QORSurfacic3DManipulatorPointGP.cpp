@@ -67,7 +67,12 @@ QORMathPoint& QORSurfacic3DManipulatorPointGP::ComputeTipPosition(QORMathPoint& 
 void QORSurfacic3DManipulatorPointGP::PlaceForMode(QOR3DViewpoint* viewpoint)
 {
   if (_Mode < BarEnd || _Mode > Tip) return;
-  const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
+  PlaceForModeAt(viewpoint, GetScreenScale(viewpoint, _Anchor, _DrawnThrough));
+}
+
+void QORSurfacic3DManipulatorPointGP::PlaceForModeAt(QOR3DViewpoint* viewpoint, double scale)
+{
+  if (_Mode < BarEnd || _Mode > Tip) return;
   if (_PlacedFor.Matches(viewpoint, scale)) return;
   // Known to the position operations while they run, so that none asks for it again.
   _ScaleNowFor = viewpoint;

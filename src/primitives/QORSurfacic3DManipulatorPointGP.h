@@ -48,6 +48,8 @@ protected:
   // handle's arguments, the viewpoint as it stands and the screen scale at the anchor alone: while those are what
   // the last position came from, it stands as it is.
   void PlaceForMode(QOR3DViewpoint* viewpoint);
+  // The same with the screen scale at the anchor for viewpoint, through the matrix drawn through, already known.
+  void PlaceForModeAt(QOR3DViewpoint* viewpoint, double scale);
   // The screen scale at the anchor for viewpoint, through the matrix drawn through: the one PlaceForMode found,
   // while it runs, else asked anew.
   double ScreenScaleNow(QOR3DViewpoint* viewpoint) const;

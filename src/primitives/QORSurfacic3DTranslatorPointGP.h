@@ -30,14 +30,27 @@ public:
   QORMathPoint& ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
   QORMathPoint& ComputeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint) override;
 
+  // Places the handle as UpdatePositionThrough(viewpoint, model) does, from frame: the line frame of the handle's
+  // own anchor, direction, length and length unit for viewpoint, at the screen scale at the anchor through model,
+  // which the caller already knows (a rebuild computes it once for the arrow's handles and label).
+  void UpdatePositionOnLine(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model, const QORSurfacicLineFrame& frame);
+
   const QORMathVector& GetDirection() const { return _Direction; }
   double GetLength() const { return _Length; }
   unsigned char GetLengthInModelUnits() const { return _LengthInModelUnits; }
 
 protected:
+  // The line frame of the handle's arguments for viewpoint: the one handed to UpdatePositionOnLine while it runs,
+  // else computed.
+  QORSurfacicLineFrame LineFrame(QOR3DViewpoint* viewpoint) const;
+
   QORMathVector _Direction;
   double _Length;
   unsigned char _LengthInModelUnits;
+
+private:
+  const QORSurfacicLineFrame* _GivenFrame = nullptr; // while UpdatePositionOnLine runs
+  const QOR3DViewpoint* _GivenFrameFor = nullptr;
 };
 
 #endif

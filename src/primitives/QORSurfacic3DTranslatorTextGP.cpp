@@ -23,10 +23,25 @@ QORSurfacic3DTranslatorTextGP::~QORSurfacic3DTranslatorTextGP() = default;
 double QORSurfacic3DTranslatorTextGP::UpdateTextLayout(QOR3DViewpoint* viewpoint)
 {
   if (_Kind < 1 || _Kind > 4 || !viewpoint) return 1.0;
-  const double scale = GetScreenScale(viewpoint, _Anchor, _DrawnThrough);
+  return LayOut(viewpoint, GetScreenScale(viewpoint, _Anchor, _DrawnThrough), nullptr);
+}
+
+double QORSurfacic3DTranslatorTextGP::UpdateTextLayoutOnLine(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model,
+                                                             const QORSurfacicLineFrame& frame)
+{
+  if (_Kind < 1 || _Kind > 4 || !viewpoint) return 1.0;
+  _DrawnThrough = model;
+  const double scale = LayOut(viewpoint, frame.ScreenScale, &frame);
+  _DrawnThrough = nullptr;
+  return scale;
+}
+
+double QORSurfacic3DTranslatorTextGP::LayOut(QOR3DViewpoint* viewpoint, double scale, const QORSurfacicLineFrame* given)
+{
   if (_LayoutFor.Matches(viewpoint, scale)) return scale;
   _LayoutFor.Remember(viewpoint, scale);
-  const QORSurfacicLineFrame frame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, scale);
+  const QORSurfacicLineFrame frame =
+    given ? *given : QORSurfacicLineFrame(_Anchor, _Direction, _Length, _LengthInModelUnits, viewpoint, scale);
   if (!frame.Valid)
   {
     _Position = _Anchor;

@@ -26,12 +26,20 @@ public:
   }
 
   double UpdateTextLayout(QOR3DViewpoint* viewpoint) override;
+  // Lays the label out as UpdateTextLayoutThrough(viewpoint, model) does, from frame: the line frame of the label's
+  // own anchor, direction, length and length unit for viewpoint, at the screen scale at the anchor through model,
+  // which the caller already knows.
+  double UpdateTextLayoutOnLine(QOR3DViewpoint* viewpoint, const QOR4x4Matrix* model,
+                                const QORSurfacicLineFrame& frame);
 
   const QORMathVector& GetDirection() const { return _Direction; }
   double GetLength() const { return _Length; }
   unsigned char GetLengthInModelUnits() const { return _LengthInModelUnits; }
 
 protected:
+  // The layout at scale, from the frame given (else computed).
+  double LayOut(QOR3DViewpoint* viewpoint, double scale, const QORSurfacicLineFrame* given);
+
   QORMathVector _Direction;
   double _Length;
   unsigned char _LengthInModelUnits;

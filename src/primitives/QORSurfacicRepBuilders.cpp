@@ -7,6 +7,7 @@
 #include "primitives/QORSurfacic3DTranslatorArrowGP.h"
 #include "primitives/QORSurfacic3DTranslatorPointGP.h"
 #include "primitives/QORSurfacic3DTranslatorTextGP.h"
+#include "primitives/QORSurfacicScreenScale.h"
 #include "session/QORSession.h"
 #include "visu/QORRender.h"
 #include "visu/QORReps.h"
@@ -107,14 +108,15 @@ bool ReusableArrows(QOR3DRep* rep, Arrow* (&arrows)[6])
   return true;
 }
 
-// A single primitive changed in place: its attribute set and bounding sphere as PlaceSinglePrimitive gives them.
+// A single primitive changed in place: its attribute set and bounding sphere as PlaceSinglePrimitive gives them. The
+// primitive is placed for viewpoint, the current window's main viewpoint (asked for when not given).
 template <class Primitive, class Place>
 QORMathPoint PlaceReused(Primitive* primitive, const QORGraphicAttributeSet& set, float screenRadius, QOR3DRep* rep,
-                         Place place)
+                         Place place, QOR3DViewpoint* viewpoint = CurrentMainViewpoint())
 {
-  QOR3DCustomRep* custom = AsCustomRep(rep);
+  QOR3DCustomRep* custom = static_cast<QOR3DCustomRep*>(rep); // a reusable primitive's holder: a custom representation
   custom->SetGraphicAttributeSet(0, set);
-  place(primitive, CurrentMainViewpoint());
+  place(primitive, viewpoint);
   const QORMathPoint position = primitive->GetPosition();
   const QORMathPointf centre = position.IsFinite() ? QORMathPointf(position) : QORMathPointf();
   custom->SetBoundingSphere(QOR3DBoundingSphere(centre, 0.f, screenRadius));
@@ -183,6 +185,36 @@ QORGraphicAttributeSet ArrowModeAttributes(int mode, const QORSurfacicColor& col
   }
   return set;
 }
+// The six copies' attribute sets for color, as ArrowModeAttributes gives them. Every rebuild of a drag asks for the
+// same colour: the last one's sets are kept, with the palette entry the translucent copy takes from it.
+const QORGraphicAttributeSet* ArrowAttributeSets(const QORSurfacicColor& color)
+{
+  struct Kept
+  {
+    unsigned char Known = 0;
+    unsigned int Index = 0, RGBA = 0;
+    int Red = 0, Green = 0, Blue = 0;
+    QORGraphicAttributeSet Sets[6];
+  };
+  static Kept kept;
+  const unsigned int index = color.ColorIndex(), rgba = color.RGBA();
+  int red = 0, green = 0, blue = 0;
+  QORColorMap().GetColor(index, red, green, blue);
+  if (!kept.Known || kept.Index != index || kept.RGBA != rgba || kept.Red != red || kept.Green != green ||
+      kept.Blue != blue)
+  {
+    kept.Known = 0;
+    for (int mode = 0; mode < 6; ++mode) kept.Sets[mode] = ArrowModeAttributes(mode, color);
+    kept.Index = index;
+    kept.RGBA = rgba;
+    kept.Red = red;
+    kept.Green = green;
+    kept.Blue = blue;
+    kept.Known = 1;
+  }
+  return kept.Sets;
+}
+
 QORGraphicAttributeSet TextAttributes(const QORSurfacicColor& color)
 {
   QORGraphicAttributeSet set(BaseFlags, BaseRGBA);
@@ -204,10 +236,11 @@ template <class Arrow, class SetArrow>
 void UpdateArrows(Arrow* (&arrows)[6], const QORSurfacicColor& color, QOR3DRep* rep, SetArrow set)
 {
   QOR3DCustomRep* custom = AsCustomRep(rep);
+  const QORGraphicAttributeSet* sets = ArrowAttributeSets(color);
   for (int mode = 0; mode < 6; ++mode)
   {
     set(arrows[mode]);
-    custom->SetGraphicAttributeSet(mode, ArrowModeAttributes(mode, color));
+    custom->SetGraphicAttributeSet(mode, sets[mode]);
   }
 }
 } // namespace
@@ -330,12 +363,9 @@ void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& di
   }
   const QORMathPointf centre = origin.IsFinite() ? QORMathPointf(origin) : QORMathPointf();
   const float L = std::isfinite(length) ? static_cast<float>(std::fabs(length)) : 0.f;
-  if (lengthInModelUnits)
-  {
-    QOR3DBoundingSphere sphere(centre, L, 0.f);
-    sphere += QOR3DBoundingSphere(centre, 0.f, 1.f);
-    SetSphere(rep, sphere);
-  }
+  // In model units: the shaft's model radius and the head's screen millimetre about the same centre, the union of
+  // the two concentric spheres.
+  if (lengthInModelUnits) SetSphere(rep, QOR3DBoundingSphere(centre, L, 1.f));
   else SetSphere(rep, QOR3DBoundingSphere(centre, 0.f, L));
 }
 
@@ -368,6 +398,68 @@ QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORMathP
   return SetSinglePrimitiveRep(
     position, new QORSurfacic3DTranslatorTextGP(text, origin, direction, length, lengthInModelUnits, kind, 0.0, 0),
     color, rep);
+}
+
+QORSurfacicTranslatorLine::QORSurfacicTranslatorLine(const QORMathPoint& origin, const QORMathVector& direction,
+                                                     double length, unsigned char lengthInModelUnits)
+  : _Origin(origin),
+    _Direction(direction),
+    _Length(length),
+    _LengthInModelUnits(lengthInModelUnits),
+    _Viewpoint(CurrentMainViewpoint()),
+    _Generation(_Viewpoint ? _Viewpoint->GetGeneration() : 0),
+    _Model(BuildMatrix()),
+    // The scale each handle and the label would take at the origin, through the matrix they are built through.
+    _Frame(origin, direction, length, lengthInModelUnits, _Viewpoint, GetScreenScale(_Viewpoint, origin, _Model))
+{
+}
+
+bool QORSurfacicTranslatorLine::Stands() const
+{
+  return CurrentMainViewpoint() == _Viewpoint && BuildMatrix() == _Model &&
+         (!_Viewpoint || _Viewpoint->GetGeneration() == _Generation);
+}
+
+void BuildTranslatorArrowRep(const QORSurfacicTranslatorLine& line, unsigned char showHeadBar,
+                             unsigned char drawnWhenPicking, const QORSurfacicColor& color, QOR3DRep*& rep)
+{
+  // The arrow computes its geometry when it is drawn, for the render's view: a rebuild only hands it its arguments.
+  BuildTranslatorArrowRep(line.GetOrigin(), line.GetDirection(), line.GetLength(), line.GetLengthInModelUnits(),
+                          showHeadBar, drawnWhenPicking, color, rep);
+}
+
+QORMathPoint BuildTranslatorPointRep(const QORSurfacicTranslatorLine& line, int mode, QOR3DRep*& rep,
+                                     unsigned char highlighted, unsigned char locked)
+{
+  QORSurfacic3DTranslatorPointGP* point = ReusableSingle<QORSurfacic3DTranslatorPointGP>(rep);
+  // The first build, or a line that no longer stands, goes the way of a builder without one.
+  if (!point || !line.Stands())
+    return BuildTranslatorPointRep(line.GetOrigin(), line.GetDirection(), line.GetLength(),
+                                   line.GetLengthInModelUnits(), mode, rep, highlighted, locked);
+  point->Set(line.GetOrigin(), line.GetDirection(), line.GetLength(), line.GetLengthInModelUnits(), mode, highlighted,
+             locked);
+  return PlaceReused(
+    point, QORGraphicAttributeSet(PointFlags, BaseRGBA), 8.f, rep,
+    [&line](QORSurfacic3DTranslatorPointGP* p, QOR3DViewpoint* v) {
+      p->UpdatePositionOnLine(v, line.GetModel(), line.GetFrame());
+    },
+    line.GetViewpoint());
+}
+
+QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORSurfacicTranslatorLine& line, int kind,
+                                    const QORSurfacicColor& color, QOR3DRep*& rep)
+{
+  QORSurfacic3DTranslatorTextGP* label = ReusableSingle<QORSurfacic3DTranslatorTextGP>(rep);
+  if (!label || !line.Stands())
+    return BuildTranslatorTextRep(text, line.GetOrigin(), line.GetDirection(), line.GetLength(),
+                                  line.GetLengthInModelUnits(), kind, color, rep);
+  label->Set(text, line.GetOrigin(), line.GetDirection(), line.GetLength(), line.GetLengthInModelUnits(), kind, 0.0, 0);
+  return PlaceReused(
+    label, TextAttributes(color), 100.f, rep,
+    [&line](QORSurfacic3DTranslatorTextGP* t, QOR3DViewpoint* v) {
+      t->UpdateTextLayoutOnLine(v, line.GetModel(), line.GetFrame());
+    },
+    line.GetViewpoint());
 }
 
 namespace

@@ -12,6 +12,7 @@
 // Angles reach the builders in radians; lengths are in model units unless the in-model-units flag is cleared, in
 // which case they are screen units (millimetres on screen).
 
+#include "primitives/QORSurfacicPrimitiveFrames.h"
 #include "math/QORMath.h"
 #include "base/QORString.h"
 #include "primitives/QORSurfacicScreenScale.h"
@@ -50,6 +51,47 @@ QORMathPoint BuildRotatorPointRep(const QORMathPoint& anchor, const QORMathLine&
 QORMathPoint BuildRotatorTextRep(const QORUnicodeString& text, const QORMathPoint& anchor, const QORMathLine& axis,
                                  const double& angle, int kind, const QORSurfacicColor& color, QOR3DRep*& rep);
 
+// The line a translator rebuild lays its pieces along (origin, direction, length and its unit), with its frame
+// (screen scale at the origin, stretch, effective length) for the current window's main viewpoint through the
+// matrix of the innermost QORSurfacicBuildThrough alive: made once per rebuild and handed to the builders of the
+// arrow, the handles and the label, so that none asks for the screen scale or computes the frame again. Make it
+// inside the rebuild's QORSurfacicBuildThrough and use it at once; a builder given a line that no longer stands for
+// the current viewpoint (as it now is) and matrix places its piece as the builders without a line do.
+class QORSurfacicTranslatorLine
+{
+public:
+  QORSurfacicTranslatorLine(const QORMathPoint& origin, const QORMathVector& direction, double length,
+                            unsigned char lengthInModelUnits);
+
+  const QORMathPoint& GetOrigin() const { return _Origin; }
+  const QORMathVector& GetDirection() const { return _Direction; }
+  double GetLength() const { return _Length; }
+  unsigned char GetLengthInModelUnits() const { return _LengthInModelUnits; }
+  QOR3DViewpoint* GetViewpoint() const { return _Viewpoint; }
+  const QOR4x4Matrix* GetModel() const { return _Model; }
+  const QORSurfacicLineFrame& GetFrame() const { return _Frame; }
+  // The viewpoint is still the current window's main one, as it stood, and the matrix the one built through.
+  bool Stands() const;
+
+private:
+  QORMathPoint _Origin;
+  QORMathVector _Direction;
+  double _Length;
+  unsigned char _LengthInModelUnits;
+  QOR3DViewpoint* _Viewpoint;
+  unsigned long long _Generation;
+  const QOR4x4Matrix* _Model;
+  QORSurfacicLineFrame _Frame;
+};
+
+void BuildTranslatorArrowRep(const QORSurfacicTranslatorLine& line, unsigned char showHeadBar,
+                             unsigned char drawnWhenPicking, const QORSurfacicColor& color, QOR3DRep*& rep);
+QORMathPoint BuildTranslatorPointRep(const QORSurfacicTranslatorLine& line, int mode, QOR3DRep*& rep,
+                                     unsigned char highlighted, unsigned char locked);
+QORMathPoint BuildTranslatorTextRep(const QORUnicodeString& text, const QORSurfacicTranslatorLine& line, int kind,
+                                    const QORSurfacicColor& color, QOR3DRep*& rep);
+
+// The same, each for a line of its own.
 void BuildTranslatorArrowRep(const QORMathPoint& origin, const QORMathVector& direction, const double& length,
                              const unsigned char& lengthInModelUnits, const unsigned char& showHeadBar,
                              const unsigned char& drawnWhenPicking, const QORSurfacicColor& color, QOR3DRep*& rep);

@@ -19,7 +19,14 @@ QORMathPoint QORSurfacicTranslator::CalcArrowHeadPosition()
   double length = 0.0;
   GetLength(length);
   const double size = length * _ScaleValue + _OffsetValue;
-  return QORMathTransformation(_ReferenceDirection * size) * _Origin;
+  // QORMathTransformation(t) * _Origin to the bit (a translation that is not finite moves nothing), without
+  // building the transformation: the identity's products are kept as they are written there.
+  const QORMathVector t = _ReferenceDirection * size;
+  const bool moves = t.IsFinite();
+  const double x = _Origin.GetX(), y = _Origin.GetY(), z = _Origin.GetZ();
+  return QORMathPoint(1.0 * x + 0.0 * y + 0.0 * z + (moves ? t.GetX() : 0.0),
+                      0.0 * x + 1.0 * y + 0.0 * z + (moves ? t.GetY() : 0.0),
+                      0.0 * x + 0.0 * y + 1.0 * z + (moves ? t.GetZ() : 0.0));
 }
 
 unsigned char QORSurfacicTranslator::HasLengthValueChanged() { return _LengthBinding->ChangedFromOutside(); }

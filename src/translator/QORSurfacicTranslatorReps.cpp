@@ -86,27 +86,26 @@ void QORSurfacicTranslator::UpdateReps()
   }
   if (!std::isfinite(size)) size = 0.0;
   const unsigned char arrowIsInvertHandle = _UseInvertManip && !_UseLengthManip && !_UseAngle3DManip;
+  // The arrow, the handles and the label lie on one line: its screen scale and frame are computed once here.
+  const QORSurfacicTranslatorLine line(_Origin, _CurrentDirection, size, inModelUnits);
 
   if (arrowIsInvertHandle)
   {
     QOR3DRep* rep = GetManipRep(InvertHandle);
-    BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle, color,
-                            rep);
+    BuildTranslatorArrowRep(line, _UseLengthManip, arrowIsInvertHandle, color, rep);
     putManipRep(InvertHandle, rep);
   }
   else
   {
     QOR3DRep* rep = GetRep(Arrow);
-    BuildTranslatorArrowRep(_Origin, _CurrentDirection, size, inModelUnits, _UseLengthManip, arrowIsInvertHandle, color,
-                            rep);
+    BuildTranslatorArrowRep(line, _UseLengthManip, arrowIsInvertHandle, color, rep);
     putRep(Arrow, rep);
   }
 
   // A handle of manipulator slot, of the point primitive's kind; returns where it was placed.
   auto buildHandle = [&](int slot, Place::PointMode kind, unsigned char locked) {
     QOR3DRep* handle = GetManipRep(slot);
-    const QORMathPoint position =
-      BuildTranslatorPointRep(_Origin, _CurrentDirection, size, inModelUnits, kind, handle, _Highlighted, locked);
+    const QORMathPoint position = BuildTranslatorPointRep(line, kind, handle, _Highlighted, locked);
     putManipRep(slot, handle);
     return position;
   };
@@ -117,8 +116,7 @@ void QORSurfacicTranslator::UpdateReps()
 
     QORSurfacicManipSupport::LabelText(_Label, _LengthParm, _ShowValueInLabel, _LabelText);
     QOR3DRep* label = GetManipRep(Label);
-    _LabelPosition =
-      BuildTranslatorTextRep(_LabelText, _Origin, _CurrentDirection, size, inModelUnits, 1, color, label);
+    _LabelPosition = BuildTranslatorTextRep(_LabelText, line, 1, color, label);
     putManipRep(Label, label);
   }
 

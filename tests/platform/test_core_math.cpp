@@ -66,6 +66,29 @@ TEST(MathVector, NormalizeParallelAndSignedAngle)
   };
   for (const auto& c : parallels) EXPECT_EQ(c.a.IsParallel(c.b), c.parallel);
 
+  // The answer is the ratio of the roots against the angular test, also where the squares alone settle it: pairs
+  // turned by angles about the threshold, of lengths from tiny to huge.
+  const QORTolerance& tolerance = QORGetDefaultTolerance();
+  auto byRoots = [](const QORMathVector& a, const QORMathVector& b, double test) {
+    const double n1 = a.Norm(), n2 = b.Norm();
+    if (!(n1 > 0.0) || !(n2 > 0.0)) return 0;
+    return (a ^ b).Norm() / (n1 * n2) <= test ? 1 : 0;
+  };
+  int apart = 0, together = 0;
+  for (double angle : {0.0, 1e-12, 5e-10, 9.99e-10, 1e-9, 1.0000001e-9, 1.001e-9, 2e-9, 1e-6, 0.5, 3.0})
+    for (double length : {1e-40, 1e-12, 0.3, 1.0, 7.5, 1e12, 1e40})
+    {
+      const QORMathVector a(0.6 * length, 0.8 * length, 0.0);
+      const double turned = std::atan2(0.8, 0.6) + angle;
+      const QORMathVector b(std::cos(turned), std::sin(turned), 0.0);
+      const int expected = byRoots(a, b, tolerance.GetAngularTest());
+      EXPECT_EQ(expected, a.IsParallel(b)) << "angle " << angle << " length " << length;
+      EXPECT_EQ(expected, b.IsParallel(a)) << "angle " << angle << " length " << length;
+      (expected ? together : apart)++;
+    }
+  EXPECT_GT(apart, 0);
+  EXPECT_GT(together, 0);
+
   const QORMathVector z(0, 0, 1);
   struct
   {

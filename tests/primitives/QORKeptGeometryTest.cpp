@@ -13,6 +13,8 @@
 #include "primitives/QORSurfacic3DTranslatorTextGP.h"
 #include "primitives/QORSurfacicRepBuilders.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,47 @@ struct Translator
   }
 };
 
+// The same pieces built as a translator's rebuild builds them, on one line made for them all; the positions the
+// builders answer are kept (arrow aside: handles 0 to 3, then the label).
+struct TranslatorOnOneLine
+{
+  QORMathVector Direction;
+  double Length;
+  unsigned char InModelUnits;
+  void Build(Pieces& into, QORMathPoint (&positions)[5]) const
+  {
+    const QORSurfacicTranslatorLine line(QORMathPoint(), Direction, Length, InModelUnits);
+    BuildTranslatorArrowRep(line, Yes, No, QORSurfacicColor(241u), into.Arrow);
+    for (int mode = 0; mode < 4; ++mode)
+      positions[mode] = BuildTranslatorPointRep(line, mode, into.Handles[mode], 0, 0);
+    positions[4] = BuildTranslatorTextRep("12", line, 1, QORSurfacicColor(241u), into.Label);
+  }
+  // The same one piece at a time, as the builders without a line build them.
+  void BuildOneByOne(Pieces& into, QORMathPoint (&positions)[5]) const
+  {
+    BuildTranslatorArrowRep(QORMathPoint(), Direction, Length, InModelUnits, Yes, No, QORSurfacicColor(241u),
+                            into.Arrow);
+    for (int mode = 0; mode < 4; ++mode)
+      positions[mode] =
+        BuildTranslatorPointRep(QORMathPoint(), Direction, Length, InModelUnits, mode, into.Handles[mode], 0, 0);
+    positions[4] = BuildTranslatorTextRep("12", QORMathPoint(), Direction, Length, InModelUnits, 1,
+                                          QORSurfacicColor(241u), into.Label);
+  }
+};
+
+bool SameBits(const QORMathPoint& a, const QORMathPoint& b)
+{
+  const double x[3] = {a.GetX(), a.GetY(), a.GetZ()}, y[3] = {b.GetX(), b.GetY(), b.GetZ()};
+  for (int i = 0; i < 3; ++i)
+  {
+    std::uint64_t u = 0, v = 0;
+    std::memcpy(&u, &x[i], sizeof u);
+    std::memcpy(&v, &y[i], sizeof v);
+    if (u != v) return false;
+  }
+  return true;
+}
+
 // Everything a render was handed, in order, as one list of numbers: what it drew and where.
 std::vector<double> Drawn(const QORRecordingRender& render)
 {
@@ -90,8 +133,8 @@ protected:
   {
     QORRecordingRender& render = Render();
     if (model) render.PushMatrix(*model);
-    for (QOR3DRep* rep : {pieces.Arrow, pieces.Handles[0], pieces.Handles[1], pieces.Handles[2], pieces.Handles[3],
-                          pieces.Label})
+    for (QOR3DRep* rep :
+         {pieces.Arrow, pieces.Handles[0], pieces.Handles[1], pieces.Handles[2], pieces.Handles[3], pieces.Label})
     {
       QOR3DCustomRep* custom = static_cast<QOR3DCustomRep*>(rep);
       for (int i = 0; i < custom->GetGPCount(); ++i) custom->GetGP(i)->Draw(render, Viewpoint());
@@ -119,8 +162,8 @@ TEST_F(KeptGeometryTest, ManipulatorsDrawnInTurnEachDrawTheirOwn)
   rotators[1].Build(kept[1]);
   translators[0].Build(kept[2]);
   translators[1].Build(kept[3]);
-  const std::vector<double> expected[4] = {DrawFresh(rotators[0]), DrawFresh(rotators[1]),
-                                           DrawFresh(translators[0]), DrawFresh(translators[1])};
+  const std::vector<double> expected[4] = {DrawFresh(rotators[0]), DrawFresh(rotators[1]), DrawFresh(translators[0]),
+                                           DrawFresh(translators[1])};
   ASSERT_NE(expected[0], expected[1]);
   ASSERT_NE(expected[2], expected[3]);
   // Each drawn twice in a row and in turn with the other of its kind, frame after frame.
@@ -152,8 +195,8 @@ TEST_F(KeptGeometryTest, ACameraMoveASupportChangeAMatrixOrNewArgumentsDrawAnew)
   EXPECT_EQ(DrawFresh(translator), Draw(keptTranslator));
 
   // The camera turns: the cones and head bars face the new sight.
-  ASSERT_EQ(S_OK, Viewpoint()->SetCamera(QORMathPoint(60, -80, 200), QORMathVector(-60, 80, -200),
-                                         QORMathVector(0, 1, 0)));
+  ASSERT_EQ(S_OK,
+            Viewpoint()->SetCamera(QORMathPoint(60, -80, 200), QORMathVector(-60, 80, -200), QORMathVector(0, 1, 0)));
   EXPECT_EQ(DrawFresh(rotator), Draw(keptRotator));
   EXPECT_EQ(DrawFresh(translator), Draw(keptTranslator));
 
@@ -222,4 +265,56 @@ TEST_F(KeptGeometryTest, CopiesSharingTheirDrawingStillDrawTheirOwnArrow)
   heads[0].reset();
   EXPECT_EQ(alone[1], drawAlone(*arcs[1]));
   EXPECT_EQ(alone[3], drawAlone(*heads[1]));
+}
+
+TEST_F(KeptGeometryTest, PiecesBuiltOnOneLineAreThoseBuiltOneByOne)
+{
+  const QOR4x4Matrix scaling(QORMathVectorf(2, 0, 0), QORMathVectorf(0, 2, 0), QORMathVectorf(0, 0, 2),
+                             QORMathVectorf(0, 0, -40));
+  struct Case
+  {
+    const char* name;
+    TranslatorOnOneLine translator;
+    float stretch;
+    const QOR4x4Matrix* model;
+  } cases[] = {
+    {"model units", {QORMathVector(1, 2, 0), 30.0, Yes}, 1.f, nullptr},
+    {"screen units", {QORMathVector(0, 1, 1), 18.0, No}, 1.f, nullptr},
+    {"stretched view", {QORMathVector(1, 1, 0), 30.0, Yes}, 1.5f, nullptr},
+    {"through a scaling matrix", {QORMathVector(1, 0, 0), 30.0, Yes}, 1.f, &scaling},
+    {"shorter than the handle offsets", {QORMathVector(0, 0, 1), 0.5, Yes}, 1.f, nullptr},
+    {"no direction", {QORMathVector(0, 0, 0), 30.0, Yes}, 1.f, nullptr},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(S_OK, Viewpoint()->SetStretchRatio(c.stretch));
+    const QORSurfacicBuildThrough through(c.model);
+    Pieces onLine, oneByOne;
+    QORMathPoint atLine[5], atOne[5];
+    // The first build makes the pieces, the second changes them in place, as a drag's rebuilds do.
+    for (int build = 0; build < 2; ++build)
+    {
+      c.translator.Build(onLine, atLine);
+      c.translator.BuildOneByOne(oneByOne, atOne);
+      for (int i = 0; i < 5; ++i) EXPECT_TRUE(SameBits(atOne[i], atLine[i])) << "build " << build << " piece " << i;
+      EXPECT_EQ(Draw(oneByOne, c.model), Draw(onLine, c.model)) << "build " << build;
+    }
+  }
+}
+
+TEST_F(KeptGeometryTest, ALineMadeBeforeTheCameraMovedPlacesThePiecesForTheNewView)
+{
+  const TranslatorOnOneLine translator{QORMathVector(1, 0, 0), 30.0, Yes};
+  Pieces onLine, oneByOne;
+  QORMathPoint atLine[5], atOne[5];
+  translator.Build(onLine, atLine);
+  const QORSurfacicTranslatorLine stale(QORMathPoint(), translator.Direction, translator.Length, Yes);
+  LookDownZ(250.0, QOR3DViewpoint::Perspective);
+  EXPECT_FALSE(stale.Stands());
+  for (int mode = 0; mode < 4; ++mode) atLine[mode] = BuildTranslatorPointRep(stale, mode, onLine.Handles[mode], 0, 0);
+  atLine[4] = BuildTranslatorTextRep("12", stale, 1, QORSurfacicColor(241u), onLine.Label);
+  translator.BuildOneByOne(oneByOne, atOne);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(SameBits(atOne[i], atLine[i])) << "piece " << i;
+  EXPECT_EQ(Draw(oneByOne), Draw(onLine));
 }

@@ -119,6 +119,20 @@ TEST_F(RepBuildersTest, TranslucentCopyTakesThePaletteEntryOfItsIndex)
   const QORGraphicAttributeSet set = ArrowModeAttributes(1, QORSurfacicColor(200u));
   QORColorMap::ResetPalette();
   EXPECT_EQ(0x0A141E14u, set.GetRGBA());
+
+  // Rebuilt in place in the same colour, before and after the entry changes: the copy follows the palette.
+  RepHolder arrow;
+  for (int build = 0; build < 3; ++build)
+  {
+    if (build == 2)
+    {
+      ASSERT_EQ(S_OK, QORColorMap::SetPaletteEntry(200u, 40, 50, 60));
+    }
+    BuildTranslatorArrowRep(QORMathPoint(), QORMathVector(1, 0, 0), 30.0, Yes, Yes, No, QORSurfacicColor(200u),
+                            arrow.Rep);
+  }
+  QORColorMap::ResetPalette();
+  EXPECT_EQ(0x28323C14u, AttributesAt(arrow.Rep, 1).GetRGBA());
   EXPECT_EQ(E_FAIL, QORColorMap::SetPaletteEntry(256u, 0, 0, 0));
   EXPECT_EQ(E_FAIL, QORColorMap::SetPaletteEntry(1u, 0, 256, 0));
 }

@@ -188,7 +188,7 @@ void QORLabelLayout::AddPlaced(const Box& box)
       const unsigned b = Bucket(cx, cy, Buckets);
       int& head = _Heads[b];
       if (head < 0) _Touched.push_back(static_cast<int>(b));
-      _Nodes.push_back(Node{index, head});
+      _Nodes.push_back(Node{index, head, cx, cy, x0, y0});
       head = static_cast<int>(_Nodes.size()) - 1;
     }
 }
@@ -265,8 +265,15 @@ double QORLabelLayout::IndexedShift(const Box& box, double gap, unsigned char up
     for (int i : _Wide) look(_Placed[static_cast<size_t>(i)]);
     for (int cy = y0; cy <= y1; cy++)
       for (int cx = x0; cx <= x1; cx++)
-        for (int n = _Heads[Bucket(cx, cy, Buckets)]; n >= 0; n = _Nodes[static_cast<size_t>(n)].Next)
-          look(_Placed[static_cast<size_t>(_Nodes[static_cast<size_t>(n)].Box)]);
+        for (int n = _Heads[Bucket(cx, cy, Buckets)]; n >= 0;)
+        {
+          // A box is looked at in the first of its cells that is looked in; a cell of another hashed to the same
+          // list is passed over.
+          const Node& node = _Nodes[static_cast<size_t>(n)];
+          n = node.Next;
+          if (node.X == cx && node.Y == cy && std::max(x0, node.X0) == cx && std::max(y0, node.Y0) == cy)
+            look(_Placed[static_cast<size_t>(node.Box)]);
+        }
   };
   // The columns the text spans whole: a box overlapping one of them is across the text.
   int runFirst = 0, runLast = -1;

@@ -61,13 +61,16 @@ private:
   std::vector<Entry> _Frame, _Drawn; // kept from frame to frame
   std::vector<Box> _Placed;
   // The index of _Placed: each box is listed in every cell of a uniform grid that it covers, the cells hashed onto
-  // a fixed table of lists chained through _Nodes (an entry of a list is a box and the next entry); a box across
-  // more cells than is worth listing goes to _Wide, looked at always. Kept from frame to frame: a steady frame
-  // allocates nothing.
-  enum { Buckets = 4096 };
+  // a fixed table of lists chained through _Nodes; a box across more cells than is worth listing goes to _Wide,
+  // looked at always. An entry of a list knows its cell and its box's first cell, so that a search passes over the
+  // cells of others hashed to the same list and looks at each box once, without reading the box. Kept from frame to
+  // frame: a steady frame allocates nothing.
+  enum { Buckets = 16384 };
   struct Node
   {
     int Box, Next;
+    int X, Y;   // the cell
+    int X0, Y0; // the box's first cell
   };
   std::vector<int> _Heads; // Buckets, -1 for an empty list
   std::vector<Node> _Nodes;

@@ -77,16 +77,28 @@ private:
   std::vector<int> _Wide;
   std::vector<int> _Touched; // the lists begun in the frame
   // The runs of boxes stacked in each narrow column of the screen (a box counts in every column it overlaps; a text
-  // uses the columns it spans whole): what lets a text pass a whole stack at once. Made of the boxes of _Placed
-  // only; kept from frame to frame.
-  enum { Columns = 256 };
+  // uses the columns it spans whole): what lets a text pass a whole stack at once. The boxes of a run are closer
+  // than a spacing that the texts using it cannot fit in, the widest of a ladder of spacings (Rung) below their
+  // height and gaps: the closer the spacing to the texts, the fewer the holes that break a stack. Kept for the first
+  // few spacings asked for in the frame, made from the boxes of _Placed when first asked for (a cache of
+  // IndexedShift's, hence mutable), then kept up as boxes are placed; kept from frame to frame, the first
+  // _StackCount in use.
+  enum { Columns = 256, KeptSpacings = 4 };
   struct Run
   {
     double Top, Bottom;
   };
-  std::vector<std::vector<Run>> _Runs; // Columns, each in order, its runs further apart than the spacing that joins
-  std::vector<int> _RunColumns;        // the columns with runs in the frame
-  void AddToRuns(const Box& box);
+  struct Stacks
+  {
+    int Rung;
+    double Spacing;
+    std::vector<std::vector<Run>> Runs; // Columns, each in order, its runs further apart than Spacing
+    std::vector<int> Used;              // the columns with runs in the frame
+  };
+  mutable std::vector<Stacks> _Stacks;
+  mutable int _StackCount = 0;
+  const Stacks* StacksFor(int rung) const;
+  static void AddToRuns(Stacks& stacks, const Box& box);
   void ClearIndex();
   unsigned char _InFrame = 0, _Picking = 0;
   const QOR3DRep* _LastRep = nullptr;

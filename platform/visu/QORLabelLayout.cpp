@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 
 namespace
 {
@@ -166,6 +165,13 @@ template <class Run> void Join(std::vector<Run>& runs, const Run& box, double sp
   }
 }
 
+// The slot of the moves table where the search for a text of rep and rank ordinal begins.
+size_t SlotOf(const QOR3DRep* rep, int ordinal, size_t mask)
+{
+  const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(rep)) ^
+                       (static_cast<uint64_t>(static_cast<unsigned>(ordinal)) << 40);
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
 } // namespace
 
 double QORLabelLayout::ClearingShift(const Box& box, const Box* placed, int count, double gap, unsigned char upwards)
@@ -455,20 +461,23 @@ void QORLabelLayout::EndFrame()
 {
   if (_InFrame && !_Picking)
   {
-    _Drawn.swap(_Frame);
-    // In the order a pick looks them up in; of two moves of one text (a representation drawn twice), the first.
-    std::sort(_Drawn.begin(), _Drawn.end(), Before);
-    // The list the next frame fills is the one swapped out: as large, so that a steady frame does not grow it.
-    if (_Frame.capacity() < _Drawn.size()) _Frame.reserve(_Drawn.size());
+    size_t size = 16;
+    while (size < 2 * _Frame.size()) size *= 2;
+    _Drawn.assign(size, Entry{nullptr, 0, 0.0, 0.0}); // as large as the last time in a steady frame: no allocation
+    const size_t mask = size - 1;
+    for (const Entry& e : _Frame)
+    {
+      if (!e.Rep) continue; // never looked up
+      for (size_t i = SlotOf(e.Rep, e.Ordinal, mask);; i = (i + 1) & mask)
+      {
+        Entry& slot = _Drawn[i];
+        if (!slot.Rep) slot = e;
+        // Of two moves of one text (a representation drawn twice), the first.
+        if (slot.Rep == e.Rep && slot.Ordinal == e.Ordinal) break;
+      }
+    }
   }
   _InFrame = 0;
-}
-
-bool QORLabelLayout::Before(const Entry& a, const Entry& b)
-{
-  if (a.Rep != b.Rep) return std::less<>()(a.Rep, b.Rep);
-  if (a.Ordinal != b.Ordinal) return a.Ordinal < b.Ordinal;
-  return a.Sequence < b.Sequence;
 }
 
 void QORLabelLayout::Place(const QOR3DRep* rep, const Box& box, double gap, unsigned char upwards, double& dx,
@@ -482,19 +491,20 @@ void QORLabelLayout::Place(const QOR3DRep* rep, const Box& box, double gap, unsi
   }
   const int ordinal = _Ordinal++;
   unsigned char known = 0;
-  if (_Picking && rep)
+  if (_Picking && rep && !_Drawn.empty())
   {
-    const Entry key{rep, ordinal, 0, 0.0, 0.0};
-    const auto e = std::lower_bound(_Drawn.begin(), _Drawn.end(), key, Before);
-    if (e != _Drawn.end() && e->Rep == rep && e->Ordinal == ordinal)
-    {
-      dx = e->Dx;
-      dy = e->Dy;
-      known = 1;
-    }
+    const size_t mask = _Drawn.size() - 1; // the table is never full: the probes end at a free slot
+    for (size_t i = SlotOf(rep, ordinal, mask); _Drawn[i].Rep; i = (i + 1) & mask)
+      if (_Drawn[i].Rep == rep && _Drawn[i].Ordinal == ordinal)
+      {
+        dx = _Drawn[i].Dx;
+        dy = _Drawn[i].Dy;
+        known = 1;
+        break;
+      }
   }
   if (!known) dy = IndexedShift(box, gap, upwards);
   if (!Finite(box)) return;
   AddPlaced(Box{box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy});
-  _Frame.push_back(Entry{rep, ordinal, static_cast<int>(_Frame.size()), dx, dy});
+  _Frame.push_back(Entry{rep, ordinal, dx, dy});
 }

@@ -54,11 +54,13 @@ private:
   {
     const QOR3DRep* Rep;
     int Ordinal;
-    int Sequence; // in the frame
     double Dx, Dy;
   };
-  static bool Before(const Entry& a, const Entry& b);
-  std::vector<Entry> _Frame, _Drawn; // kept from frame to frame
+  // The moves of the frame under way in drawing order, and those of the last drawn frame in a table open-addressed
+  // by representation and rank (a null Rep for a free slot, at most half the slots taken), built when the frame
+  // ends: a pick finds each move in a few probes, and a frame's end costs as many steps as it has texts. Both kept
+  // from frame to frame.
+  std::vector<Entry> _Frame, _Drawn;
   std::vector<Box> _Placed;
   // The index of _Placed: each box is listed in every cell of a uniform grid that it covers, the cells hashed onto
   // a fixed table of lists chained through _Nodes; a box across more cells than is worth listing goes to _Wide,

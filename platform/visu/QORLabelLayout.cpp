@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 
 namespace
 {
@@ -116,6 +115,63 @@ const double RunSpacing = 8.0;
 // Runs are kept of the boxes within this of the origin (pixels), where rounding is below a nanopixel; a text uses one
 // only where it overlaps it by the margin, a hundred times that.
 const double RunLimit = 1.0e6, RunMargin = 1.0e-7;
+// The ladder of spacings that join runs: RunSpacing times powers of 2^(1/4), so that the widest a text cannot fit in
+// is at most a fifth short of its height and two gaps.
+const int Rungs = 32;
+double SpacingOf(int rung) { return RunSpacing * std::exp2(0.25 * rung); }
+// The rung of the widest spacing that a text of height (its two gaps included) cannot fit in, far above rounding;
+// -1 for none.
+int RungOf(double height)
+{
+  if (!(height > RunSpacing + 20.0 * RunMargin)) return -1;
+  int rung = std::min(Rungs - 1, static_cast<int>(std::floor(4.0 * std::log2(height / RunSpacing))));
+  while (rung > 0 && !(SpacingOf(rung) + 20.0 * RunMargin < height)) rung--;
+  while (rung + 1 < Rungs && SpacingOf(rung + 1) + 20.0 * RunMargin < height) rung++;
+  return rung;
+}
+// Adds the box's run to runs, in order and more than the spacing apart: it joins every run it comes that close to.
+template <class Run> void Join(std::vector<Run>& runs, const Run& box, double spacing)
+{
+  // A box below every run, or joining the last only, needs no search.
+  if (runs.empty() || runs.back().Bottom + spacing < box.Top)
+  {
+    runs.push_back(box);
+    return;
+  }
+  if (runs.size() < 2 || runs[runs.size() - 2].Bottom + spacing < box.Top)
+  {
+    Run& last = runs.back();
+    if (last.Top - spacing <= box.Bottom)
+    {
+      last.Top = std::min(last.Top, box.Top);
+      last.Bottom = std::max(last.Bottom, box.Bottom);
+      return;
+    }
+  }
+  auto from = std::lower_bound(runs.begin(), runs.end(), box.Top,
+                               [spacing](const Run& r, double top) { return r.Bottom + spacing < top; });
+  auto to = from;
+  Run joined = box;
+  for (; to != runs.end() && to->Top - spacing <= box.Bottom; ++to)
+  {
+    joined.Top = std::min(joined.Top, to->Top);
+    joined.Bottom = std::max(joined.Bottom, to->Bottom);
+  }
+  if (from == to) runs.insert(from, joined);
+  else
+  {
+    *from = joined;
+    runs.erase(from + 1, to);
+  }
+}
+
+// The slot of the moves table where the search for a text of rep and rank ordinal begins.
+size_t SlotOf(const QOR3DRep* rep, int ordinal, size_t mask)
+{
+  const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(rep)) ^
+                       (static_cast<uint64_t>(static_cast<unsigned>(ordinal)) << 40);
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
 } // namespace
 
 double QORLabelLayout::ClearingShift(const Box& box, const Box* placed, int count, double gap, unsigned char upwards)
@@ -163,8 +219,13 @@ void QORLabelLayout::ClearIndex()
   else
     for (int b : _Touched) _Heads[static_cast<size_t>(b)] = -1;
   _Touched.clear();
-  for (int c : _RunColumns) _Runs[static_cast<size_t>(c)].clear();
-  _RunColumns.clear();
+  for (int i = 0; i < _StackCount; i++)
+  {
+    Stacks& stacks = _Stacks[static_cast<size_t>(i)];
+    for (int c : stacks.Used) stacks.Runs[static_cast<size_t>(c)].clear();
+    stacks.Used.clear();
+  }
+  _StackCount = 0;
 }
 
 void QORLabelLayout::AddPlaced(const Box& box)
@@ -173,7 +234,7 @@ void QORLabelLayout::AddPlaced(const Box& box)
   if (_Heads.size() != static_cast<size_t>(Buckets)) _Heads.assign(Buckets, -1);
   const int index = static_cast<int>(_Placed.size());
   _Placed.push_back(box);
-  AddToRuns(box);
+  for (int i = 0; i < _StackCount; i++) AddToRuns(_Stacks[static_cast<size_t>(i)], box);
   const int x0 = CellOf(box.Left, CellWidth), x1 = CellOf(box.Right, CellWidth);
   const int y0 = CellOf(box.Top, CellHeight), y1 = CellOf(box.Bottom, CellHeight);
   if (x1 < x0 || y1 < y0 ||
@@ -188,7 +249,7 @@ void QORLabelLayout::AddPlaced(const Box& box)
       const unsigned b = Bucket(cx, cy, Buckets);
       int& head = _Heads[b];
       if (head < 0) _Touched.push_back(static_cast<int>(b));
-      _Nodes.push_back(Node{index, head});
+      _Nodes.push_back(Node{index, head, cx, cy, x0, y0});
       head = static_cast<int>(_Nodes.size()) - 1;
     }
 }
@@ -216,34 +277,37 @@ static void ColumnsOf(double left, double right, unsigned char whole, int column
   }
 }
 
-void QORLabelLayout::AddToRuns(const Box& box)
+void QORLabelLayout::AddToRuns(Stacks& stacks, const Box& box)
 {
   if (!(box.Top <= box.Bottom) || std::fabs(box.Top) > RunLimit || std::fabs(box.Bottom) > RunLimit) return;
   int first, last;
   ColumnsOf(box.Left, box.Right, 0, Columns, first, last);
-  if (first > last) return;
-  if (_Runs.size() != static_cast<size_t>(Columns)) _Runs.resize(Columns);
   for (int c = first; c <= last; c++)
   {
-    std::vector<Run>& runs = _Runs[static_cast<size_t>(c)];
-    if (runs.empty()) _RunColumns.push_back(c);
-    // The runs are in order and more than the spacing apart: the box joins every run it comes that close to.
-    auto from = std::lower_bound(runs.begin(), runs.end(), box.Top,
-                                 [](const Run& r, double top) { return r.Bottom + RunSpacing < top; });
-    auto to = from;
-    Run joined{box.Top, box.Bottom};
-    for (; to != runs.end() && to->Top - RunSpacing <= box.Bottom; ++to)
-    {
-      joined.Top = std::min(joined.Top, to->Top);
-      joined.Bottom = std::max(joined.Bottom, to->Bottom);
-    }
-    if (from == to) runs.insert(from, joined);
-    else
-    {
-      *from = joined;
-      runs.erase(from + 1, to);
-    }
+    std::vector<Run>& runs = stacks.Runs[static_cast<size_t>(c)];
+    if (runs.empty()) stacks.Used.push_back(c);
+    Join(runs, Run{box.Top, box.Bottom}, stacks.Spacing);
   }
+}
+
+const QORLabelLayout::Stacks* QORLabelLayout::StacksFor(int rung) const
+{
+  // Past the spacings kept, a text uses the widest kept that it cannot fit in either.
+  const Stacks* narrower = nullptr;
+  for (int i = 0; i < _StackCount; i++)
+  {
+    const Stacks& stacks = _Stacks[static_cast<size_t>(i)];
+    if (stacks.Rung == rung) return &stacks;
+    if (stacks.Rung < rung && (!narrower || stacks.Rung > narrower->Rung)) narrower = &stacks;
+  }
+  if (_StackCount == KeptSpacings) return narrower;
+  if (static_cast<size_t>(_StackCount) == _Stacks.size()) _Stacks.emplace_back();
+  Stacks& stacks = _Stacks[static_cast<size_t>(_StackCount++)];
+  stacks.Rung = rung;
+  stacks.Spacing = SpacingOf(rung);
+  if (stacks.Runs.size() != static_cast<size_t>(Columns)) stacks.Runs.resize(Columns);
+  for (const Box& p : _Placed) AddToRuns(stacks, p);
+  return &stacks;
 }
 
 double QORLabelLayout::IndexedShift(const Box& box, double gap, unsigned char upwards) const
@@ -265,14 +329,21 @@ double QORLabelLayout::IndexedShift(const Box& box, double gap, unsigned char up
     for (int i : _Wide) look(_Placed[static_cast<size_t>(i)]);
     for (int cy = y0; cy <= y1; cy++)
       for (int cx = x0; cx <= x1; cx++)
-        for (int n = _Heads[Bucket(cx, cy, Buckets)]; n >= 0; n = _Nodes[static_cast<size_t>(n)].Next)
-          look(_Placed[static_cast<size_t>(_Nodes[static_cast<size_t>(n)].Box)]);
+        for (int n = _Heads[Bucket(cx, cy, Buckets)]; n >= 0;)
+        {
+          // A box is looked at in the first of its cells that is looked in; a cell of another hashed to the same
+          // list is passed over.
+          const Node& node = _Nodes[static_cast<size_t>(n)];
+          n = node.Next;
+          if (node.X == cx && node.Y == cy && std::max(x0, node.X0) == cx && std::max(y0, node.Y0) == cy)
+            look(_Placed[static_cast<size_t>(node.Box)]);
+        }
   };
   // The columns the text spans whole: a box overlapping one of them is across the text.
   int runFirst = 0, runLast = -1;
-  if (_Runs.size() == static_cast<size_t>(Columns) && gap <= RunLimit &&
-      (box.Bottom - box.Top) + 2.0 * gap > RunSpacing + 20.0 * RunMargin)
-    ColumnsOf(box.Left, box.Right, 1, Columns, runFirst, runLast);
+  const int rung = gap <= RunLimit ? RungOf((box.Bottom - box.Top) + 2.0 * gap) : -1;
+  const Stacks* stacks = rung >= 0 ? StacksFor(rung) : nullptr;
+  if (stacks) ColumnsOf(box.Left, box.Right, 1, Columns, runFirst, runLast);
   // A run of boxes in a column the text spans whole, stacked so close that it fits nowhere between them, keeps it
   // from every position from where it overlaps the run's near end to where it leaves the far end, each by a margin
   // far above rounding. From farthest (positions by the text's top down, by its bottom and the gap up), the runs
@@ -291,7 +362,7 @@ double QORLabelLayout::IndexedShift(const Box& box, double gap, unsigned char up
       longer = 0;
       for (int c = runFirst; c <= runLast; c++)
       {
-        const std::vector<Run>& runs = _Runs[static_cast<size_t>(c)];
+        const std::vector<Run>& runs = stacks->Runs[static_cast<size_t>(c)];
         if (runs.empty()) continue;
         const int n = static_cast<int>(runs.size());
         int* cursor = c - runFirst < Kept ? &cursors[c - runFirst] : nullptr;
@@ -393,20 +464,23 @@ void QORLabelLayout::EndFrame()
   {
     static unsigned long long s_DrawnFrames = 0;
     _DrawnStamp = ++s_DrawnFrames;
-    _Drawn.swap(_Frame);
-    // In the order a pick looks them up in; of two moves of one text (a representation drawn twice), the first.
-    std::sort(_Drawn.begin(), _Drawn.end(), Before);
-    // The list the next frame fills is the one swapped out: as large, so that a steady frame does not grow it.
-    if (_Frame.capacity() < _Drawn.size()) _Frame.reserve(_Drawn.size());
+    size_t size = 16;
+    while (size < 2 * _Frame.size()) size *= 2;
+    _Drawn.assign(size, Entry{nullptr, 0, 0.0, 0.0}); // as large as the last time in a steady frame: no allocation
+    const size_t mask = size - 1;
+    for (const Entry& e : _Frame)
+    {
+      if (!e.Rep) continue; // never looked up
+      for (size_t i = SlotOf(e.Rep, e.Ordinal, mask);; i = (i + 1) & mask)
+      {
+        Entry& slot = _Drawn[i];
+        if (!slot.Rep) slot = e;
+        // Of two moves of one text (a representation drawn twice), the first.
+        if (slot.Rep == e.Rep && slot.Ordinal == e.Ordinal) break;
+      }
+    }
   }
   _InFrame = 0;
-}
-
-bool QORLabelLayout::Before(const Entry& a, const Entry& b)
-{
-  if (a.Rep != b.Rep) return std::less<>()(a.Rep, b.Rep);
-  if (a.Ordinal != b.Ordinal) return a.Ordinal < b.Ordinal;
-  return a.Sequence < b.Sequence;
 }
 
 void QORLabelLayout::Place(const QOR3DRep* rep, const Box& box, double gap, unsigned char upwards, double& dx,
@@ -420,16 +494,17 @@ void QORLabelLayout::Place(const QOR3DRep* rep, const Box& box, double gap, unsi
   }
   const int ordinal = _Ordinal++;
   unsigned char known = 0;
-  if (_Picking && rep)
+  if (_Picking && rep && !_Drawn.empty())
   {
-    const Entry key{rep, ordinal, 0, 0.0, 0.0};
-    const auto e = std::lower_bound(_Drawn.begin(), _Drawn.end(), key, Before);
-    if (e != _Drawn.end() && e->Rep == rep && e->Ordinal == ordinal)
-    {
-      dx = e->Dx;
-      dy = e->Dy;
-      known = 1;
-    }
+    const size_t mask = _Drawn.size() - 1; // the table is never full: the probes end at a free slot
+    for (size_t i = SlotOf(rep, ordinal, mask); _Drawn[i].Rep; i = (i + 1) & mask)
+      if (_Drawn[i].Rep == rep && _Drawn[i].Ordinal == ordinal)
+      {
+        dx = _Drawn[i].Dx;
+        dy = _Drawn[i].Dy;
+        known = 1;
+        break;
+      }
   }
   if (!known)
   {
@@ -444,7 +519,7 @@ void QORLabelLayout::Place(const QOR3DRep* rep, const Box& box, double gap, unsi
   if (!Finite(box)) return;
   const Box moved{box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy};
   AddPlaced(moved);
-  _Frame.push_back(Entry{rep, ordinal, static_cast<int>(_Frame.size()), dx, dy});
+  _Frame.push_back(Entry{rep, ordinal, dx, dy});
   _Last.Drawn = known;
   _Last.DrawnStamp = _DrawnStamp;
   _Last.Moved = moved;

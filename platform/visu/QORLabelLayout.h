@@ -77,36 +77,53 @@ private:
   {
     const QOR3DRep* Rep;
     int Ordinal;
-    int Sequence; // in the frame
     double Dx, Dy;
   };
-  static bool Before(const Entry& a, const Entry& b);
-  std::vector<Entry> _Frame, _Drawn; // kept from frame to frame
+  // The moves of the frame under way in drawing order, and those of the last drawn frame in a table open-addressed
+  // by representation and rank (a null Rep for a free slot, at most half the slots taken), built when the frame
+  // ends: a pick finds each move in a few probes, and a frame's end costs as many steps as it has texts. Both kept
+  // from frame to frame.
+  std::vector<Entry> _Frame, _Drawn;
   std::vector<Box> _Placed;
   // The index of _Placed: each box is listed in every cell of a uniform grid that it covers, the cells hashed onto
-  // a fixed table of lists chained through _Nodes (an entry of a list is a box and the next entry); a box across
-  // more cells than is worth listing goes to _Wide, looked at always. Kept from frame to frame: a steady frame
-  // allocates nothing.
-  enum { Buckets = 4096 };
+  // a fixed table of lists chained through _Nodes; a box across more cells than is worth listing goes to _Wide,
+  // looked at always. An entry of a list knows its cell and its box's first cell, so that a search passes over the
+  // cells of others hashed to the same list and looks at each box once, without reading the box. Kept from frame to
+  // frame: a steady frame allocates nothing.
+  enum { Buckets = 16384 };
   struct Node
   {
     int Box, Next;
+    int X, Y;   // the cell
+    int X0, Y0; // the box's first cell
   };
   std::vector<int> _Heads; // Buckets, -1 for an empty list
   std::vector<Node> _Nodes;
   std::vector<int> _Wide;
   std::vector<int> _Touched; // the lists begun in the frame
   // The runs of boxes stacked in each narrow column of the screen (a box counts in every column it overlaps; a text
-  // uses the columns it spans whole): what lets a text pass a whole stack at once. Made of the boxes of _Placed
-  // only; kept from frame to frame.
-  enum { Columns = 256 };
+  // uses the columns it spans whole): what lets a text pass a whole stack at once. The boxes of a run are closer
+  // than a spacing that the texts using it cannot fit in, the widest of a ladder of spacings (Rung) below their
+  // height and gaps: the closer the spacing to the texts, the fewer the holes that break a stack. Kept for the first
+  // few spacings asked for in the frame, made from the boxes of _Placed when first asked for (a cache of
+  // IndexedShift's, hence mutable), then kept up as boxes are placed; kept from frame to frame, the first
+  // _StackCount in use.
+  enum { Columns = 256, KeptSpacings = 4 };
   struct Run
   {
     double Top, Bottom;
   };
-  std::vector<std::vector<Run>> _Runs; // Columns, each in order, its runs further apart than the spacing that joins
-  std::vector<int> _RunColumns;        // the columns with runs in the frame
-  void AddToRuns(const Box& box);
+  struct Stacks
+  {
+    int Rung;
+    double Spacing;
+    std::vector<std::vector<Run>> Runs; // Columns, each in order, its runs further apart than Spacing
+    std::vector<int> Used;              // the columns with runs in the frame
+  };
+  mutable std::vector<Stacks> _Stacks;
+  mutable int _StackCount = 0;
+  const Stacks* StacksFor(int rung) const;
+  static void AddToRuns(Stacks& stacks, const Box& box);
   void ClearIndex();
   unsigned char _InFrame = 0, _Picking = 0;
   unsigned long long _DrawnStamp = 0;

@@ -319,3 +319,55 @@ TEST(LabelLayout, IndexedShiftIsThePlainSearch)
     layout.EndFrame();
   }
 }
+
+// A pick finds every text of the last drawn frame where that frame put it, among many representations (the moves
+// are looked up by representation and rank): of a representation drawn twice, the first moves; a text the frame did
+// not draw is laid out afresh against those placed in the pick; a pick does not replace the moves it was given.
+TEST(LabelLayout, PickFindsTheMovesOfTheLastDrawnFrame)
+{
+  // Only the addresses of the representations count: they are keys, never followed.
+  static char reps[400];
+  auto rep = [](int r) { return reinterpret_cast<const QOR3DRep*>(&reps[r]); };
+  auto boxOf = [](int r, int k) {
+    const double x = 40.0 * (r % 8), y = 5.0 * (r / 8) + 3.0 * k;
+    return QORLabelLayout::Box{x, y, x + 100, y + 17};
+  };
+  QORLabelLayout layout;
+  std::vector<double> drawn;
+  layout.BeginFrame(0);
+  for (int pass = 0; pass < 2; pass++)
+    for (int r = 0; r < (pass ? 1 : 400); r++)
+      for (int k = 0; k < 2; k++)
+      {
+        double dx = 0, dy = 0;
+        layout.Place(rep(r), boxOf(r, k), 2.0, 0, dx, dy);
+        EXPECT_EQ(0.0, dx);
+        if (!pass) drawn.push_back(dy);
+      }
+  layout.EndFrame();
+  int moved = 0;
+  for (double dy : drawn) moved += dy != 0.0;
+  ASSERT_GT(moved, 600) << "the texts are not crowded";
+
+  for (int pick = 0; pick < 2; pick++)
+  {
+    layout.BeginFrame(1);
+    std::vector<QORLabelLayout::Box> placed;
+    for (int r = 399; r >= 0; r--)
+      for (int k = 0; k < 2; k++)
+      {
+        double dx = 0, dy = 0;
+        const QORLabelLayout::Box b = boxOf(r, k);
+        layout.Place(rep(r), b, 2.0, 0, dx, dy);
+        ASSERT_EQ(drawn[static_cast<size_t>(2 * r + k)], dy) << "rep " << r << " text " << k;
+        placed.push_back({b.Left, b.Top + dy, b.Right, b.Bottom + dy});
+      }
+    // The third text of a representation was not drawn: it is laid out against the texts of the pick.
+    const QORLabelLayout::Box extra = boxOf(0, 0);
+    double dx = 0, dy = 0;
+    layout.Place(rep(0), extra, 2.0, 0, dx, dy);
+    EXPECT_EQ(QORLabelLayout::ClearingShift(extra, placed.data(), static_cast<int>(placed.size()), 2.0, 0), dy);
+    EXPECT_NE(0.0, dy);
+    layout.EndFrame();
+  }
+}

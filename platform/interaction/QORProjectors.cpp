@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -519,10 +522,26 @@ private:
     const double step = 2.0 * QORPI / n, e = A * A - B * B;
     double g[CircleSamples / CoarseStride];
     const double au = A * u, bv = B * v;
-    for (int k = 0; k < n; k++) g[k] = (au - e * table.CoarseCos[k]) * table.CoarseSin[k] - bv * table.CoarseCos[k];
-    // Bit k: g is negative at the sample k.
+    // Bit k: g is negative at the sample k. Two samples at a time where the processor has the pairs: the same
+    // products and differences, each rounded as the scalar ones are, and the same ordered compare.
     std::uint64_t below = 0;
-    for (int k = 0; k < n; k++) below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
+    int k0 = 0;
+#if defined(__SSE2__)
+    static_assert(CircleSamples / CoarseStride % 2 == 0, "samples in pairs");
+    const __m128d pau = _mm_set1_pd(au), pe = _mm_set1_pd(e), pbv = _mm_set1_pd(bv), zero = _mm_setzero_pd();
+    for (; k0 + 1 < n; k0 += 2)
+    {
+      const __m128d c = _mm_loadu_pd(table.CoarseCos + k0), s = _mm_loadu_pd(table.CoarseSin + k0);
+      const __m128d gk = _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(pau, _mm_mul_pd(pe, c)), s), _mm_mul_pd(pbv, c));
+      _mm_storeu_pd(g + k0, gk);
+      below |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(gk, zero))) << k0;
+    }
+#endif
+    for (int k = k0; k < n; k++)
+    {
+      g[k] = (au - e * table.CoarseCos[k]) * table.CoarseSin[k] - bv * table.CoarseCos[k];
+      below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
+    }
     const std::uint64_t all = (std::uint64_t(1) << n) - 1;
     const std::uint64_t nextBelow = ((below >> 1) | (below << (n - 1))) & all;
     if (std::bitset<64>(below ^ nextBelow).count() != 4) return 0;

@@ -39,6 +39,8 @@ struct ArcKey
   {
     return Viewpoint == o.Viewpoint && QORSurfacicSameBits(Values, o.Values, 10) && QORSurfacicSameBits(View, o.View, 10);
   }
+  // The anchor and the axis alone, what the frame's part before the angle is computed from.
+  bool SameAxis(const ArcKey& o) const { return QORSurfacicSameBits(Values, o.Values, 9); }
 };
 
 struct SharedArc
@@ -83,7 +85,12 @@ const QORSurfacicArcFrame& QORSurfacicArcFrame::SharedAtScale(const QORMathPoint
   SharedArc& shared = TheSharedArc();
   const ArcKey key(anchor, axis, angle, viewpoint);
   if (shared.Known && shared.Key == key && shared.Frame.ScreenScale == screenScale) return shared.Frame;
-  shared.Frame = QORSurfacicArcFrame(anchor, axis, angle, viewpoint, screenScale);
+  // A drag turns the arc about the same axis from the same origin: the centre, the radius and the unit axis the
+  // last frame found for them are what computing them again would give.
+  if (shared.Known && shared.Frame._AxisOk && key.SameAxis(shared.Key) && std::isfinite(angle))
+    shared.Frame.TurnTo(anchor, angle, viewpoint, screenScale);
+  else
+    shared.Frame = QORSurfacicArcFrame(anchor, axis, angle, viewpoint, screenScale);
   shared.Frame.Generation = ++shared.Generations;
   shared.Key = key;
   shared.Known = 1;
@@ -120,6 +127,18 @@ QORSurfacicArcFrame::QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMa
     return;
   }
   TakeAxis(unitAxis);
+  _AxisOk = 1;
+  TurnTo(anchor, angle, viewpoint, screenScale);
+}
+
+void QORSurfacicArcFrame::TurnTo(const QORMathPoint& anchor, double angle, QOR3DViewpoint* viewpoint,
+                                 double screenScale)
+{
+  // What the constructor leaves for the angle to set, as a frame just constructed holds it.
+  ScreenScale = screenScale;
+  Tangent = QORMathVector();
+  Stretch = 1.0;
+  Valid = 0;
   Tip = Turn(anchor, angle);
   Tangent = Direction ^ (Tip - Center);
   if (Tangent.Normalize() != S_OK || !Tip.IsFinite()) return;

@@ -458,9 +458,7 @@ int QORCallbackManager::DispatchCallbacks(const char* eventName, QORNotification
   for (int id : ids)
   {
     QOREventSubscription* e = r.EventById.Find(r.Events, id, r.Generation);
-    if (!e || e->Publisher != this || e->EventName[0] != eventName[0] ||
-        std::strcmp(e->EventName.c_str(), eventName) != 0)
-      continue;
+    if (!e || e->Publisher != this || std::strcmp(e->EventName.c_str(), eventName) != 0) continue;
     QORCommand* subscriber = e->Subscriber;
     QOREventMethod method = e->Method;
     void* clientData = e->ClientData;

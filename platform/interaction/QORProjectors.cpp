@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -60,17 +63,27 @@ QORProjectStatus QORProjectRayOnLine(const QORRay& ray, const QORMathLine& line,
   return Answer(line.GetOrigin() + u * t, result) ? QORProjectOk : QORProjectCannot;
 }
 
+namespace
+{
+// The plane rule once the ray's direction d and the normal n are unit and the origins finite.
+QORProjectStatus RayOnPlaneUnit(const QORMathPoint& rayOrigin, const QORMathVector& d, const QORMathPoint& origin,
+                                const QORMathVector& n, QORMathPoint& result)
+{
+  double dn = d * n;
+  // The angle between the ray and the plane is asin(|d.n|).
+  if (std::fabs(dn) < ParallelSine) return QORProjectCannot;
+  double s = ((origin - rayOrigin) * n) / dn;
+  if (s < 0.0) return QORProjectCannot;
+  return Answer(rayOrigin + d * s, result) ? QORProjectOk : QORProjectCannot;
+}
+} // namespace
+
 QORProjectStatus QORProjectRayOnPlane(const QORRay& ray, const QORMathPoint& origin, const QORMathVector& normal,
                                       QORMathPoint& result)
 {
   QORMathVector d, n;
   if (!RayIsUsable(ray, d) || !origin.IsFinite() || !Unit(normal, n)) return QORProjectCannot;
-  double dn = d * n;
-  // The angle between the ray and the plane is asin(|d.n|).
-  if (std::fabs(dn) < ParallelSine) return QORProjectCannot;
-  double s = ((origin - ray.Origin) * n) / dn;
-  if (s < 0.0) return QORProjectCannot;
-  return Answer(ray.Origin + d * s, result) ? QORProjectOk : QORProjectCannot;
+  return RayOnPlaneUnit(ray.Origin, d, origin, n, result);
 }
 
 unsigned char QORIsOnFarSideOfSphere(const QORRay& ray, const QORMathPoint& center, const QORMathPoint& grabbed)
@@ -213,6 +226,8 @@ public:
   double PixelsPerUnit() const { return _Ppu; }
   unsigned char IsPerspective() const { return _Perspective; }
   const QORMathPoint& Eye() const { return _Eye; }
+  // The unit direction of the ray SetRay took.
+  const QORMathVector& Direction() const { return _D; }
   const QORMathVector& Sight() const { return _S; }
 
 private:
@@ -519,10 +534,26 @@ private:
     const double step = 2.0 * QORPI / n, e = A * A - B * B;
     double g[CircleSamples / CoarseStride];
     const double au = A * u, bv = B * v;
-    for (int k = 0; k < n; k++) g[k] = (au - e * table.CoarseCos[k]) * table.CoarseSin[k] - bv * table.CoarseCos[k];
-    // Bit k: g is negative at the sample k.
+    // Bit k: g is negative at the sample k. Two samples at a time where the processor has the pairs: the same
+    // products and differences, each rounded as the scalar ones are, and the same ordered compare.
     std::uint64_t below = 0;
-    for (int k = 0; k < n; k++) below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
+    int k0 = 0;
+#if defined(__SSE2__)
+    static_assert(CircleSamples / CoarseStride % 2 == 0, "samples in pairs");
+    const __m128d pau = _mm_set1_pd(au), pe = _mm_set1_pd(e), pbv = _mm_set1_pd(bv), zero = _mm_setzero_pd();
+    for (; k0 + 1 < n; k0 += 2)
+    {
+      const __m128d c = _mm_loadu_pd(table.CoarseCos + k0), s = _mm_loadu_pd(table.CoarseSin + k0);
+      const __m128d gk = _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(pau, _mm_mul_pd(pe, c)), s), _mm_mul_pd(pbv, c));
+      _mm_storeu_pd(g + k0, gk);
+      below |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(gk, zero))) << k0;
+    }
+#endif
+    for (int k = k0; k < n; k++)
+    {
+      g[k] = (au - e * table.CoarseCos[k]) * table.CoarseSin[k] - bv * table.CoarseCos[k];
+      below |= static_cast<std::uint64_t>(g[k] < 0.0) << k;
+    }
     const std::uint64_t all = (std::uint64_t(1) << n) - 1;
     const std::uint64_t nextBelow = ((below >> 1) | (below << (n - 1))) & all;
     if (std::bitset<64>(below ^ nextBelow).count() != 4) return 0;
@@ -582,6 +613,9 @@ struct QORCursorOnCircle::State
   QORMathPoint Grabbed, Center;
   QORMathVector First, Second;
   double Radius = 0.0;
+  // The plane of the circle's normal made unit as the plane rule makes it (0 where that fails).
+  unsigned char PlaneOk = 0;
+  QORMathVector PlaneNormal;
   // The screen last seen and the circle's image in it, kept while the sight and the eye stay (to the bit: the same
   // input gives the same image).
   unsigned char HasSight = 0, SightUsable = 0, HasImage = 0;
@@ -614,6 +648,7 @@ QORCursorOnCircle::QORCursorOnCircle(const QORMathLine& axis, const QORMathPoint
   s.Radius = radius;
   s.First = (grabbed - center) * (1.0 / radius);
   s.Second = u ^ s.First;
+  s.PlaneOk = Unit(u, s.PlaneNormal);
   s.Usable = 1;
 }
 
@@ -641,7 +676,6 @@ QORProjectStatus QORCursorOnCircle::State::Project(const QORRay& ray, const QORS
   const QORMathPoint& center = Center;
   const QORMathVector& first = First;
   const QORMathVector& second = Second;
-  const QORMathVector& u = Axis;
   const double radius = Radius;
   const double lengthTest = QORGetDefaultTolerance().GetEpsgForLengthTest();
   if (!HasImage || !SameBits(Eye - QORMathPoint(), Image.Eye() - QORMathPoint()))
@@ -671,8 +705,10 @@ QORProjectStatus QORCursorOnCircle::State::Project(const QORRay& ray, const QORS
   // Where the plane under the cursor brought out to the radius is the same point (a straight-on view, and any
   // view where the cursor is on the image), answer it as it stands: the search only narrows it down.
   auto answer = [&](QORMathPoint best) {
+    // The plane rule on the ray's unit direction as SetRay found it and the normal made unit at the press: its
+    // own answer, without normalising them again.
     QORMathPoint hit;
-    if (QORProjectRayOnPlane(ray, center, u, hit) == QORProjectOk)
+    if (PlaneOk && RayOnPlaneUnit(ray.Origin, Image.Direction(), center, PlaneNormal, hit) == QORProjectOk)
     {
       const QORMathVector v = hit - center;
       if (v.SquareNorm() > lengthTest)

@@ -35,10 +35,25 @@ struct ArcKey
     const float view[10] = {s.x, s.y, s.z, u.x, u.y, u.z, r.x, r.y, r.z, viewpoint->StretchRatio()};
     for (int i = 0; i < 10; ++i) View[i] = view[i];
   }
-  bool operator==(const ArcKey& o) const
+  // Whether this key is the one ArcKey(anchor, axis, angle, viewpoint) would make, without making it: the frames
+  // asked for again within a rebuild are told so at the cost of the compares alone.
+  bool Matches(const QORMathPoint& anchor, const QORMathLine& axis, double angle,
+               const QOR3DViewpoint* viewpoint) const
   {
-    return Viewpoint == o.Viewpoint && QORSurfacicSameBits(Values, o.Values, 10) && QORSurfacicSameBits(View, o.View, 10);
+    if (Viewpoint != viewpoint) return false;
+    const QORMathPoint& o = axis.GetOrigin();
+    const QORMathVector& d = axis.GetDirection();
+    const double values[10] = {anchor.GetX(), anchor.GetY(), anchor.GetZ(), o.GetX(), o.GetY(),
+                               o.GetZ(),      d.GetX(),      d.GetY(),      d.GetZ(), angle};
+    if (!QORSurfacicSameBits(Values, values, 10)) return false;
+    if (!viewpoint) return true; // both views left at zero
+    const QORMathDirectionf sd = viewpoint->GetSightDirection(), u = viewpoint->GetUpDirection(),
+                            r = viewpoint->GetRightDirection();
+    const float view[10] = {sd.x, sd.y, sd.z, u.x, u.y, u.z, r.x, r.y, r.z, viewpoint->StretchRatio()};
+    return QORSurfacicSameBits(View, view, 10);
   }
+  // The anchor and the axis alone, what the frame's part before the angle is computed from.
+  bool SameAxis(const ArcKey& o) const { return QORSurfacicSameBits(Values, o.Values, 9); }
 };
 
 struct SharedArc
@@ -81,9 +96,15 @@ const QORSurfacicArcFrame& QORSurfacicArcFrame::SharedAtScale(const QORMathPoint
                                                               double screenScale)
 {
   SharedArc& shared = TheSharedArc();
+  if (shared.Known && shared.Frame.ScreenScale == screenScale && shared.Key.Matches(anchor, axis, angle, viewpoint))
+    return shared.Frame;
   const ArcKey key(anchor, axis, angle, viewpoint);
-  if (shared.Known && shared.Key == key && shared.Frame.ScreenScale == screenScale) return shared.Frame;
-  shared.Frame = QORSurfacicArcFrame(anchor, axis, angle, viewpoint, screenScale);
+  // A drag turns the arc about the same axis from the same origin: the centre, the radius and the unit axis the
+  // last frame found for them are what computing them again would give.
+  if (shared.Known && shared.Frame._AxisOk && key.SameAxis(shared.Key) && std::isfinite(angle))
+    shared.Frame.TurnTo(anchor, angle, viewpoint, screenScale);
+  else
+    shared.Frame = QORSurfacicArcFrame(anchor, axis, angle, viewpoint, screenScale);
   shared.Frame.Generation = ++shared.Generations;
   shared.Key = key;
   shared.Known = 1;
@@ -120,6 +141,18 @@ QORSurfacicArcFrame::QORSurfacicArcFrame(const QORMathPoint& anchor, const QORMa
     return;
   }
   TakeAxis(unitAxis);
+  _AxisOk = 1;
+  TurnTo(anchor, angle, viewpoint, screenScale);
+}
+
+void QORSurfacicArcFrame::TurnTo(const QORMathPoint& anchor, double angle, QOR3DViewpoint* viewpoint,
+                                 double screenScale)
+{
+  // What the constructor leaves for the angle to set, as a frame just constructed holds it.
+  ScreenScale = screenScale;
+  Tangent = QORMathVector();
+  Stretch = 1.0;
+  Valid = 0;
   Tip = Turn(anchor, angle);
   Tangent = Direction ^ (Tip - Center);
   if (Tangent.Normalize() != S_OK || !Tip.IsFinite()) return;

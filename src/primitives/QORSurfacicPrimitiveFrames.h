@@ -131,6 +131,10 @@ struct QORSurfacicArcFrame
 private:
   QORMathPoint TurnBy(const QORMathPoint& p, double c, double s) const;
   void TakeAxis(const QORMathLine& axis);
+  // The tip, tangent and stretch for angle (finite) on the axis part already taken (_AxisOk) from anchor.
+  void TurnTo(const QORMathPoint& anchor, double angle, QOR3DViewpoint* viewpoint, double screenScale);
+  // The origin lies off the axis, which is usable: the part before the angle holds.
+  unsigned char _AxisOk = 0;
   // Axis's direction normalised as the transformation normalises it; TurnAxisOk = 0 when that fails or the axis's
   // origin is not finite, where the transformation is the identity.
   double _TurnAxis[3] = {1.0, 0.0, 0.0};

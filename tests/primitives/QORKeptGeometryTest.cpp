@@ -11,6 +11,7 @@
 #include "primitives/QORSurfacic3DTranslatorArrowGP.h"
 #include "primitives/QORSurfacic3DTranslatorPointGP.h"
 #include "primitives/QORSurfacic3DTranslatorTextGP.h"
+#include "primitives/QORSurfacicPrimitiveFrames.h"
 #include "primitives/QORSurfacicRepBuilders.h"
 
 #include <cstdint>
@@ -317,4 +318,38 @@ TEST_F(KeptGeometryTest, ALineMadeBeforeTheCameraMovedPlacesThePiecesForTheNewVi
   translator.BuildOneByOne(oneByOne, atOne);
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(SameBits(atOne[i], atLine[i])) << "piece " << i;
   EXPECT_EQ(Draw(oneByOne), Draw(onLine));
+}
+
+// A drag turns the shared arc frame about the same axis: what it answers is the frame computed from nothing, to the
+// bit, through angles that cannot be drawn and back, and for a new origin.
+TEST_F(KeptGeometryTest, TheSharedArcFrameTurnedStepByStepIsTheFrameComputedAnew)
+{
+  const QORMathLine tilted(QORMathPoint(1, -2, 0.5), QORMathVector(0.3, 0.4, 2.0));
+  const QORMathPoint near(10, 0, 0), far(-3, 7, 11);
+  const double nan = std::nan("");
+  const struct
+  {
+    QORMathPoint Anchor;
+    double Angle, Scale;
+  } steps[] = {{near, 0.3, 0.02}, {near, 1.1, 0.02}, {near, nan, 0.02}, {near, 2.0, 0.02}, {near, -0.0, 0.05},
+               {far, 2.0, 0.05},  {far, 2.5, 0.05},  {QORMathPoint(1, -2, 0.5), 0.7, 0.05}, {far, 0.1, 0.05}};
+  auto bits = [](const QORMathVector& v) { return QORMathPoint(v.GetX(), v.GetY(), v.GetZ()); };
+  for (const QORMathLine& axis : {ZAxis, tilted})
+    for (const auto& step : steps)
+    {
+      const QORSurfacicArcFrame& shared =
+        QORSurfacicArcFrame::SharedAtScale(step.Anchor, axis, step.Angle, Viewpoint(), step.Scale);
+      const QORSurfacicArcFrame fresh(step.Anchor, axis, step.Angle, Viewpoint(), step.Scale);
+      SCOPED_TRACE(step.Angle);
+      EXPECT_EQ(fresh.Valid, shared.Valid);
+      EXPECT_TRUE(SameBits(fresh.Center, shared.Center));
+      EXPECT_TRUE(SameBits(fresh.Tip, shared.Tip));
+      EXPECT_TRUE(SameBits(bits(fresh.Direction), bits(shared.Direction)));
+      EXPECT_TRUE(SameBits(bits(fresh.Tangent), bits(shared.Tangent)));
+      EXPECT_TRUE(SameBits(fresh.Axis.GetOrigin(), shared.Axis.GetOrigin()));
+      EXPECT_TRUE(SameBits(bits(fresh.Axis.GetDirection()), bits(shared.Axis.GetDirection())));
+      EXPECT_TRUE(SameBits(QORMathPoint(fresh.Radius, fresh.ScreenScale, fresh.Stretch),
+                           QORMathPoint(shared.Radius, shared.ScreenScale, shared.Stretch)));
+      EXPECT_TRUE(SameBits(fresh.Turn(far, 0.4), shared.Turn(far, 0.4)));
+    }
 }

@@ -381,6 +381,7 @@ void QORLabelLayout::BeginFrame(unsigned char picking)
   _InFrame = 1;
   _Picking = picking ? 1 : 0;
   _Frame.clear();
+  _FrameMoved.clear();
   ClearIndex();
   _Deferred.clear();
   _LastRep = nullptr;
@@ -398,6 +399,8 @@ void QORLabelLayout::EndFrame()
     std::sort(_Drawn.begin(), _Drawn.end(), Before);
     // The list the next frame fills is the one swapped out: as large, so that a steady frame does not grow it.
     if (_Frame.capacity() < _Drawn.size()) _Frame.reserve(_Drawn.size());
+    _DrawnMoved.swap(_FrameMoved);
+    if (_FrameMoved.capacity() < _DrawnMoved.size()) _FrameMoved.reserve(_DrawnMoved.size());
   }
   _InFrame = 0;
 }
@@ -445,6 +448,7 @@ void QORLabelLayout::Place(const QOR3DRep* rep, const Box& box, double gap, unsi
   const Box moved{box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy};
   AddPlaced(moved);
   _Frame.push_back(Entry{rep, ordinal, static_cast<int>(_Frame.size()), dx, dy});
+  if (!_Picking && rep && (dx != 0.0 || dy != 0.0)) _FrameMoved.push_back(Moved{rep, moved});
   _Last.Drawn = known;
   _Last.DrawnStamp = _DrawnStamp;
   _Last.Moved = moved;
@@ -468,4 +472,15 @@ unsigned char QORLabelLayout::PlaceAsBefore(const QOR3DRep* rep, const Placement
   _Last = before;
   _Last.Serial = serial;
   return 1;
+}
+
+void QORLabelLayout::FindMovedNear(double x, double y, double reach, std::vector<const QOR3DRep*>& reps) const
+{
+  reps.clear();
+  if (!std::isfinite(x) || !std::isfinite(y) || !(reach >= 0.0)) return;
+  for (const Moved& m : _DrawnMoved)
+  {
+    if (x < m.At.Left - reach || x > m.At.Right + reach || y < m.At.Top - reach || y > m.At.Bottom + reach) continue;
+    if (std::find(reps.begin(), reps.end(), m.Rep) == reps.end()) reps.push_back(m.Rep);
+  }
 }

@@ -448,7 +448,7 @@ void QORLabelLayout::Place(const QOR3DRep* rep, const Box& box, double gap, unsi
   const Box moved{box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy};
   AddPlaced(moved);
   _Frame.push_back(Entry{rep, ordinal, static_cast<int>(_Frame.size()), dx, dy});
-  if (!_Picking && rep && (dx != 0.0 || dy != 0.0)) _FrameMoved.push_back(Moved{rep, moved});
+  if (!_Picking && (dx != 0.0 || dy != 0.0)) _FrameMoved.push_back(moved);
   _Last.Drawn = known;
   _Last.DrawnStamp = _DrawnStamp;
   _Last.Moved = moved;
@@ -474,13 +474,14 @@ unsigned char QORLabelLayout::PlaceAsBefore(const QOR3DRep* rep, const Placement
   return 1;
 }
 
-void QORLabelLayout::FindMovedNear(double x, double y, double reach, std::vector<const QOR3DRep*>& reps) const
+void QORLabelLayout::FindMovedNear(double x, double y, double reach, std::vector<int>& moved) const
 {
-  reps.clear();
+  moved.clear();
   if (!std::isfinite(x) || !std::isfinite(y) || !(reach >= 0.0)) return;
-  for (const Moved& m : _DrawnMoved)
+  for (size_t i = 0; i < _DrawnMoved.size(); ++i)
   {
-    if (x < m.At.Left - reach || x > m.At.Right + reach || y < m.At.Top - reach || y > m.At.Bottom + reach) continue;
-    if (std::find(reps.begin(), reps.end(), m.Rep) == reps.end()) reps.push_back(m.Rep);
+    const Box& b = _DrawnMoved[i];
+    if (x >= b.Left - reach && x <= b.Right + reach && y >= b.Top - reach && y <= b.Bottom + reach)
+      moved.push_back(static_cast<int>(i));
   }
 }

@@ -50,12 +50,12 @@ public:
     _DrawnMoved = other._DrawnMoved;
   }
 
-  // The representations of the texts that the last drawn frame moved and whose moved box comes within reach
-  // (pixels) of (x, y), in reps (cleared first; a representation once however many of its texts qualify). A pick
-  // spares them its sphere test: the move may have carried a text beyond its representation's sphere.
-  void FindMovedNear(double x, double y, double reach, std::vector<const QOR3DRep*>& reps) const;
-  // How many texts this frame has moved so far (in a drawn frame; a pick counts none), so that a caller can tell
-  // which of its representations had a text moved.
+  // The texts that the last drawn frame moved to a box within reach (pixels) of (x, y), in moved (cleared first), each
+  // by its rank among the texts that frame moved, in the order it moved them. A pick spares their representations its
+  // sphere test: the move may have carried a text beyond its representation's sphere.
+  void FindMovedNear(double x, double y, double reach, std::vector<int>& moved) const;
+  // How many texts this frame has moved so far (in a drawn frame; a pick counts none): the rank of the next text
+  // moved, so that a caller can tell which of its representations each moved text belongs to.
   size_t GetMovedCount() const { return _FrameMoved.size(); }
 
   // The move (pixels) of the next text of rep (its texts are counted in the order drawn) whose box, unmoved, is
@@ -92,13 +92,8 @@ private:
   static bool Before(const Entry& a, const Entry& b);
   std::vector<Entry> _Frame, _Drawn; // kept from frame to frame
   std::vector<Box> _Placed;
-  // The texts moved in this frame and in the last drawn frame, each with its box as moved; kept from frame to frame.
-  struct Moved
-  {
-    const QOR3DRep* Rep;
-    Box At;
-  };
-  std::vector<Moved> _FrameMoved, _DrawnMoved;
+  // The boxes, as moved, of the texts moved in this frame and in the last drawn frame; kept from frame to frame.
+  std::vector<Box> _FrameMoved, _DrawnMoved;
   // The index of _Placed: each box is listed in every cell of a uniform grid that it covers, the cells hashed onto
   // a fixed table of lists chained through _Nodes (an entry of a list is a box and the next entry); a box across
   // more cells than is worth listing goes to _Wide, looked at always. Kept from frame to frame: a steady frame

@@ -152,8 +152,10 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
   // A pick under a text moved far from this representation's sphere must reach it through every bag on the way.
   if (_Recording && _Labels.GetMovedCount() != moved)
   {
-    _FrameHolders.push_back(Holder{custom, custom});
-    for (const QOR3DBagRep* bag : _Path) _FrameHolders.push_back(Holder{custom, bag});
+    const Holders h{static_cast<int>(_FrameHolders.size()), static_cast<int>(_Path.size()) + 1};
+    _FrameHolders.push_back(custom);
+    _FrameHolders.insert(_FrameHolders.end(), _Path.begin(), _Path.end());
+    _FrameMovedHolders.resize(_Labels.GetMovedCount(), h);
   }
   render.SetRepSelectionPriority(-1);
   render.SetCurrentRep(nullptr);
@@ -183,6 +185,7 @@ void QORViewer::DrawISO(QORRender& render)
   if (_Recording)
   {
     _FrameHolders.clear();
+    _FrameMovedHolders.clear();
     _Path.clear();
   }
   labels->BeginFrame(render.IsPicking());
@@ -204,8 +207,11 @@ void QORViewer::DrawISO(QORRender& render)
   if (_Recording)
   {
     _DrawnHolders.swap(_FrameHolders);
-    // As large as the list just made, so that a steady frame does not grow it.
+    _DrawnMovedHolders.swap(_FrameMovedHolders);
+    // As large as the lists just made, so that a steady frame does not grow them.
     if (_FrameHolders.capacity() < _DrawnHolders.size()) _FrameHolders.reserve(_DrawnHolders.size());
+    if (_FrameMovedHolders.capacity() < _DrawnMovedHolders.size())
+      _FrameMovedHolders.reserve(_DrawnMovedHolders.size());
   }
   _Recording = outerRecording;
   if (!render.IsPicking()) iso->TakeUpdateCount();
@@ -254,10 +260,13 @@ QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
   if (outerCulling) outerSpared.swap(_Spared);
   const double within = std::isfinite(aperture) && aperture >= 0.f ? aperture : 4.0;
   _Labels.FindMovedNear(x, y, within + QORPickRender::CullingMarginMM / pick->GetMillimetresPerPixel(), _MovedNear);
-  if (!_MovedNear.empty())
-    for (const Holder& h : _DrawnHolders)
-      if (std::find(_MovedNear.begin(), _MovedNear.end(), h.Text) != _MovedNear.end() && !IsSpared(h.Holder))
-        _Spared.push_back(h.Holder);
+  for (int moved : _MovedNear)
+  {
+    if (moved >= static_cast<int>(_DrawnMovedHolders.size())) continue;
+    const Holders& h = _DrawnMovedHolders[static_cast<size_t>(moved)];
+    for (int i = h.Start; i < h.Start + h.Count; ++i)
+      if (!IsSpared(_DrawnHolders[static_cast<size_t>(i)])) _Spared.push_back(_DrawnHolders[static_cast<size_t>(i)]);
+  }
   DrawISO(*pick);
   _Spared.clear();
   if (outerCulling) outerSpared.swap(_Spared);

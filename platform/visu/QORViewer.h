@@ -97,16 +97,17 @@ private:
   QORLabelLayout _Labels;                         // the interactive set's texts kept apart; the last frame's moves
   QORPickRender* _Culling;                        // the pick under way, whose cursor culls representations
   std::vector<const QOR3DRep*> _Spared;           // in that pick, never culled: their texts were moved near the cursor
-  // For each representation whose text the layout moved, it and the bags that held it as drawn: in the frame under
-  // way and in the last frame drawn through _Labels. Only compared, never followed: any of them may be gone since.
-  struct Holder
+  // Each representation whose text the layout moved, and the bags that held it as drawn, in a list; for each text
+  // moved (by its rank), where its holders lie in that list: in the frame under way and in the last frame drawn
+  // through _Labels. Only compared, never followed: any of them may be gone since.
+  struct Holders
   {
-    const QOR3DRep* Text;
-    const QOR3DRep* Holder;
+    int Start, Count;
   };
-  std::vector<Holder> _FrameHolders, _DrawnHolders;
-  std::vector<const QOR3DBagRep*> _Path;  // the bags being drawn, outermost first
-  std::vector<const QOR3DRep*> _MovedNear; // the representations of the texts moved near the pick's cursor
+  std::vector<const QOR3DRep*> _FrameHolders, _DrawnHolders;
+  std::vector<Holders> _FrameMovedHolders, _DrawnMovedHolders;
+  std::vector<const QOR3DBagRep*> _Path; // the bags being drawn, outermost first
+  std::vector<int> _MovedNear;           // the texts moved near the pick's cursor
   unsigned char _Recording = 0;           // the frame under way is drawn through _Labels
 
   void PrepareRender(QORRender& render) const;

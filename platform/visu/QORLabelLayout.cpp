@@ -452,6 +452,7 @@ void QORLabelLayout::BeginFrame(unsigned char picking)
   _InFrame = 1;
   _Picking = picking ? 1 : 0;
   _Frame.clear();
+  _FrameMoved.clear();
   ClearIndex();
   _Deferred.clear();
   _LastRep = nullptr;
@@ -479,6 +480,8 @@ void QORLabelLayout::EndFrame()
         if (slot.Rep == e.Rep && slot.Ordinal == e.Ordinal) break;
       }
     }
+    _DrawnMoved.swap(_FrameMoved);
+    if (_FrameMoved.capacity() < _DrawnMoved.size()) _FrameMoved.reserve(_DrawnMoved.size());
   }
   _InFrame = 0;
 }
@@ -520,6 +523,7 @@ void QORLabelLayout::Place(const QOR3DRep* rep, const Box& box, double gap, unsi
   const Box moved{box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy};
   AddPlaced(moved);
   _Frame.push_back(Entry{rep, ordinal, dx, dy});
+  if (!_Picking && (dx != 0.0 || dy != 0.0)) _FrameMoved.push_back(moved);
   _Last.Drawn = known;
   _Last.DrawnStamp = _DrawnStamp;
   _Last.Moved = moved;
@@ -543,4 +547,16 @@ unsigned char QORLabelLayout::PlaceAsBefore(const QOR3DRep* rep, const Placement
   _Last = before;
   _Last.Serial = serial;
   return 1;
+}
+
+void QORLabelLayout::FindMovedNear(double x, double y, double reach, std::vector<int>& moved) const
+{
+  moved.clear();
+  if (!std::isfinite(x) || !std::isfinite(y) || !(reach >= 0.0)) return;
+  for (size_t i = 0; i < _DrawnMoved.size(); ++i)
+  {
+    const Box& b = _DrawnMoved[i];
+    if (x >= b.Left - reach && x <= b.Right + reach && y >= b.Top - reach && y <= b.Bottom + reach)
+      moved.push_back(static_cast<int>(i));
+  }
 }

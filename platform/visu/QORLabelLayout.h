@@ -47,7 +47,16 @@ public:
   {
     _Drawn = other._Drawn;
     _DrawnStamp = other._DrawnStamp;
+    _DrawnMoved = other._DrawnMoved;
   }
+
+  // The texts that the last drawn frame moved to a box within reach (pixels) of (x, y), in moved (cleared first), each
+  // by its rank among the texts that frame moved, in the order it moved them. A pick spares their representations its
+  // sphere test: the move may have carried a text beyond its representation's sphere.
+  void FindMovedNear(double x, double y, double reach, std::vector<int>& moved) const;
+  // How many texts this frame has moved so far (in a drawn frame; a pick counts none): the rank of the next text
+  // moved, so that a caller can tell which of its representations each moved text belongs to.
+  size_t GetMovedCount() const { return _FrameMoved.size(); }
 
   // The move (pixels) of the next text of rep (its texts are counted in the order drawn) whose box, unmoved, is
   // box; the moved box counts for the texts placed after it.
@@ -85,6 +94,8 @@ private:
   // from frame to frame.
   std::vector<Entry> _Frame, _Drawn;
   std::vector<Box> _Placed;
+  // The boxes, as moved, of the texts moved in this frame and in the last drawn frame; kept from frame to frame.
+  std::vector<Box> _FrameMoved, _DrawnMoved;
   // The index of _Placed: each box is listed in every cell of a uniform grid that it covers, the cells hashed onto
   // a fixed table of lists chained through _Nodes; a box across more cells than is worth listing goes to _Wide,
   // looked at always. An entry of a list knows its cell and its box's first cell, so that a search passes over the

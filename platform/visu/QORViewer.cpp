@@ -115,11 +115,14 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
       if (hasMatrix) render.PushMatrix(bag->GetMatrix());
       // A bag whose children all have a bounding sphere is skipped at once when the spheres together cannot reach
       // the cursor: a manipulator far from it costs one test, not one per piece.
-      const ChildrenInReach reach = _Culling == &render ? ChildrenNearCursor(*bag) : AllChildren;
+      const ChildrenInReach reach =
+        _Culling == &render && (_Spared.empty() || !IsSpared(bag)) ? ChildrenNearCursor(*bag) : AllChildren;
+      if (_Recording) _Path.push_back(bag);
       if (reach == WidestChildren)
         for (int i = 0, n = bag->GetWidestChildCount(); i < n; ++i) DrawRep(render, bag->GetWidestChild(i));
       else if (reach == AllChildren)
         for (int i = 0; i < bag->GetChildCount(); ++i) DrawRep(render, bag->GetChild(i));
+      if (_Recording) _Path.pop_back();
       if (hasMatrix) render.PopMatrix();
       return;
     }
@@ -127,7 +130,9 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
   }
   if (!custom) return;
   // A pick skips what cannot come near the cursor, so that its cost follows what is under it, not the scene.
-  if (_Culling == &render && !_Culling->MayHit(custom->GetBoundingSphere(), &custom->GetSphereImage())) return;
+  if (_Culling == &render && (_Spared.empty() || !IsSpared(custom)) &&
+      !_Culling->MayHit(custom->GetBoundingSphere(), &custom->GetSphereImage()))
+    return;
   render.SetCurrentRep(custom);
   // A representation whose inheritance mode carries bit 16 gives its first primitive's selection priority to all
   // of its primitives, so that every part of a handle wins the pick alike.
@@ -136,12 +141,21 @@ void QORViewer::DrawRep(QORRender& render, QOR3DRep* rep)
   if ((custom->GetInheritanceMode() & 0x10000u) && custom->GetGraphicAttributeSet(0, set) == S_OK)
     repPriority = static_cast<int>(set.GetSelectionPriority());
   render.SetRepSelectionPriority(repPriority);
+  const size_t moved = _Recording ? _Labels.GetMovedCount() : 0;
   for (int i = 0; i < custom->GetGPCount(); ++i)
   {
     QORGraphicPrimitive* gp = custom->GetGP(i);
     if (!gp || custom->GetGraphicAttributeSet(i, set) != S_OK) continue;
     render.SetCurrentAttribute(set);
     gp->Draw(render, _Viewpoint);
+  }
+  // A pick under a text moved far from this representation's sphere must reach it through every bag on the way.
+  if (_Recording && _Labels.GetMovedCount() != moved)
+  {
+    const Holders h{static_cast<int>(_FrameHolders.size()), static_cast<int>(_Path.size()) + 1};
+    _FrameHolders.push_back(custom);
+    _FrameHolders.insert(_FrameHolders.end(), _Path.begin(), _Path.end());
+    _FrameMovedHolders.resize(_Labels.GetMovedCount(), h);
   }
   render.SetRepSelectionPriority(-1);
   render.SetCurrentRep(nullptr);
@@ -166,6 +180,14 @@ void QORViewer::DrawISO(QORRender& render)
     labels = &nested;
   }
   QORLabelLayout* lent = render.GetLabelLayout();
+  const unsigned char outerRecording = _Recording;
+  _Recording = labels == &_Labels && !render.IsPicking();
+  if (_Recording)
+  {
+    _FrameHolders.clear();
+    _FrameMovedHolders.clear();
+    _Path.clear();
+  }
   labels->BeginFrame(render.IsPicking());
   render.SetLabelLayout(labels);
   for (int i = 0; i < iso->GetElementCount(); ++i)
@@ -182,6 +204,16 @@ void QORViewer::DrawISO(QORRender& render)
   }
   render.SetLabelLayout(lent);
   labels->EndFrame();
+  if (_Recording)
+  {
+    _DrawnHolders.swap(_FrameHolders);
+    _DrawnMovedHolders.swap(_FrameMovedHolders);
+    // As large as the lists just made, so that a steady frame does not grow them.
+    if (_FrameHolders.capacity() < _DrawnHolders.size()) _FrameHolders.reserve(_DrawnHolders.size());
+    if (_FrameMovedHolders.capacity() < _DrawnMovedHolders.size())
+      _FrameMovedHolders.reserve(_DrawnMovedHolders.size());
+  }
+  _Recording = outerRecording;
   if (!render.IsPicking()) iso->TakeUpdateCount();
 }
 
@@ -221,7 +253,23 @@ QOR3DRep* QORViewer::Pick(float x, float y, float aperture, double* depth)
   PrepareRender(*pick);
   QORPickRender* outerCulling = _Culling;
   _Culling = pick;
+  // The layout may have moved a text farther from its anchor than its representation's sphere reaches: the texts
+  // drawn moved near the cursor keep their representations (and the bags that held them) from being culled, so
+  // that each label is found where the last frame showed it. A pick inside a pick keeps the outer one's list.
+  std::vector<const QOR3DRep*> outerSpared;
+  if (outerCulling) outerSpared.swap(_Spared);
+  const double within = std::isfinite(aperture) && aperture >= 0.f ? aperture : 4.0;
+  _Labels.FindMovedNear(x, y, within + QORPickRender::CullingMarginMM / pick->GetMillimetresPerPixel(), _MovedNear);
+  for (int moved : _MovedNear)
+  {
+    if (moved >= static_cast<int>(_DrawnMovedHolders.size())) continue;
+    const Holders& h = _DrawnMovedHolders[static_cast<size_t>(moved)];
+    for (int i = h.Start; i < h.Start + h.Count; ++i)
+      if (!IsSpared(_DrawnHolders[static_cast<size_t>(i)])) _Spared.push_back(_DrawnHolders[static_cast<size_t>(i)]);
+  }
   DrawISO(*pick);
+  _Spared.clear();
+  if (outerCulling) outerSpared.swap(_Spared);
   _Culling = outerCulling;
   QOR3DRep* picked = nullptr;
   if (const QORPickRender::Hit* best = pick->GetBest())

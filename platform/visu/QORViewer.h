@@ -96,6 +96,19 @@ private:
   QORPickRender* _PickRender;                     // owned: kept from one pick to the next, lent out while picking
   QORLabelLayout _Labels;                         // the interactive set's texts kept apart; the last frame's moves
   QORPickRender* _Culling;                        // the pick under way, whose cursor culls representations
+  std::vector<const QOR3DRep*> _Spared;           // in that pick, never culled: their texts were moved near the cursor
+  // Each representation whose text the layout moved, and the bags that held it as drawn, in a list; for each text
+  // moved (by its rank), where its holders lie in that list: in the frame under way and in the last frame drawn
+  // through _Labels. Only compared, never followed: any of them may be gone since.
+  struct Holders
+  {
+    int Start, Count;
+  };
+  std::vector<const QOR3DRep*> _FrameHolders, _DrawnHolders;
+  std::vector<Holders> _FrameMovedHolders, _DrawnMovedHolders;
+  std::vector<const QOR3DBagRep*> _Path; // the bags being drawn, outermost first
+  std::vector<int> _MovedNear;           // the texts moved near the pick's cursor
+  unsigned char _Recording = 0;           // the frame under way is drawn through _Labels
 
   void PrepareRender(QORRender& render) const;
   void DrawISO(QORRender& render);
@@ -103,6 +116,13 @@ private:
   // During a pick: which of the bag's children can come near the cursor.
   enum ChildrenInReach { AllChildren, NoChild, WidestChildren };
   ChildrenInReach ChildrenNearCursor(QOR3DBagRep& bag) const;
+  // Whether rep is one of the representations, or bags, the pick under way spares.
+  unsigned char IsSpared(const QOR3DRep* rep) const
+  {
+    for (const QOR3DRep* spared : _Spared)
+      if (spared == rep) return 1;
+    return 0;
+  }
 };
 
 // Runs animations on a clock and holds the draw views shown over the viewer.

@@ -187,6 +187,70 @@ TEST_F(VisuPick, OverlappingTextsAreDrawnAndPickedApart)
   EXPECT_EQ(nullptr, Viewer()->Pick(x, y, 0.f));
 }
 
+// Labels stacked in a column, one per manipulator-like bag (an arrow and its label, each known by its sphere): the
+// layout pushes the last far below its anchor, beyond the reach of its sphere and of the bag's. Each label is still
+// picked where it was drawn, and the arrows and the first label answer as before.
+TEST_F(VisuPick, LabelMovedBeyondItsSphereIsPickedWhereItWasDrawn)
+{
+  Scene scene(ISO());
+  // The column starts near the top of the support, so that the stack stays on it.
+  double x0, y0, x1, y1;
+  ScreenOf(Viewer(), QORMathPoint(0, 0, 0), x0, y0);
+  ScreenOf(Viewer(), QORMathPoint(0, 1, 0), x1, y1);
+  const float top = static_cast<float>((y0 - 30.0) / (y0 - y1));
+  const int count = 27;
+  std::vector<QOR3DCustomRep*> arrows, labels;
+  QOR3DBagRep* manipulator = nullptr;
+  for (int i = 0; i < count; ++i)
+  {
+    manipulator = QOR3DBagRep::CreateRep();
+    scene.Bag()->AddChild(manipulator);
+    QOR3DCustomRep* arrow =
+      scene.Add(Segment(-1.f, top, 0.f, 1.f, top, 0.f), Attributes(0x000000FFu), manipulator);
+    arrow->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(0.f, top, 0.f), 1.f, 0.f));
+    QOR3DCustomRep* label =
+      scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0.f, top, 0.f), "X = 0", 3, 0, 0, 0), Attributes(0x000000FFu),
+                manipulator);
+    label->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(0.f, top, 0.f), 0.f, 100.f));
+    arrows.push_back(arrow);
+    labels.push_back(label);
+  }
+
+  QORRecordingRender render(Viewpoint(), 800, 600);
+  Viewer()->Draw(render);
+  std::vector<const QORRecordedCall*> texts = render.GetCalls(QORRecordedCall::AnnotationText);
+  ASSERT_EQ(static_cast<size_t>(count), texts.size());
+  const QORLabelLayout::Box first = BoxOf(render, *texts.front()), last = BoxOf(render, *texts.back());
+  ASSERT_LT(last.Bottom, 600.0) << "the column stays on the support";
+  // Past the sphere's screen radius, the culling margin, the aperture and a marker's radius.
+  const double reach = (100.0 + QORPickRender::CullingMarginMM) / render.GetMillimetresPerPixel() + 8.0;
+  ASSERT_GT(last.Top - first.Top, reach) << "the last label lies beyond its sphere";
+
+  auto middle = [](const QORLabelLayout::Box& box, float& x, float& y) {
+    x = static_cast<float>((box.Left + box.Right) / 2.0);
+    y = static_cast<float>((box.Top + box.Bottom) / 2.0);
+  };
+  float x = 0, y = 0;
+  middle(last, x, y);
+  EXPECT_EQ(labels.back(), Viewer()->Pick(x, y, 0.f));
+  EXPECT_EQ(labels.back(), Viewer()->Pick(x, y, 4.f)) << "again, through the images the first pick kept";
+  const QORLabelLayout::Box middleBox = BoxOf(render, *texts[count / 2]);
+  middle(middleBox, x, y);
+  EXPECT_EQ(labels[count / 2], Viewer()->Pick(x, y, 0.f));
+  middle(first, x, y);
+  EXPECT_EQ(labels.front(), Viewer()->Pick(x, y, 0.f));
+  ScreenOf(Viewer(), QORMathPoint(0.5, top, 0), x0, y0);
+  EXPECT_EQ(arrows.front(), Viewer()->Pick(static_cast<float>(x0), static_cast<float>(y0), 2.f))
+    << "the first arrow drawn wins among equals";
+  // Below the column, nothing.
+  EXPECT_EQ(nullptr, Viewer()->Pick(x, static_cast<float>(last.Bottom + 20.0), 0.f));
+  // A manipulator ended since the frame: where its label was drawn, nothing (and nothing of it is looked at).
+  scene.Bag()->RemoveChild(manipulator);
+  manipulator->Release();
+  middle(last, x, y);
+  EXPECT_EQ(nullptr, Viewer()->Pick(x, y, 0.f));
+}
+
 // The layout's rule: past each box met, by the gap, until clear.
 TEST(LabelLayout, ClearingShiftMovesDownBelowEachBoxMet)
 {

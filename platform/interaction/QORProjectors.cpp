@@ -392,7 +392,8 @@ struct CircleImage
       // The derivatives just taken at to are where the finish starts.
       const double atTo[2] = {slope, curvature};
       if (heading * slope >= 0.0)
-        return heading > 0.0 ? Minimum(from, to, to, root, tolerance, atTo) : Minimum(to, from, to, root, tolerance, atTo);
+        return heading > 0.0 ? Minimum(from, to, to, root, tolerance, atTo)
+                             : Minimum(to, from, to, root, tolerance, atTo);
       walked += step;
       from = to;
       step = std::min(2.0 * step, h);
@@ -455,8 +456,8 @@ struct ImageEllipse
     // The image is the projective map M (c, n, 1) of the unit circle c^2 + n^2 = 1: the conic of the points whose
     // preimage adj(M) (x, y, 1) lies on it.
     const QORMathVector r0(linear.X[1], linear.X[2], linear.X[0]), r1(linear.Y[1], linear.Y[2], linear.Y[0]);
-    const QORMathVector r2 = linear.Perspective ? QORMathVector(linear.D[1], linear.D[2], linear.D[0])
-                                                : QORMathVector(0.0, 0.0, 1.0);
+    const QORMathVector r2 =
+      linear.Perspective ? QORMathVector(linear.D[1], linear.D[2], linear.D[0]) : QORMathVector(0.0, 0.0, 1.0);
     const QORMathVector k0 = r1 ^ r2, k1 = r2 ^ r0, k2 = r0 ^ r1;
     auto form = [](const QORMathVector& p, const QORMathVector& q) {
       return p.GetX() * q.GetX() + p.GetY() * q.GetY() - p.GetZ() * q.GetZ();
@@ -470,7 +471,8 @@ struct ImageEllipse
     Y0 = (qxy * qx - qxx * qy) / det;
     const double f = q0 + qx * X0 + qy * Y0;
     // Eigenvalues of the quadratic part: m - d along (-sin h, cos h), m + d along (cos h, sin h).
-    const double m = 0.5 * (qxx + qyy), d = std::hypot(0.5 * (qxx - qyy), qxy), h = 0.5 * std::atan2(2.0 * qxy, qxx - qyy);
+    const double m = 0.5 * (qxx + qyy), d = std::hypot(0.5 * (qxx - qyy), qxy),
+                 h = 0.5 * std::atan2(2.0 * qxy, qxx - qyy);
     const double s1 = -f / (m - d), s2 = -f / (m + d);
     if (!(s1 > 0.0) || !(s2 > 0.0) || !std::isfinite(s1) || !std::isfinite(s2)) return 0;
     if (s1 >= s2)
@@ -748,26 +750,23 @@ QORProjectStatus QORCursorOnCircle::State::Project(const QORRay& ray, const QORS
       if (cost != HUGE_VAL && hi != HUGE_VAL && std::sqrt(hi) * (1.0 - 2.0e-6) - std::sqrt(lo) > 2.0e-6)
       {
         double bound = -1.0;
-        const ImageEllipse::Minima minima =
-          Ellipse.Count(linear.Cx, linear.Cy, px, py, std::sqrt(cost), far, bound);
+        const ImageEllipse::Minima minima = Ellipse.Count(linear.Cx, linear.Cy, px, py, std::sqrt(cost), far, bound);
         alone = minima == ImageEllipse::Alone;
         // The other minimum bounded from the samples, or followed from where it was at the last move or from across
         // the circle; the maxima lie between the two, farther still. Only compared, it is found to far less than
         // the margin.
         double other = found;
-        if (minima == ImageEllipse::Another && bound > std::sqrt(cost) + far + 0.25)
-          alone = 1;
+        if (minima == ImageEllipse::Another && bound > std::sqrt(cost) + far + 0.25) alone = 1;
         else if (minima == ImageEllipse::Another &&
-            linear.MinimumFrom(HasOther ? Other : found + QORPI, CoarseStride * fineStep, other, 1.0e-6) &&
-            std::fabs(std::remainder(other - found, 2.0 * QORPI)) > 1.0e-3)
+                 linear.MinimumFrom(HasOther ? Other : found + QORPI, CoarseStride * fineStep, other, 1.0e-6) &&
+                 std::fabs(std::remainder(other - found, 2.0 * QORPI)) > 1.0e-3)
         {
           const double otherCost = linear.CostAt(std::cos(other), std::sin(other));
           alone = otherCost != HUGE_VAL && std::sqrt(otherCost) > std::sqrt(cost) + far + 0.25;
           HasOther = 1;
           Other = other;
         }
-        else
-          HasOther = 0;
+        else HasOther = 0;
       }
       if (alone)
       {

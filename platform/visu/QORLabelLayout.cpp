@@ -91,8 +91,7 @@ public:
     {
       const uint64_t middle = shortOf + (past - shortOf) / 2;
       if (Beyond(at(middle), line)) past = middle;
-      else
-        shortOf = middle;
+      else shortOf = middle;
     }
     return at(past);
   }
@@ -130,7 +129,8 @@ int RungOf(double height)
   return rung;
 }
 // Adds the box's run to runs, in order and more than the spacing apart: it joins every run it comes that close to.
-template <class Run> void Join(std::vector<Run>& runs, const Run& box, double spacing)
+template <class Run>
+void Join(std::vector<Run>& runs, const Run& box, double spacing)
 {
   // A box below every run, or joining the last only, needs no search.
   if (runs.empty() || runs.back().Bottom + spacing < box.Top)
@@ -371,9 +371,9 @@ double QORLabelLayout::IndexedShift(const Box& box, double gap, unsigned char up
         {
           const double y = farthest - 2.0 * gap - height + 2.0 * RunMargin;
           if (i < 0)
-            i = static_cast<int>(std::upper_bound(runs.begin(), runs.end(), y,
-                                                  [](double v, const Run& run) { return v < run.Bottom; }) -
-                                 runs.begin());
+            i = static_cast<int>(
+              std::upper_bound(runs.begin(), runs.end(), y, [](double v, const Run& run) { return v < run.Bottom; }) -
+              runs.begin());
           else
             while (i > 0 && y < runs[static_cast<size_t>(i - 1)].Bottom) i--;
           const Run* r = i < n ? &runs[static_cast<size_t>(i)] : nullptr;
@@ -383,9 +383,9 @@ double QORLabelLayout::IndexedShift(const Box& box, double gap, unsigned char up
         {
           const double y = farthest + height + gap - RunMargin;
           if (i < 0)
-            i = static_cast<int>(std::lower_bound(runs.begin(), runs.end(), y,
-                                                  [](const Run& run, double v) { return run.Top < v; }) -
-                                 runs.begin());
+            i = static_cast<int>(
+              std::lower_bound(runs.begin(), runs.end(), y, [](const Run& run, double v) { return run.Top < v; }) -
+              runs.begin());
           else
             while (i < n && runs[static_cast<size_t>(i)].Top < y) i++;
           const Run* r = i > 0 ? &runs[static_cast<size_t>(i - 1)] : nullptr;
@@ -425,8 +425,7 @@ double QORLabelLayout::IndexedShift(const Box& box, double gap, unsigned char up
     const double slack = m.Slack(farthest);
     double lo, hi; // the bottoms (down) or tops (up) looked for
     if (upwards) lo = known, hi = farthest + slack;
-    else
-      lo = farthest - slack - gap, hi = known - gap;
+    else lo = farthest - slack - gap, hi = known - gap;
     const double wmargin = slack + 1.0e-9 * (1.0 + std::fabs(lo) + std::fabs(hi) + gap);
     const int w0 = CellOf(lo - wmargin, CellHeight), w1 = CellOf(hi + wmargin, CellHeight);
     if (tooMany(w0, w1)) return ClearingShift(box, _Placed.data(), count, gap, upwards);

@@ -38,10 +38,10 @@ private:
 // pick render only.
 struct QOR3DSphereImage
 {
-  unsigned long long View = 0;    // the pick render's view it was found in (0: none)
-  unsigned long long Changes = 0; // QOR3DRep::GetChangeCount() then
-  unsigned char Projected = 0;    // 0: the sphere may always be hit (nothing to keep)
-  double X = 0.0, Y = 0.0;        // its centre, pixels
+  unsigned long long View = 0;      // the pick render's view it was found in (0: none)
+  unsigned long long Changes = 0;   // QOR3DRep::GetChangeCount() then
+  unsigned char Projected = 0;      // 0: the sphere may always be hit (nothing to keep)
+  double X = 0.0, Y = 0.0;          // its centre, pixels
   double Reach = 0.0, Screen = 0.0; // its model radius and its screen radius with the margin, pixels
 };
 

@@ -108,7 +108,7 @@ private:
   std::vector<Holders> _FrameMovedHolders, _DrawnMovedHolders;
   std::vector<const QOR3DBagRep*> _Path; // the bags being drawn, outermost first
   std::vector<int> _MovedNear;           // the texts moved near the pick's cursor
-  unsigned char _Recording = 0;           // the frame under way is drawn through _Labels
+  unsigned char _Recording = 0;          // the frame under way is drawn through _Labels
 
   void PrepareRender(QORRender& render) const;
   void DrawISO(QORRender& render);

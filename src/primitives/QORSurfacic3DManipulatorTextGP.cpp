@@ -93,8 +93,7 @@ unsigned char QORSurfacic3DManipulatorTextGP::SkipsAsPickedBefore(QORRender* ren
 }
 
 void QORSurfacic3DManipulatorTextGP::DrawPickRectangle(QORRender* render, QOR3DViewpoint* viewpoint,
-                                                       const QORMathPointf& p,
-                                                       const QORLabelLayout::Placement* placed)
+                                                       const QORMathPointf& p, const QORLabelLayout::Placement* placed)
 {
   _PickedAs.View = 0;
   QORFontSource* source = render->GetFontSource();

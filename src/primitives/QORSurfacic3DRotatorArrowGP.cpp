@@ -76,10 +76,10 @@ void QORSurfacic3DRotatorArrowGP::DrawShaft(QORRender* render)
   // The second style's copy draws the same arc as the first, and a frame whose arrow did not change draws the arc
   // of the frame before: its points are computed only when what they come from changed.
   const QORMathVector& d = _Axis.GetDirection();
-  const double key[17] = {_Radius,           _Angle,           d.GetX(),         d.GetY(),        d.GetZ(),
-                          _Anchor.GetX(),    _Anchor.GetY(),   _Anchor.GetZ(),   _Center.GetX(),  _Center.GetY(),
-                          _Center.GetZ(),    _HeadBase.GetX(), _HeadBase.GetY(), _HeadBase.GetZ(), _Tip.GetX(),
-                          _Tip.GetY(),       _Tip.GetZ()};
+  const double key[17] = {_Radius,        _Angle,           d.GetX(),         d.GetY(),         d.GetZ(),
+                          _Anchor.GetX(), _Anchor.GetY(),   _Anchor.GetZ(),   _Center.GetX(),   _Center.GetY(),
+                          _Center.GetZ(), _HeadBase.GetX(), _HeadBase.GetY(), _HeadBase.GetZ(), _Tip.GetX(),
+                          _Tip.GetY(),    _Tip.GetZ()};
   // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the object representation is what is compared
   if (!arc.Known || std::memcmp(arc.Key, key, sizeof key) != 0)
   {

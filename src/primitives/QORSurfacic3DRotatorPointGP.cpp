@@ -16,14 +16,16 @@ QORSurfacic3DRotatorPointGP::~QORSurfacic3DRotatorPointGP() = default;
 
 QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
+  const QORSurfacicArcFrame& frame =
+    QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
   out = frame.Valid ? frame.Tip : _Anchor;
   return out;
 }
 
 QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeBeforeTipPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
+  const QORSurfacicArcFrame& frame =
+    QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
   out = _Anchor;
   if (!frame.Valid) return out;
   const double beta = frame.ArcAngle(18.0);
@@ -33,14 +35,16 @@ QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeBeforeTipPosition(QORMathPoint
 
 QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeAfterStartPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
+  const QORSurfacicArcFrame& frame =
+    QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
   out = frame.Valid ? frame.TurnAgain(_Anchor, frame.ArcAngle(12.0) * 0.5) : _Anchor;
   return out;
 }
 
 QORMathPoint& QORSurfacic3DRotatorPointGP::ComputeBarEndPosition(QORMathPoint& out, QOR3DViewpoint* viewpoint)
 {
-  const QORSurfacicArcFrame& frame = QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
+  const QORSurfacicArcFrame& frame =
+    QORSurfacicArcFrame::SharedAtScale(_Anchor, _Axis, _Angle, viewpoint, ScreenScaleNow(viewpoint));
   out = _Anchor;
   if (!frame.Valid) return out;
   // The bar stands on the arrow's own head.

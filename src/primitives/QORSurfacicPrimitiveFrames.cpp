@@ -37,8 +37,7 @@ struct ArcKey
   }
   // Whether this key is the one ArcKey(anchor, axis, angle, viewpoint) would make, without making it: the frames
   // asked for again within a rebuild are told so at the cost of the compares alone.
-  bool Matches(const QORMathPoint& anchor, const QORMathLine& axis, double angle,
-               const QOR3DViewpoint* viewpoint) const
+  bool Matches(const QORMathPoint& anchor, const QORMathLine& axis, double angle, const QOR3DViewpoint* viewpoint) const
   {
     if (Viewpoint != viewpoint) return false;
     const QORMathPoint& o = axis.GetOrigin();
@@ -103,8 +102,7 @@ const QORSurfacicArcFrame& QORSurfacicArcFrame::SharedAtScale(const QORMathPoint
   // last frame found for them are what computing them again would give.
   if (shared.Known && shared.Frame._AxisOk && key.SameAxis(shared.Key) && std::isfinite(angle))
     shared.Frame.TurnTo(anchor, angle, viewpoint, screenScale);
-  else
-    shared.Frame = QORSurfacicArcFrame(anchor, axis, angle, viewpoint, screenScale);
+  else shared.Frame = QORSurfacicArcFrame(anchor, axis, angle, viewpoint, screenScale);
   shared.Frame.Generation = ++shared.Generations;
   shared.Key = key;
   shared.Known = 1;

@@ -59,14 +59,19 @@ double ViewerScreenRatio(const QORViewer& viewer, const QOR3DViewpoint& viewpoin
   static Kept kept;
   const QORSupport& support = viewer.GetSupport();
   if (kept.Viewpoint == &viewpoint && kept.Generation == viewpoint.GetGeneration() &&
-      kept.Width == support.GetWidth() && kept.Height == support.GetHeight() &&
-      kept.Dpi == support.GetDotsPerInch() && kept.Aspect == support.GetPixelAspect())
+      kept.Width == support.GetWidth() && kept.Height == support.GetHeight() && kept.Dpi == support.GetDotsPerInch() &&
+      kept.Aspect == support.GetPixelAspect())
     return kept.Ratio;
   kept.Viewpoint = nullptr;
   const double ratio = viewpoint.ComputeScreenRatio(support.GetWidth(), support.GetHeight(),
                                                     viewer.GetMMInSupportUnit(), support.GetPixelAspect());
-  kept = Kept{&viewpoint,          viewpoint.GetGeneration(),    support.GetWidth(), support.GetHeight(),
-              support.GetDotsPerInch(), support.GetPixelAspect(), ratio};
+  kept = Kept{&viewpoint,
+              viewpoint.GetGeneration(),
+              support.GetWidth(),
+              support.GetHeight(),
+              support.GetDotsPerInch(),
+              support.GetPixelAspect(),
+              ratio};
   return ratio;
 }
 

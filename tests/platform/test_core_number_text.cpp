@@ -43,16 +43,88 @@ TEST(CoreNumberText, AwkwardValuesReadAsPrintfWritesThem)
 {
   const double inf = std::numeric_limits<double>::infinity();
   const double values[] = {
-    0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 0.25, 0.125, 0.375, 2.5, 1.5, -2.5, 12.5, 0.0625, // halves, exact ties
-    1.0005, 1.0015, 2.675, 1.005, 0.0005, 0.00015, 125.0, 1250.0, 1.25e-5,            // ties and near ties
-    9.995, 9.9995, 99.95, 999.5, 0.99995, 0.9999995, 9.5, 99999.95, 999999.5, 9999995.0, // rounding carries
-    -9.995, -999999.5, 0.09995, 0.00009995, 0.000099999995,                              // carries across styles
-    1e-4, 9.9999e-5, 1e-5, 0.0001234, 123456.0, 1234567.0, 999999.0, 1e6, 1e15, 1e16,    // style boundaries
-    1e21, 1e22, 1e23, 1e-16, 1e-17, 1e-20, 123456789012345678.0, 0.1, 0.2, 0.3, 1.0 / 3.0, 2.0 / 3.0,
-    3.14159265358979, -2.718281828459045, 1.5e300, -1.5e-300, 1e308, 4.9e-324, 2.2250738585072014e-308,
-    std::numeric_limits<double>::max(), std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
-    std::numeric_limits<double>::epsilon(), inf, -inf, std::numeric_limits<double>::quiet_NaN(),
-    -std::numeric_limits<double>::quiet_NaN(), 0.1 + 0.2, 1.5 * 1.1, 60.0, 90.0, -45.0, 1.5, 0.866025403784439,
+    0.0,
+    -0.0,
+    1.0,
+    -1.0,
+    0.5,
+    -0.5,
+    0.25,
+    0.125,
+    0.375,
+    2.5,
+    1.5,
+    -2.5,
+    12.5,
+    0.0625, // halves, exact ties
+    1.0005,
+    1.0015,
+    2.675,
+    1.005,
+    0.0005,
+    0.00015,
+    125.0,
+    1250.0,
+    1.25e-5, // ties and near ties
+    9.995,
+    9.9995,
+    99.95,
+    999.5,
+    0.99995,
+    0.9999995,
+    9.5,
+    99999.95,
+    999999.5,
+    9999995.0, // rounding carries
+    -9.995,
+    -999999.5,
+    0.09995,
+    0.00009995,
+    0.000099999995, // carries across styles
+    1e-4,
+    9.9999e-5,
+    1e-5,
+    0.0001234,
+    123456.0,
+    1234567.0,
+    999999.0,
+    1e6,
+    1e15,
+    1e16, // style boundaries
+    1e21,
+    1e22,
+    1e23,
+    1e-16,
+    1e-17,
+    1e-20,
+    123456789012345678.0,
+    0.1,
+    0.2,
+    0.3,
+    1.0 / 3.0,
+    2.0 / 3.0,
+    3.14159265358979,
+    -2.718281828459045,
+    1.5e300,
+    -1.5e-300,
+    1e308,
+    4.9e-324,
+    2.2250738585072014e-308,
+    std::numeric_limits<double>::max(),
+    std::numeric_limits<double>::min(),
+    std::numeric_limits<double>::denorm_min(),
+    std::numeric_limits<double>::epsilon(),
+    inf,
+    -inf,
+    std::numeric_limits<double>::quiet_NaN(),
+    -std::numeric_limits<double>::quiet_NaN(),
+    0.1 + 0.2,
+    1.5 * 1.1,
+    60.0,
+    90.0,
+    -45.0,
+    1.5,
+    0.866025403784439,
   };
   for (double v : values)
     for (int p : Precisions) EXPECT_EQ(Printf(v, p), General(v, p)) << "precision " << p << " of " << v;
@@ -117,9 +189,9 @@ TEST(CoreNumberText, BuildFromNumTakesTheDirectRoadForGeneralFormats)
     const char* format;
     const char* text;
   } cases[] = {
-    {12.3456, "%.3g", "12.3"}, {-0.0, "%.3g", "-0"},      {0.125, "%.2g", "0.12"},  {1.5, "%g", "1.5"},
-    {1234567.0, "%g", "1.23457e+06"}, {0.5, "%.g", "0.5"}, {0.25, "%.0g", "0.2"}, {12.3456, "%.3G", "12.3"},
-    {12.3456, "%8.3g", "    12.3"}, {2.0, "%.2f", "2.00"}, {1.0, "%.3gx", "1x"},     {1.0, "x%.3g", "x1"},
+    {12.3456, "%.3g", "12.3"},        {-0.0, "%.3g", "-0"},  {0.125, "%.2g", "0.12"}, {1.5, "%g", "1.5"},
+    {1234567.0, "%g", "1.23457e+06"}, {0.5, "%.g", "0.5"},   {0.25, "%.0g", "0.2"},   {12.3456, "%.3G", "12.3"},
+    {12.3456, "%8.3g", "    12.3"},   {2.0, "%.2f", "2.00"}, {1.0, "%.3gx", "1x"},    {1.0, "x%.3g", "x1"},
   };
   for (const auto& c : cases) EXPECT_EQ(QORUnicodeString().BuildFromNum(c.value, c.format), c.text) << c.format;
   QORUnicodeString reused;

@@ -316,8 +316,8 @@ TEST(InteractionProjectors, CursorOnCircleOverADrag)
       sight.Normalize();
       up = vector();
       eye = center - sight * (2.0 + 10.0 * std::fabs(unit(random)));
-      screen = QORScreenSight{sight, up, static_cast<unsigned char>(drag % 4 != 0), 300.0 + 500.0 * std::fabs(unit(random)),
-                              drag % 5 == 0 ? 1.25 : 1.0};
+      screen = QORScreenSight{sight, up, static_cast<unsigned char>(drag % 4 != 0),
+                              300.0 + 500.0 * std::fabs(unit(random)), drag % 5 == 0 ? 1.25 : 1.0};
     };
     view();
     auto rayAt = [&](double x, double y) {

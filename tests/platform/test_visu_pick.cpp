@@ -205,12 +205,10 @@ TEST_F(VisuPick, LabelMovedBeyondItsSphereIsPickedWhereItWasDrawn)
   {
     manipulator = QOR3DBagRep::CreateRep();
     scene.Bag()->AddChild(manipulator);
-    QOR3DCustomRep* arrow =
-      scene.Add(Segment(-1.f, top, 0.f, 1.f, top, 0.f), Attributes(0x000000FFu), manipulator);
+    QOR3DCustomRep* arrow = scene.Add(Segment(-1.f, top, 0.f, 1.f, top, 0.f), Attributes(0x000000FFu), manipulator);
     arrow->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(0.f, top, 0.f), 1.f, 0.f));
-    QOR3DCustomRep* label =
-      scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0.f, top, 0.f), "X = 0", 3, 0, 0, 0), Attributes(0x000000FFu),
-                manipulator);
+    QOR3DCustomRep* label = scene.Add(new QOR3DAnnotationTextGP(QORMathPointf(0.f, top, 0.f), "X = 0", 3, 0, 0, 0),
+                                      Attributes(0x000000FFu), manipulator);
     label->SetBoundingSphere(QOR3DBoundingSphere(QORMathPointf(0.f, top, 0.f), 0.f, 100.f));
     arrows.push_back(arrow);
     labels.push_back(label);

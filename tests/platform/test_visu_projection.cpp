@@ -321,9 +321,10 @@ TEST_F(VisuProjection, ABagInReachOnlyThroughItsWidestChildrenDrawsThoseAlone)
     OrderGP(std::vector<int>* order, int id) : Order(order), Id(id) {}
     void DrawDynamic(QORRender*, QOR3DViewpoint*) override { Order->push_back(Id); }
   };
-  const QOR3DBoundingSphere spheres[4] = {
-    QOR3DBoundingSphere(QORMathPointf(150, 0, 0), 0.f, 8.f), QOR3DBoundingSphere(QORMathPointf(160, 0, 0), 0.f, 100.f),
-    QOR3DBoundingSphere(QORMathPointf(170, 0, 0), 5.f, 0.f), QOR3DBoundingSphere(QORMathPointf(-160, 0, 0), 0.f, 100.f)};
+  const QOR3DBoundingSphere spheres[4] = {QOR3DBoundingSphere(QORMathPointf(150, 0, 0), 0.f, 8.f),
+                                          QOR3DBoundingSphere(QORMathPointf(160, 0, 0), 0.f, 100.f),
+                                          QOR3DBoundingSphere(QORMathPointf(170, 0, 0), 5.f, 0.f),
+                                          QOR3DBoundingSphere(QORMathPointf(-160, 0, 0), 0.f, 100.f)};
   QOR3DCustomRep* reps[4] = {};
   for (int i = 0; i < 4; ++i)
   {

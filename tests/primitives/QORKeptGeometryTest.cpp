@@ -331,8 +331,9 @@ TEST_F(KeptGeometryTest, TheSharedArcFrameTurnedStepByStepIsTheFrameComputedAnew
   {
     QORMathPoint Anchor;
     double Angle, Scale;
-  } steps[] = {{near, 0.3, 0.02}, {near, 1.1, 0.02}, {near, nan, 0.02}, {near, 2.0, 0.02}, {near, -0.0, 0.05},
-               {far, 2.0, 0.05},  {far, 2.5, 0.05},  {QORMathPoint(1, -2, 0.5), 0.7, 0.05}, {far, 0.1, 0.05}};
+  } steps[] = {{near, 0.3, 0.02},  {near, 1.1, 0.02}, {near, nan, 0.02}, {near, 2.0, 0.02},
+               {near, -0.0, 0.05}, {far, 2.0, 0.05},  {far, 2.5, 0.05},  {QORMathPoint(1, -2, 0.5), 0.7, 0.05},
+               {far, 0.1, 0.05}};
   auto bits = [](const QORMathVector& v) { return QORMathPoint(v.GetX(), v.GetY(), v.GetZ()); };
   for (const QORMathLine& axis : {ZAxis, tilted})
     for (const auto& step : steps)

@@ -493,8 +493,8 @@ TEST_F(PointTextGPTest, ATextNewToTheFrameClearsTheLabelsToldOutOfReach)
   QOR3DCustomRep* seen = QOR3DCustomRep::CreateRep();
   QOR3DCustomRep* added = QOR3DCustomRep::CreateRep();
   auto make = [] {
-    return GPPtr<QORSurfacic3DTranslatorTextGP>(new QORSurfacic3DTranslatorTextGP(
-      "12.5", QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0), 10.0, 1, 1, 1.0, 0));
+    return GPPtr<QORSurfacic3DTranslatorTextGP>(
+      new QORSurfacic3DTranslatorTextGP("12.5", QORMathPoint(0, 0, 0), QORMathVector(1, 0, 0), 10.0, 1, 1, 1.0, 0));
   };
   GPPtr<QORSurfacic3DTranslatorTextGP> kept = make(), other = make();
   QORRecordingRender& frame = Render(0);
